@@ -1,0 +1,165 @@
+#pragma once
+// Field tables. Every component, data asset and designer record lists its designer-set fields once:
+//
+//   void VisitFields(FieldVisitor& v) override {
+//     Base::VisitFields(v);
+//     v("speed", speed);          // float, int, bool, string, vectors, colours
+//     v("targets", targets);      // std::vector of anything visitable
+//     v("mode", mode);            // enums, by the names given with RTS_ENUM_NAMES
+//     v("capital", capital);      // Ref<T>: an object of the same tree or scene, by path
+//     v("unitTemplate", tmpl);    // AssetRef<T>: a template or data asset, by name
+//   }
+//
+// Records nested in fields define `void Fields(FieldVisitor& v)` the same way. One table drives
+// content loading (with precise errors), state hashing and debug dumps; template copies use the
+// copy constructor and then the table to remap references.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace rts {
+
+class Asset;
+
+/// Names of an enum's values, in value order from 0. Specialise with RTS_ENUM_NAMES.
+template <class E>
+struct EnumNames {
+  static constexpr bool defined = false;
+};
+
+#define RTS_ENUM_NAMES(E, ...)                                              \
+  template <>                                                               \
+  struct rts::EnumNames<E> {                                                \
+    static constexpr bool defined = true;                                   \
+    static constexpr std::string_view names[] = {__VA_ARGS__};              \
+  }
+
+/// What an AssetRef<T> accepts, for the loader's type check.
+struct AssetType {
+  const char* typeName;
+  bool isTemplate;  ///< AssetRef<GameObject>: a template
+  bool (*accepts)(const Asset*);
+};
+
+/// Type-erased part of AssetRef<T>: a name, resolved by the content loader to a target that
+/// lives for the whole program (templates and data assets are never destroyed in play).
+class AssetRefBase {
+ public:
+  const std::string& name() const { return name_; }
+  bool IsSet() const { return target_ != nullptr; }
+  void SetRaw(std::string name, void* target) {
+    name_ = std::move(name);
+    target_ = target;
+  }
+  bool operator==(const AssetRefBase& o) const { return target_ == o.target_; }
+
+ protected:
+  std::string name_;
+  void* target_ = nullptr;
+};
+
+class FieldVisitor;
+
+template <class T>
+concept HasFields = requires(T& t, FieldVisitor& v) { t.Fields(v); };
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+
+  virtual void Leaf(std::string_view name, bool& v) = 0;
+  virtual void Leaf(std::string_view name, int& v) = 0;
+  virtual void Leaf(std::string_view name, std::uint32_t& v) = 0;
+  virtual void Leaf(std::string_view name, std::int64_t& v) = 0;
+  virtual void Leaf(std::string_view name, float& v) = 0;
+  virtual void Leaf(std::string_view name, double& v) = 0;
+  virtual void Leaf(std::string_view name, std::string& v) = 0;
+  virtual void Leaf(std::string_view name, Vec2& v) = 0;
+  virtual void Leaf(std::string_view name, Vec3& v) = 0;
+  virtual void Leaf(std::string_view name, Vec4& v) = 0;
+  virtual void Leaf(std::string_view name, Quat& v) = 0;
+  virtual void Leaf(std::string_view name, Color& v) = 0;
+  /// An enum stored as its underlying int; `names` may be empty (then it is a plain number).
+  virtual void Enum(std::string_view name, int& v, std::span<const std::string_view> names) = 0;
+  virtual void Reference(std::string_view name, RefBase& ref, const RefType& type) = 0;
+  virtual void AssetReference(std::string_view name, AssetRefBase& ref, const AssetType& type) = 0;
+  /// Returns false when the visitor wants the record skipped.
+  virtual bool BeginRecord(std::string_view name) = 0;
+  virtual void EndRecord() = 0;
+  /// Returns the element count to visit: the reader's count, or `current` for the others.
+  virtual std::size_t BeginArray(std::string_view name, std::size_t current) = 0;
+  /// Called before each element; elements are then visited with an empty name.
+  virtual void Element(std::size_t index) = 0;
+  virtual void EndArray() = 0;
+
+  template <class T>
+  void operator()(std::string_view name, T& value) {
+    Visit(name, value);
+  }
+
+ private:
+  template <class T>
+  void Visit(std::string_view name, T& value) {
+    if constexpr (std::is_enum_v<T>) {
+      int raw = static_cast<int>(value);
+      if constexpr (EnumNames<T>::defined) {
+        Enum(name, raw, std::span<const std::string_view>(EnumNames<T>::names));
+      } else {
+        Enum(name, raw, {});
+      }
+      value = static_cast<T>(raw);
+    } else if constexpr (std::is_base_of_v<RefBase, T>) {
+      Reference(name, value, T::Type());
+    } else if constexpr (std::is_base_of_v<AssetRefBase, T>) {
+      AssetReference(name, value, T::Type());
+    } else if constexpr (HasFields<T>) {
+      if (BeginRecord(name)) {
+        value.Fields(*this);
+        EndRecord();
+      }
+    } else {
+      Leaf(name, value);
+    }
+  }
+
+  template <class T, class A>
+  void Visit(std::string_view name, std::vector<T, A>& list) {
+    std::size_t n = BeginArray(name, list.size());
+    if constexpr (std::is_same_v<T, bool>) {
+      // vector<bool> has no bool&: go through a temporary.
+      list.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        Element(i);
+        bool b = list[i];
+        Visit(std::string_view(), b);
+        list[i] = b;
+      }
+    } else {
+      list.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        Element(i);
+        Visit(std::string_view(), list[i]);
+      }
+    }
+    EndArray();
+  }
+
+  template <class T, std::size_t N>
+  void Visit(std::string_view name, std::array<T, N>& list) {
+    std::size_t n = BeginArray(name, N);
+    for (std::size_t i = 0; i < N && i < n; ++i) {
+      Element(i);
+      Visit(std::string_view(), list[i]);
+    }
+    EndArray();
+  }
+};
+
+}  // namespace rts

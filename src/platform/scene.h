@@ -1,0 +1,199 @@
+#pragma once
+// The scene owns every object and component of a match and runs them.
+//
+// Lifecycle contract
+// ------------------
+// Creation. `CreateObject`, `Instantiate` and `AddComponent` build the objects and components
+//   first (copies of a template have all their references remapped before any hook runs). Then,
+//   for each new object in tree order that is active in the hierarchy, and each of its components
+//   in order: `Awake`, then `OnEnable` if the component is enabled. So an `Awake` may look up its
+//   siblings and children (they exist) but must not assume they have awoken. Components of an
+//   inactive object awake when the object first becomes active. Templates never run hooks.
+// Enable/disable. `SetEnabled` and `SetActive` call `OnEnable`/`OnDisable` when a component's
+//   enabled-and-active state changes; the pair always alternates.
+// A frame, `Tick(dt)`:
+//   1. Time: deltaTime = min(dt, maximumDeltaTime) * timeScale; time advances by it.
+//   2. Start: every awoken, enabled, active component that has not started gets `Start`, in
+//      creation order; components created by a `Start` are started in the same step.
+//   3. Fixed steps: scaled time is accumulated; for each whole fixedDeltaTime due, `FixedUpdate`
+//      on every enabled active started component, then each system's FixedStep (physics, which
+//      delivers `OnTriggerEnter`/`OnTriggerExit` to the components of both objects).
+//   4. `Update` on every enabled active started component, in creation order. A component created
+//      during this step has its first `Update` next frame.
+//   5. Each system's Update (navigation agents move here).
+//   6. `LateUpdate`, like `Update`.
+//   7. Invocations whose time has come, by due time then by order of scheduling. A call on an
+//      object inactive in the hierarchy is skipped (a repeating one keeps its rhythm).
+//   8. Destructions: every `Destroy` due by now, in request order, with those requested by
+//      `OnDestroy` hooks on the way. A destroyed object's components get `OnDisable` (if enabled)
+//      then `OnDestroy`, then its children the same way; then every Ref to them tests false.
+//   9. A pending `LoadScene` is carried out (see scene_manager.h).
+// `DestroyImmediate` does step 8 at once for one object or component; the iteration in progress
+// skips it from then on. A second destroy of the same target is ignored.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/time.h"
+
+namespace rts {
+
+/// An engine service stepped by the scene (physics, navigation).
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void Update(float /*dt*/) {}
+  /// A component is about to be destroyed or its object deactivated: drop what refers to it.
+  virtual void OnComponentRemoved(Component&) {}
+  /// Adds this system's run-time state to the state hash.
+  virtual void HashState(std::uint64_t& /*hash*/) const {}
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name = "Scene");
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  /// The scene the free helpers (Instantiate, Destroy, FindObjectOfType) act on.
+  static Scene* Active() { return active_; }
+  void MakeActive() { active_ = this; }
+
+  // --- Creating ----------------------------------------------------------------------------
+  GameObject& CreateObject(std::string name = "GameObject", GameObject* parent = nullptr);
+  /// Deep copy of a template (or any object) at a world position and rotation.
+  GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                          GameObject* parent = nullptr);
+  GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  /// Copies several trees as one: references between them are remapped to the copies too.
+  std::vector<GameObject*> InstantiateAll(std::span<GameObject* const> originals);
+
+  // --- Destroying --------------------------------------------------------------------------
+  void Destroy(GameObject& object, float delay = 0);
+  void Destroy(Component& component, float delay = 0);
+  void DestroyImmediate(GameObject& object);
+  void DestroyImmediate(Component& component);
+  /// The object and its subtree move to the next scene on LoadScene.
+  void DontDestroyOnLoad(GameObject& object);
+
+  // --- Finding -----------------------------------------------------------------------------
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : components_)
+      if (c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  /// First active object with that name, in creation order; with '/', a path from a root.
+  GameObject* Find(std::string_view nameOrPath) const;
+  /// Root objects in creation order.
+  std::vector<GameObject*> roots() const;
+  /// Every live object, in creation order.
+  std::vector<GameObject*> objects() const;
+  std::size_t objectCount() const { return liveObjects_; }
+
+  // --- Running -----------------------------------------------------------------------------
+  void Tick(float dt);
+  /// Runs frames of `dt` until `seconds` of unscaled time have passed.
+  void Run(float seconds, float dt);
+
+  // --- Systems -----------------------------------------------------------------------------
+  template <class T>
+  T& AddSystem(std::unique_ptr<T> system) {
+    T& ref = *system;
+    systems_.push_back(std::move(system));
+    return ref;
+  }
+  template <class T>
+  T* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // --- Invocations (Component::Invoke forwards here) ----------------------------------------
+  void ScheduleInvoke(Component& target, std::string_view name, float delay, float rate);
+  void CancelInvoke(const Component& target, std::string_view name);  ///< empty name: all
+  bool IsInvoking(const Component& target, std::string_view name) const;
+
+  /// A hash of the whole simulation state: every live object's transform, active flag and every
+  /// component's fields and state, in creation order, plus the systems and the random stream.
+  std::uint64_t StateHash() const;
+
+  /// Objects marked to survive a scene change, detached from this scene (SceneManager uses it).
+  std::vector<std::unique_ptr<GameObject>> TakeSurvivors();
+  /// Adopts objects from another scene as roots, keeping their ids' order of creation.
+  void Adopt(std::vector<std::unique_ptr<GameObject>> roots);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct Invocation {
+    Ref<Component> target;
+    std::string name;
+    void (*call)(Component&);
+    double due;
+    float rate;  ///< <= 0: once
+    std::uint64_t seq;
+  };
+  struct PendingDestroy {
+    RefBase target;
+    double due;
+  };
+
+  void Register(GameObject& object);
+  void Register(Component& component);
+  /// Awake/OnEnable pass over a freshly built or activated subtree.
+  void Activate(GameObject& object);
+  void ActivateComponent(Component& component);
+  void DeactivateComponent(Component& component);
+  void StartPending();
+  void RunInvocations();
+  void RunDestructions();
+  void DestroyNow(GameObject& object);
+  void DestroyNow(Component& component);
+  void Teardown(GameObject& object);
+  void Compact();
+  void Adopt(GameObject& object);
+
+  static inline Scene* active_ = nullptr;
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<GameObject*> objects_;     ///< creation order, null where destroyed
+  std::vector<Component*> components_;   ///< creation order, null where destroyed
+  std::size_t liveObjects_ = 0;
+  bool needsCompact_ = false;
+  bool startPending_ = false;
+  std::uint64_t nextInstanceId_ = 1;
+  std::uint64_t nextInvokeSeq_ = 0;
+  double fixedAccumulator_ = 0;
+  std::vector<Invocation> invocations_;
+  std::vector<PendingDestroy> destroyQueue_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  int iterating_ = 0;
+};
+
+// Free helpers on the active scene, for game code that reads like the designers think.
+GameObject& Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        GameObject* parent = nullptr);
+void Destroy(GameObject& object, float delay = 0);
+void Destroy(Component& component, float delay = 0);
+
+}  // namespace rts
