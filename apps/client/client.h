@@ -1,0 +1,33 @@
+#pragma once
+// The playable client (`rts play`): a window, the match in fixed 1/30 s frames, the scene drawn
+// with OpenGL and the game's UI drawn with Dear ImGui. This header is the only one others include;
+// it carries nothing of SDL, GL or ImGui.
+#include <string>
+
+#include "game/match_runner.h"
+
+namespace rts {
+
+class Content;
+
+struct ClientOptions {
+  const Content* content = nullptr;  ///< required: the loaded game content
+  MatchOptions match;                ///< map and seed (the time limit is not used)
+  long frames = 0;                   ///< > 0: run exactly this many match frames, then quit
+  std::string screenshot;            ///< with frames: write the last frame here as a PNG
+  int width = 1280;                  ///< window size in points
+  int height = 720;
+  bool gles = false;   ///< use an OpenGL ES 3.0 context even where desktop GL is available
+  bool vsync = true;
+  float uiScale = 0;   ///< > 0: UI size by hand (1 = 9 mm buttons at 96 dpi); 0: from the screen
+};
+
+/// Runs the client until the window is closed or `frames` have run. Returns the process exit
+/// status: 0 on success, 1 when the client cannot run (no display, no GL, no such map, a
+/// screenshot that cannot be written), with the reason on stderr.
+///
+/// With `frames` set the match steps once per drawn frame, so a run (and its screenshot) is the
+/// same on any machine; otherwise it steps by real time.
+int RunClient(const ClientOptions& options);
+
+}  // namespace rts

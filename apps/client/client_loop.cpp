@@ -1,0 +1,175 @@
+#include "client/client_loop.h"
+
+#include <fmt/format.h>
+
+#include "platform/log.h"
+
+namespace rts::client {
+
+std::string NoDisplayMessage(const std::string& who, const std::string& reason) {
+  return fmt::format(
+      "{}: no display available ({}); run headless with `rts sim`, or under a virtual display: "
+      "xvfb-run -a ./rts play ...",
+      who, reason);
+}
+
+ClientLoop::ClientLoop() = default;
+ClientLoop::~ClientLoop() = default;
+
+bool ClientLoop::Open(const LoopOptions& options, const std::string& who, bool& noDisplay) {
+  options_ = options;
+  who_ = who;
+  std::string error;
+  if (!window_.Open(options.window, error, noDisplay)) {
+    if (noDisplay)
+      Log::Error(NoDisplayMessage(who, error));
+    else
+      Log::Errorf("{}: cannot draw: {}", who, error);
+    return false;
+  }
+  Log::Infof("{}: {}{}", who, window_.Describe(), window_.gles() ? " (ES context)" : "");
+  if (!renderer_.Init(window_.gles(), error)) {
+    Log::Errorf("{}: the renderer does not start: {}", who, error);
+    return false;
+  }
+  if (!ui_.Init(window_, options.uiScale, error)) {
+    Log::Errorf("{}: {}", who, error);
+    return false;
+  }
+  return true;
+}
+
+Vec2 ClientLoop::Viewport() const {
+  int w = 0, h = 0;
+  window_.DrawableSize(w, h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
+  int windowW = 0, windowH = 0;
+  SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
+  auto toPixels = [&](float x, float y) { return Vec2{x * pixelsPerPoint.x, y * pixelsPerPoint.y}; };
+  auto buttonOf = [](Uint8 b, PointerButton& out) {
+    if (b == SDL_BUTTON_LEFT) out = PointerButton::Primary;
+    else if (b == SDL_BUTTON_RIGHT) out = PointerButton::Secondary;
+    else if (b == SDL_BUTTON_MIDDLE) out = PointerButton::Middle;
+    else return false;
+    return true;
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    ui_.ProcessEvent(e);
+    switch (e.type) {
+      case SDL_QUIT:
+        quit = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          input_.MouseMove(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        PointerButton b;
+        if (e.button.which == SDL_TOUCH_MOUSEID || !buttonOf(e.button.button, b)) break;
+        pending_.push_back({PendingPointer::Button, b, e.type == SDL_MOUSEBUTTONDOWN, 0,
+                            toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), 0});
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        // Over a UI window the wheel scrolls the window, not the view.
+        if (!ui_.WantsPointer()) input_.MouseWheel(e.wheel.preciseY);
+        break;
+      case SDL_KEYDOWN:
+        if (!ui_.WantsKeyboard()) input_.Key(e.key.keysym.sym, true, e.key.repeat != 0);
+        break;
+      case SDL_KEYUP:
+        input_.Key(e.key.keysym.sym, false);  // always, so no key sticks when a text field opens
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // Finger positions come normalised to the window.
+        const Vec2 points{e.tfinger.x * static_cast<float>(windowW), e.tfinger.y * static_cast<float>(windowH)};
+        const auto kind = e.type == SDL_FINGERDOWN ? PendingPointer::FingerDown
+                          : e.type == SDL_FINGERUP ? PendingPointer::FingerUp
+                                                   : PendingPointer::FingerMove;
+        if (kind == PendingPointer::FingerDown) ui_.TouchDown(points);
+        else if (kind == PendingPointer::FingerUp) ui_.TouchUp(points);
+        else ui_.TouchMove(points);
+        pending_.push_back({kind, PointerButton::Primary, false, static_cast<std::int64_t>(e.tfinger.fingerId),
+                            toPixels(points.x, points.y), e.tfinger.timestamp / 1000.0});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+int ClientLoop::Run(World& world) {
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const bool scripted = options_.frames > 0;
+  const bool vsynced = SDL_GL_GetSwapInterval() != 0;
+  bool quit = false;
+  while (!quit) {
+    const Vec2 viewport = Viewport();
+    int windowW = 1, windowH = 1;
+    SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
+    const Vec2 pixelsPerPoint{viewport.x / static_cast<float>(std::max(windowW, 1)),
+                              viewport.y / static_cast<float>(std::max(windowH, 1))};
+    if (options_.script) options_.script(framesRun_, input_, viewport);
+
+    PollEvents(quit, pixelsPerPoint);
+    ui_.BeginFrame();
+    // ImGui has now seen this frame's pointer: what it takes, the game does not get.
+    const bool overUi = ui_.WantsPointer();
+    for (const PendingPointer& p : pending_) {
+      switch (p.kind) {
+        case PendingPointer::Button: input_.MouseButton(p.button, p.down, p.position, overUi); break;
+        case PendingPointer::FingerDown: input_.FingerDown(p.finger, p.position, p.time, overUi); break;
+        case PendingPointer::FingerMove: input_.FingerMove(p.finger, p.position, p.time); break;
+        case PendingPointer::FingerUp: input_.FingerUp(p.finger, p.position, p.time); break;
+      }
+    }
+    pending_.clear();
+    input_.SetPointerOverUi(overUi);
+    input_.Update(static_cast<double>(SDL_GetTicks64()) / 1000.0);
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double elapsed = static_cast<double>(now - last) / frequency;
+    last = now;
+    const int due = scripted ? 1 : clock_.Advance(elapsed);
+    for (int i = 0; i < due; ++i) {
+      world.Frame(input_.NextFrame(), viewport);
+      ++framesRun_;
+    }
+    const bool lastFrame = scripted && framesRun_ >= options_.frames;
+
+    renderer_.BeginFrame(static_cast<int>(viewport.x), static_cast<int>(viewport.y), world.View(viewport),
+                         world.Light());
+    world.Draw(renderer_, viewport);
+    renderer_.EndFrame();
+    world.DrawUi(viewport);
+    ui_.EndFrame();
+
+    if (lastFrame && !options_.screenshot.empty()) {
+      std::string error;
+      if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x), static_cast<int>(viewport.y), error)) {
+        Log::Errorf("{}: {}", who_, error);
+        return 1;
+      }
+      Log::Infof("{}: wrote {}", who_, options_.screenshot);
+    }
+    window_.Swap();
+    if (lastFrame || world.WantsQuit()) break;
+    // Without vsync, do not spin a core drawing frames nobody sees.
+    if (!vsynced && !scripted) SDL_Delay(4);
+  }
+  return 0;
+}
+
+}  // namespace rts::client

@@ -1,0 +1,88 @@
+#pragma once
+// The client's main loop, apart from what it runs: a window, the renderer and the UI, input
+// gathered per display frame and handed out per fixed game frame, and screenshots.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/frame_clock.h"
+#include "client/imgui_layer.h"
+#include "client/input_map.h"
+#include "client/renderer.h"
+#include "client/window.h"
+
+namespace rts::client {
+
+/// What the loop runs and shows: the match, or a scene built in code.
+class World {
+ public:
+  virtual ~World() = default;
+  /// One fixed game frame with the input gathered for it. `viewport` is in drawable pixels.
+  virtual void Frame(const FrameInput& input, Vec2 viewport) = 0;
+  /// The view to draw from, and the world's shapes (between the renderer's Begin and EndFrame).
+  virtual ViewCamera View(Vec2 viewport) = 0;
+  virtual void Draw(Renderer& renderer, Vec2 viewport) = 0;
+  /// ImGui widgets, inside the UI frame.
+  virtual void DrawUi(Vec2 /*viewport*/) {}
+  virtual Lighting Light() const { return {}; }
+  /// The world asks to quit (the match's menu, for instance).
+  virtual bool WantsQuit() const { return false; }
+};
+
+struct LoopOptions {
+  WindowOptions window;
+  long frames = 0;          ///< > 0: exactly this many game frames, one per drawn frame
+  std::string screenshot;   ///< PNG of the last drawn frame
+  float uiScale = 0;
+  /// Scripted input for tests and demos: called before each game frame with the frame number.
+  std::function<void(long frame, InputMapper& input, Vec2 viewport)> script;
+};
+
+class ClientLoop {
+ public:
+  ClientLoop();
+  ~ClientLoop();
+
+  /// Opens the window, the renderer and the UI. On failure the reason is logged, in the form
+  /// "<who>: ..." with `who` ("rts play") in front; `noDisplay` says there is no display at all.
+  bool Open(const LoopOptions& options, const std::string& who, bool& noDisplay);
+  Renderer& renderer() { return renderer_; }
+  const Window& window() const { return window_; }
+  const ImGuiLayer& ui() const { return ui_; }
+
+  /// Runs until the window closes, the world quits or the frame budget is spent. Returns the
+  /// exit status (1 when the screenshot could not be written).
+  int Run(World& world);
+
+  long framesRun() const { return framesRun_; }
+
+ private:
+  void PollEvents(bool& quit, Vec2 pixelsPerPoint);
+  Vec2 Viewport() const;
+
+  LoopOptions options_;
+  std::string who_;
+  Window window_;
+  Renderer renderer_;
+  ImGuiLayer ui_;
+  InputMapper input_;
+  FixedStepClock clock_;
+  long framesRun_ = 0;
+
+  /// Pointer events of this display frame, held until ImGui has said whether it takes them.
+  struct PendingPointer {
+    enum Kind : std::uint8_t { Button, FingerDown, FingerMove, FingerUp } kind;
+    PointerButton button;
+    bool down;
+    std::int64_t finger;
+    Vec2 position;  ///< drawable pixels
+    double time;
+  };
+  std::vector<PendingPointer> pending_;
+};
+
+/// The message for a machine without a display, naming the ways to run anyway.
+std::string NoDisplayMessage(const std::string& who, const std::string& reason);
+
+}  // namespace rts::client

@@ -1,0 +1,182 @@
+// rts_client_dev: the client's loop and renderer on a scene built in code, for looking at the
+// look of things without game content. Not the game: `rts play` is.
+//
+//   rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <imgui.h>
+
+#include "client/camera_control.h"
+#include "client/client_loop.h"
+#include "client/mesh.h"
+#include "platform/log.h"
+
+namespace {
+
+using namespace rts;
+using namespace rts::client;
+
+HeightGrid MakeHills(int size, float cell) {
+  HeightGrid g;
+  g.columns = g.rows = size;
+  g.cellSize = cell;
+  const float half = (size - 1) * cell / 2;
+  g.origin = {-half, -half};
+  g.heights.resize(static_cast<std::size_t>(size) * size);
+  for (int r = 0; r < size; ++r)
+    for (int c = 0; c < size; ++c) {
+      const float x = g.origin.x + c * cell, z = g.origin.y + r * cell;
+      float h = 2.6f + 1.4f * std::sin(x * 0.045f) * std::cos(z * 0.038f) + 0.5f * std::sin(x * 0.13f + z * 0.09f);
+      // A lake in one corner and a ridge along the far edge.
+      const float lake = std::hypot(x + 55, z - 60);
+      h -= 4.5f * std::exp(-lake * lake / (2 * 26.f * 26.f));
+      h += 16 * std::max(0.f, (z - 70) / 55) * (0.8f + 0.2f * std::sin(x * 0.1f));
+      // Flat ground where the bases stand.
+      for (Vec2 base : {Vec2{-45, -35}, Vec2{45, 25}}) {
+        const float d = glm::length(Vec2{x, z} - base);
+        const float flat = std::exp(-d * d / (2 * 18.f * 18.f));
+        h = glm::mix(h, 2.2f, flat);
+      }
+      g.heights[static_cast<std::size_t>(r) * size + c] = h;
+    }
+  return g;
+}
+
+struct Thing {
+  Shape shape;
+  Vec3 position;
+  Vec3 scale;
+  Color color;
+  float health = -1;  ///< < 0: no bar
+  bool selected = false;
+};
+
+class DemoWorld : public World {
+ public:
+  explicit DemoWorld(Renderer& renderer) {
+    grid_ = MakeHills(97, 2.5f);
+    TerrainStyle style;
+    renderer.SetTerrain(grid_, style);
+    renderer.SetWater({-120, -120}, {120, 120}, 0, Color{0.20f, 0.45f, 0.62f, 0.72f});
+    camera_.view = {{-25, 0, -20}, 95, 55, 20};
+    camera_.fieldOfView = 38;
+    camera_.limits = {{-110, -110}, {110, 110}, 8, 220};
+    const Color blue{0.16f, 0.42f, 0.95f, 1}, red{0.90f, 0.18f, 0.15f, 1};
+    AddBase({-45, -35}, blue);
+    AddBase({45, 25}, red);
+  }
+
+  void Frame(const FrameInput& input, Vec2 viewport) override {
+    camera_.Apply(input, viewport, 1.f / 30);
+    ++frame_;
+  }
+  ViewCamera View(Vec2) override { return camera_.Camera(); }
+
+  void Draw(Renderer& r, Vec2) override {
+    for (const Thing& t : things_) {
+      const Mat4 m = glm::scale(glm::translate(Mat4{1}, t.position), t.scale);
+      r.DrawShape(t.shape, m, t.color);
+      const float footprint = std::max(t.scale.x, t.scale.z);
+      const Vec3 ground{t.position.x, grid_.Sample(t.position.x, t.position.z), t.position.z};
+      if (t.selected)
+        r.DrawGroundShape(Shape::Ring, glm::scale(glm::translate(Mat4{1}, ground), Vec3{footprint * 1.6f}),
+                          Color{0.3f, 1, 0.3f, 0.9f});
+      if (t.health >= 0)
+        r.DrawBar(t.position + Vec3{0, t.scale.y * 0.5f + 0.9f, 0}, {std::clamp(footprint * 14, 28.f, 90.f), 6},
+                  t.health,
+                  t.health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1} : Color{0.95f, 0.7f, 0.15f, 1},
+                  Color{0.2f, 0.05f, 0.05f, 0.9f});
+    }
+    for (const auto& [centre, colour] : territory_) {
+      const Mat4 m = glm::scale(glm::translate(Mat4{1}, Vec3{centre.x, 2.2f, centre.y}), Vec3{44, 1, 44});
+      r.DrawGroundShape(Shape::Disc, m, Color{colour.r, colour.g, colour.b, 0.16f});
+      r.DrawGroundShape(Shape::Ring, m, Color{colour.r, colour.g, colour.b, 0.55f});
+    }
+  }
+
+  void DrawUi(Vec2 viewport) override {
+    ImGui::SetNextWindowPos({12, 12});
+    ImGui::Begin("Resources", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::Text("Wood 120   Gold 80   Population 6/10");
+    ImGui::End();
+    const float pad = 12;
+    ImGui::SetNextWindowPos({pad, viewport.y / ImGui::GetIO().DisplayFramebufferScale.y - pad}, 0, {0, 1});
+    ImGui::Begin("Tasks", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::Button("Worker");
+    ImGui::SameLine();
+    ImGui::Button("Soldier");
+    ImGui::SameLine();
+    ImGui::Button("House");
+    ImGui::End();
+  }
+
+ private:
+  void AddBase(Vec2 at, Color colour) {
+    const float g = grid_.Sample(at.x, at.y);
+    territory_.push_back({at, colour});
+    const Color stone{0.82f, 0.78f, 0.70f, 1}, roof = colour;
+    things_.push_back({Shape::Box, {at.x, g + 2.5f, at.y}, {8, 5, 8}, stone, 0.9f, false});
+    things_.push_back({Shape::Cone, {at.x, g + 6.5f, at.y}, {9.5f, 3, 9.5f}, roof});
+    things_.push_back({Shape::Cylinder, {at.x + 8, g + 3.5f, at.y - 6}, {2.5f, 7, 2.5f}, stone, 0.6f});
+    things_.push_back({Shape::Cone, {at.x + 8, g + 8, at.y - 6}, {3.2f, 2, 3.2f}, roof});
+    for (int i = 0; i < 6; ++i) {
+      const float a = i * 1.05f;
+      const Vec2 p = at + Vec2{std::cos(a), std::sin(a)} * (12.f + (i % 2) * 3);
+      const float h = grid_.Sample(p.x, p.y);
+      things_.push_back({Shape::Cylinder, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, colour, 1.f - 0.15f * i, i < 2});
+      things_.push_back({Shape::Sphere, {p.x, h + 2.0f, p.y}, {0.8f, 0.8f, 0.8f}, Color{0.93f, 0.8f, 0.66f, 1}});
+    }
+    // Trees around.
+    for (int i = 0; i < 10; ++i) {
+      const float a = i * 0.63f + at.x;
+      const Vec2 p = at + Vec2{std::cos(a), std::sin(a)} * (24.f + 4 * std::sin(i * 2.1f));
+      const float h = grid_.Sample(p.x, p.y);
+      things_.push_back({Shape::Cylinder, {p.x, h + 1, p.y}, {0.5f, 2, 0.5f}, Color{0.45f, 0.3f, 0.18f, 1}});
+      things_.push_back({Shape::Cone, {p.x, h + 3.5f, p.y}, {2.6f, 4, 2.6f}, Color{0.18f, 0.45f, 0.2f, 1}});
+    }
+  }
+
+  HeightGrid grid_;
+  OrbitController camera_;
+  std::vector<Thing> things_;
+  std::vector<std::pair<Vec2, Color>> territory_;
+  long frame_ = 0;
+};
+
+bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LoopOptions options;
+  options.window.title = "rts_client_dev";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
+    else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
+    else if (a == "--gles") options.window.forceGles = true;
+    else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
+    else if (a == "--size" && i + 1 < argc) {
+      if (!ParseSize(next(), options.window.width, options.window.height)) {
+        std::fprintf(stderr, "rts_client_dev: --size wants WxH\n");
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]\n");
+      return 2;
+    }
+  }
+  if (!options.screenshot.empty() && options.frames <= 0) options.frames = 1;
+  Log::SetVerbose(true);
+  ClientLoop loop;
+  bool noDisplay = false;
+  if (!loop.Open(options, "rts_client_dev", noDisplay)) return 1;
+  DemoWorld world(loop.renderer());
+  return loop.Run(world);
+}

@@ -1,0 +1,193 @@
+#include "client/input_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rts::client {
+
+bool FrameInput::KeyDown(int key) const {
+  return std::find(keysDown.begin(), keysDown.end(), key) != keysDown.end();
+}
+
+void InputMapper::MovePointer(Vec2 position) {
+  delta_ += position - pointer_;
+  if (middlePressed_) pan_ += position - pointer_;
+  pointer_ = position;
+}
+
+void InputMapper::MouseMove(Vec2 position) {
+  if (!fingers_.empty()) return;  // some systems echo touches as mouse motion
+  MovePointer(position);
+}
+
+void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position, bool overUi) {
+  if (!fingers_.empty()) return;
+  MovePointer(position);
+  if (button == PointerButton::Middle) middlePressed_ = down;
+  Queue(button, down, position, overUi);
+}
+
+void InputMapper::MouseWheel(float steps) { scroll_ += steps; }
+
+void InputMapper::Key(int code, bool down, bool repeat) {
+  if (repeat) return;
+  if (down) {
+    if (keysHeld_.insert(code).second) keysDown_.push_back(code);
+  } else if (keysHeld_.erase(code)) {
+    keysUp_.push_back(code);
+  }
+}
+
+void InputMapper::Queue(PointerButton button, bool down, Vec2 position, bool overUi) {
+  queue_.push_back({button, down, position, overUi});
+}
+
+InputMapper::Finger* InputMapper::FindFinger(std::int64_t id) {
+  for (Finger& f : fingers_)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+void InputMapper::TwoFingerBaseline() {
+  pairCentre_ = (fingers_[0].position + fingers_[1].position) / 2.f;
+  pairSpread_ = glm::length(fingers_[0].position - fingers_[1].position);
+}
+
+void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time, bool overUi) {
+  if (FindFinger(finger)) return;
+  fingers_.push_back({finger, position, position, time});
+  switch (gesture_) {
+    case Gesture::None:
+      if (overUi || fingers_.size() > 1) {
+        gesture_ = Gesture::Ignored;
+      } else {
+        gesture_ = Gesture::Pending;
+        gestureFinger_ = finger;
+      }
+      break;
+    case Gesture::Pending:
+      // A second finger before the first has done anything: the start of a pan or a pinch.
+      gesture_ = Gesture::TwoFinger;
+      TwoFingerBaseline();
+      break;
+    default:
+      break;  // dragging keeps its one finger; extra fingers elsewhere are ignored
+  }
+}
+
+void InputMapper::FingerMove(std::int64_t finger, Vec2 position, double /*time*/) {
+  Finger* f = FindFinger(finger);
+  if (!f) return;
+  f->position = position;
+  switch (gesture_) {
+    case Gesture::Pending:
+      if (f->id == gestureFinger_ && glm::length(position - f->start) > config_.slopPixels) {
+        gesture_ = Gesture::Dragging;
+        pointer_ = f->start;
+        Queue(PointerButton::Primary, true, f->start, false);
+        MovePointer(position);
+      }
+      break;
+    case Gesture::Dragging:
+      if (f->id == gestureFinger_) MovePointer(position);
+      break;
+    case Gesture::TwoFinger:
+      if (fingers_.size() >= 2 && (f == &fingers_[0] || f == &fingers_[1])) {
+        const Vec2 centre = (fingers_[0].position + fingers_[1].position) / 2.f;
+        const float spread = glm::length(fingers_[0].position - fingers_[1].position);
+        pan_ += centre - pairCentre_;
+        if (pairSpread_ > 1 && spread > 1) zoom_ += std::log(spread / pairSpread_);
+        pairCentre_ = centre;
+        pairSpread_ = spread;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void InputMapper::FingerUp(std::int64_t finger, Vec2 position, double time) {
+  Finger* f = FindFinger(finger);
+  if (!f) return;
+  f->position = position;
+  Update(time);  // a finger held long enough is a long press even if the timer had not fired
+  switch (gesture_) {
+    case Gesture::Pending:
+      if (f->id == gestureFinger_) {
+        pointer_ = f->start;
+        Queue(PointerButton::Primary, true, f->start, false);
+        Queue(PointerButton::Primary, false, f->start, false);
+        gesture_ = Gesture::Ignored;
+      }
+      break;
+    case Gesture::Dragging:
+      if (f->id == gestureFinger_) {
+        MovePointer(position);
+        Queue(PointerButton::Primary, false, position, false);
+        gesture_ = Gesture::Ignored;
+      }
+      break;
+    case Gesture::TwoFinger:
+      gesture_ = Gesture::Ignored;
+      break;
+    default:
+      break;
+  }
+  std::erase_if(fingers_, [&](const Finger& x) { return x.id == finger; });
+  if (fingers_.empty()) gesture_ = Gesture::None;
+}
+
+void InputMapper::Update(double time) {
+  if (gesture_ != Gesture::Pending) return;
+  const Finger* f = FindFinger(gestureFinger_);
+  if (!f || time - f->startTime < config_.longPressSeconds) return;
+  gesture_ = Gesture::LongPressed;
+  pointer_ = f->start;
+  Queue(PointerButton::Secondary, true, f->start, false);
+  Queue(PointerButton::Secondary, false, f->start, false);
+}
+
+FrameInput InputMapper::NextFrame() {
+  FrameInput in;
+  primary_.down = primary_.up = secondary_.down = secondary_.up = middle_.down = middle_.up = false;
+  auto state = [&](PointerButton b) -> ButtonState& {
+    return b == PointerButton::Primary ? primary_ : b == PointerButton::Secondary ? secondary_ : middle_;
+  };
+  bool overUi = overUi_;
+  bool tookAny = false;
+  Vec2 eventPointer = pointer_;
+  while (!queue_.empty()) {
+    const ButtonEvent e = queue_.front();
+    ButtonState& s = state(e.button);
+    if (s.down || s.up) break;  // this button already changed this frame: the rest waits
+    queue_.pop_front();
+    if (e.down == s.held) continue;  // a repeat of the current state changes nothing
+    s.held = e.down;
+    (e.down ? s.down : s.up) = true;
+    eventPointer = e.position;
+    overUi = e.overUi;
+    tookAny = true;
+  }
+  // A frame that hands out a button change shows the pointer where the change happened (a drag's
+  // press is where the finger landed, not where it had got to by the frame).
+  in.pointer = tookAny ? eventPointer : pointer_;
+  in.pointerOverUi = overUi;
+  in.primary = primary_;
+  in.secondary = secondary_;
+  in.middle = middle_;
+  in.pointerDelta = delta_;
+  in.scroll = scroll_;
+  in.pan = pan_;
+  in.zoom = zoom_;
+  in.touchPanning = gesture_ == Gesture::TwoFinger;
+  in.keysHeld = keysHeld_;
+  in.keysDown = std::move(keysDown_);
+  in.keysUp = std::move(keysUp_);
+  keysDown_.clear();
+  keysUp_.clear();
+  delta_ = pan_ = Vec2{0, 0};
+  scroll_ = zoom_ = 0;
+  return in;
+}
+
+}  // namespace rts::client

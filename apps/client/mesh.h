@@ -1,0 +1,66 @@
+#pragma once
+// Procedural meshes built on the CPU: the primitive shapes the renderer draws scene objects with,
+// and the terrain surface from a height grid. No GL here, so the shapes can be checked headless.
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace rts::client {
+
+struct Vertex {
+  Vec3 position;
+  Vec3 normal;
+  Vec4 color{1, 1, 1, 1};  ///< multiplied with the draw colour (terrain shading uses it)
+};
+
+struct MeshData {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;  ///< triangles, counter-clockwise seen from outside
+};
+
+// Unit shapes, centred on the origin unless said otherwise, so a transform's scale is the size.
+MeshData MakeBox();                                   ///< 1 x 1 x 1
+MeshData MakeSphere(int rings = 12, int segments = 20);  ///< diameter 1
+MeshData MakeCylinder(int segments = 20);             ///< diameter 1, height 1
+MeshData MakeCone(int segments = 20);                 ///< base diameter 1 at y = -0.5, tip at y = 0.5
+/// Diameter 1, flat in x/z at y = 0, facing up; `rings` > 1 adds concentric rows of vertices so
+/// the disc can be bent over uneven ground.
+MeshData MakeDisc(int segments = 40, int rings = 1);
+/// Flat ring in x/z facing up: outer diameter 1, inner diameter `innerFraction` of it.
+MeshData MakeRing(float innerFraction, int segments = 48);
+/// 1 x 1, flat in x/z at y = 0, facing up, as `divisions` x `divisions` cells.
+MeshData MakeQuad(int divisions = 1);
+
+/// Heights on a regular grid: `columns` x `rows` samples, `cellSize` apart, sample (0, 0) at `origin`
+/// (x/z), row-major along x.
+struct HeightGrid {
+  int columns = 0;
+  int rows = 0;
+  float cellSize = 1;
+  Vec2 origin{0, 0};
+  std::vector<float> heights;
+
+  float At(int column, int row) const { return heights[static_cast<std::size_t>(row) * columns + column]; }
+  /// Bilinear height at a world x/z; clamped to the grid's edge outside it.
+  float Sample(float x, float z) const;
+  Vec3 Normal(int column, int row) const;
+};
+
+/// Colours of the ground by height and slope. Heights are world y.
+struct TerrainStyle {
+  float waterLevel = 0;
+  float sandHeight = 0.6f;   ///< sand up to this far above the water
+  float rockSlope = 0.55f;   ///< 1 - normal.y above which the ground is rock
+  float rockHeight = 14;     ///< ground this high is rock whatever the slope
+  Vec3 sand{0.86f, 0.79f, 0.58f};
+  Vec3 grass{0.42f, 0.62f, 0.27f};
+  Vec3 grassDry{0.58f, 0.64f, 0.32f};
+  Vec3 rock{0.56f, 0.53f, 0.50f};
+};
+
+/// Ground colour of one sample (before lighting). `variation` in [0, 1] breaks up flat colour.
+Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float variation);
+MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style);
+
+}  // namespace rts::client

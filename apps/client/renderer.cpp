@@ -1,0 +1,462 @@
+#include "client/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include <fmt/format.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+
+#include "client/gl.h"
+#include "client/shaders.h"
+
+namespace rts::client {
+
+using namespace gl;
+
+namespace {
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+
+  void Upload(const MeshData& mesh, GLenum usage = GL_STATIC_DRAW) {
+    if (!vao) {
+      glGenVertexArrays(1, &vao);
+      glGenBuffers(1, &vbo);
+      glGenBuffers(1, &ibo);
+      glBindVertexArray(vao);
+      glBindBuffer(GL_ARRAY_BUFFER, vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+      const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, position)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    }
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
+                 mesh.vertices.data(), usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 usage);
+    indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glBindVertexArray(0);
+  }
+  void Draw() const {
+    if (!vao || indexCount == 0) return;
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+  }
+  void Release() {
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    vao = vbo = ibo = 0;
+    indexCount = 0;
+  }
+};
+
+GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
+  const GLuint shader = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = fmt::format("{} shader does not compile: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, prefix + vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    error = fmt::format("shader program does not link: {}", log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
+void SetColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+void SetMat4(GLint location, const Mat4& m) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m)); }
+
+struct ShapeDraw {
+  Shape shape;
+  Mat4 model;
+  Color color;
+};
+
+struct BarDraw {
+  Vec3 anchor;
+  Vec2 pixels;
+  float fill;
+  Color fillColor, backColor;
+  float depth;
+};
+
+Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+}  // namespace
+
+struct Renderer::Impl {
+  bool ready = false;
+  GLuint lit = 0, sky = 0, emptyVao = 0;
+  struct {
+    GLint model, normalMatrix, viewProj, color, isLit, water, fog, time, towardSun, sunColor, skyAmbient,
+        groundAmbient, ambient, fogColor, fogParams, cameraPos;
+  } u{};
+  struct {
+    GLint invViewProj, cameraPos, skyTop, skyHorizon;
+  } s{};
+  std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)> shapes;
+  GpuMesh terrain, water, bars, groundBatch;
+  bool hasWater = false;
+  float waterLevel = 0;
+  Color waterColor;
+  bool hasGrid = false;
+  HeightGrid grid;
+  // CPU copies of the flat shapes, dense enough to bend over the ground.
+  MeshData groundDisc = MakeDisc(48, 10), groundRing = MakeRing(0.85f, 64), groundQuad = MakeQuad(8);
+
+  int width = 1, height = 1;
+  ViewCamera camera;
+  Lighting lighting;
+  Mat4 view{1}, projection{1}, viewProj{1};
+  float time = 0;
+
+  std::vector<ShapeDraw> opaque, ground;
+  std::vector<BarDraw> barQueue;
+  MeshData barMesh, groundMesh;
+
+  ~Impl() {
+    if (!ready) return;
+    for (auto& m : shapes) m.Release();
+    terrain.Release();
+    water.Release();
+    bars.Release();
+    groundBatch.Release();
+    glDeleteProgram(lit);
+    glDeleteProgram(sky);
+    glDeleteVertexArrays(1, &emptyVao);
+  }
+
+  void UseLit(float isLit, float waterSheen, float fog) {
+    glUniform1f(u.isLit, isLit);
+    glUniform1f(u.water, waterSheen);
+    glUniform1f(u.fog, fog);
+  }
+  void SetModel(const Mat4& model) {
+    SetMat4(u.model, model);
+    SetMat4(u.normalMatrix, Mat4(glm::transpose(glm::inverse(glm::mat3(model)))));
+  }
+  void BuildBars();
+  /// Flat ground shapes go into one batch; the rest stay in `ground` as single draws.
+  void BuildGroundBatch();
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(bool gles, std::string& error) {
+  Impl& r = *impl_;
+  const std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                  : "#version 330 core\n";
+  r.lit = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, error);
+  if (!r.lit) return false;
+  r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!r.sky) return false;
+  auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  r.u = {at(r.lit, "uModel"),      at(r.lit, "uNormalMatrix"), at(r.lit, "uViewProj"),
+         at(r.lit, "uColor"),      at(r.lit, "uLit"),          at(r.lit, "uWater"),
+         at(r.lit, "uFog"),        at(r.lit, "uTime"),         at(r.lit, "uTowardSun"),
+         at(r.lit, "uSunColor"),   at(r.lit, "uSkyAmbient"),   at(r.lit, "uGroundAmbient"),
+         at(r.lit, "uAmbient"),    at(r.lit, "uFogColor"),     at(r.lit, "uFogParams"),
+         at(r.lit, "uCameraPos")};
+  r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"), at(r.sky, "uSkyHorizon")};
+  glGenVertexArrays(1, &r.emptyVao);
+
+  auto shape = [&](Shape s) -> GpuMesh& { return r.shapes[static_cast<std::size_t>(s)]; };
+  shape(Shape::Box).Upload(MakeBox());
+  shape(Shape::Sphere).Upload(MakeSphere());
+  shape(Shape::Cylinder).Upload(MakeCylinder());
+  shape(Shape::Cone).Upload(MakeCone());
+  shape(Shape::Disc).Upload(MakeDisc());
+  shape(Shape::Ring).Upload(MakeRing(0.85f));
+  shape(Shape::Quad).Upload(MakeQuad());
+  r.ready = true;
+  return true;
+}
+
+void Renderer::BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting) {
+  Impl& r = *impl_;
+  r.width = std::max(width, 1);
+  r.height = std::max(height, 1);
+  r.camera = camera;
+  r.lighting = lighting;
+  r.view = camera.View();
+  r.projection = camera.Projection(static_cast<float>(r.width) / static_cast<float>(r.height));
+  r.viewProj = r.projection * r.view;
+  r.opaque.clear();
+  r.ground.clear();
+  r.barQueue.clear();
+  stats_ = {};
+}
+
+void Renderer::DrawShape(Shape shape, const Mat4& model, Color color) {
+  impl_->opaque.push_back({shape, model, color});
+}
+
+void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color) {
+  impl_->ground.push_back({shape, model, color});
+}
+
+void Renderer::DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor) {
+  const Vec4 eye = impl_->view * Vec4{anchor, 1};
+  if (eye.z <= impl_->camera.nearClip) return;  // behind the eye
+  impl_->barQueue.push_back({anchor, pixels, std::clamp(fill, 0.f, 1.f), fillColor, backColor, eye.z});
+}
+
+void Renderer::SetTerrain(const HeightGrid& grid, const TerrainStyle& style) {
+  impl_->terrain.Upload(MakeTerrain(grid, style));
+  impl_->grid = grid;
+  impl_->hasGrid = grid.columns > 0 && grid.rows > 0;
+}
+
+void Renderer::ClearTerrain() {
+  impl_->terrain.Release();
+  impl_->hasGrid = false;
+}
+
+void Renderer::SetWater(Vec2 min, Vec2 max, float level, Color color) {
+  MeshData quad = MakeQuad();
+  const Vec2 centre = (min + max) / 2.f, size = max - min;
+  for (Vertex& v : quad.vertices)
+    v.position = {centre.x + v.position.x * size.x, level, centre.y + v.position.z * size.y};
+  impl_->water.Upload(quad);
+  impl_->hasWater = true;
+  impl_->waterLevel = level;
+  impl_->waterColor = color;
+}
+
+void Renderer::ClearWater() {
+  impl_->water.Release();
+  impl_->hasWater = false;
+}
+
+void Renderer::Impl::BuildBars() {
+  barMesh.vertices.clear();
+  barMesh.indices.clear();
+  // Far bars first, so nearer ones overlap them.
+  std::stable_sort(barQueue.begin(), barQueue.end(),
+                   [](const BarDraw& a, const BarDraw& b) { return a.depth > b.depth; });
+  const Vec3 right = camera.rotation * Vec3{1, 0, 0}, up = camera.rotation * Vec3{0, 1, 0};
+  auto rect = [&](Vec3 anchor, float x0, float x1, float y0, float y1, Vec4 colour) {
+    const auto base = static_cast<std::uint32_t>(barMesh.vertices.size());
+    const Vec3 n = -(camera.rotation * Vec3{0, 0, 1});
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+      barMesh.vertices.push_back({anchor + right * x + up * y, n, colour});
+    barMesh.indices.insert(barMesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  };
+  const float tanHalf = std::tan(glm::radians(camera.fieldOfView) / 2);
+  for (const BarDraw& b : barQueue) {
+    // Metres per pixel at the bar's depth, so the bar keeps its size on screen.
+    const float m = 2 * b.depth * tanHalf / static_cast<float>(height);
+    const float hw = b.pixels.x * m / 2, hh = b.pixels.y * m / 2, border = m;
+    rect(b.anchor, -hw - border, hw + border, -hh - border, hh + border, Vec4{0.05f, 0.05f, 0.05f, 0.8f});
+    rect(b.anchor, -hw, hw, -hh, hh, ToVec4(b.backColor));
+    if (b.fill > 0) rect(b.anchor, -hw, -hw + 2 * hw * b.fill, -hh, hh, ToVec4(b.fillColor));
+  }
+  bars.Upload(barMesh, GL_DYNAMIC_DRAW);
+}
+
+void Renderer::Impl::BuildGroundBatch() {
+  groundMesh.vertices.clear();
+  groundMesh.indices.clear();
+  auto surface = [&](float x, float z) {
+    float y = hasGrid ? grid.Sample(x, z) : -1e9f;
+    if (hasWater) y = std::max(y, waterLevel);
+    return y;
+  };
+  constexpr float kLift = 0.08f;  // above the ground, against the gap between samples and triangles
+  std::erase_if(ground, [&](const ShapeDraw& d) {
+    const MeshData* shape = d.shape == Shape::Disc   ? &groundDisc
+                            : d.shape == Shape::Ring ? &groundRing
+                            : d.shape == Shape::Quad ? &groundQuad
+                                                     : nullptr;
+    if (!shape) return false;
+    const Vec3 origin{d.model[3]};
+    // A shape well above the ground (a flying unit's ring) stays where it is.
+    const bool drape = (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
+    const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
+    for (const Vertex& v : shape->vertices) {
+      Vec3 p{d.model * Vec4{v.position, 1}};
+      p.y = drape ? surface(p.x, p.z) + kLift : p.y + kLift;
+      groundMesh.vertices.push_back({p, {0, 1, 0}, ToVec4(d.color)});
+    }
+    for (std::uint32_t i : shape->indices) groundMesh.indices.push_back(base + i);
+    return true;
+  });
+  groundBatch.Upload(groundMesh, GL_DYNAMIC_DRAW);
+}
+
+void Renderer::EndFrame() {
+  Impl& r = *impl_;
+  if (!r.ready) return;
+  r.time += 1.f / 60.f;
+  glViewport(0, 0, r.width, r.height);
+  glDepthMask(GL_TRUE);
+  glClearColor(r.lighting.skyHorizon.x, r.lighting.skyHorizon.y, r.lighting.skyHorizon.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Sky: behind everything, writes no depth.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(r.sky);
+  SetMat4(r.s.invViewProj, glm::inverse(r.viewProj));
+  SetVec3(r.s.cameraPos, r.camera.position);
+  SetVec3(r.s.skyTop, r.lighting.skyTop);
+  SetVec3(r.s.skyHorizon, r.lighting.skyHorizon);
+  glBindVertexArray(r.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+
+  // Lit geometry.
+  glUseProgram(r.lit);
+  SetMat4(r.u.viewProj, r.viewProj);
+  SetVec3(r.u.cameraPos, r.camera.position);
+  SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
+  SetVec3(r.u.sunColor, r.lighting.sunColor);
+  SetVec3(r.u.skyAmbient, r.lighting.skyAmbient);
+  SetVec3(r.u.groundAmbient, r.lighting.groundAmbient);
+  glUniform1f(r.u.ambient, r.lighting.ambientStrength);
+  SetVec3(r.u.fogColor, r.lighting.skyHorizon);
+  SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
+  glUniform1f(r.u.time, r.time);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Meshes wind counter-clockwise about their outward normal in the usual right-handed sense; in
+  // the scene's left-handed frame that shows clockwise on screen.
+  glFrontFace(GL_CW);
+  r.UseLit(1, 0, 1);
+  if (r.terrain.indexCount) {
+    r.SetModel(Mat4{1});
+    SetColor(r.u.color, Color{});
+    r.terrain.Draw();
+    ++stats_.drawCalls;
+  }
+  for (const ShapeDraw& d : r.opaque) {
+    r.SetModel(d.model);
+    SetColor(r.u.color, d.color);
+    r.shapes[static_cast<std::size_t>(d.shape)].Draw();
+    ++stats_.drawCalls;
+  }
+  stats_.shapes = static_cast<int>(r.opaque.size() + r.ground.size());
+
+  // See-through layers: no depth writes, tested against the opaque scene.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  if (r.hasWater) {
+    r.UseLit(1, 1, 1);
+    r.SetModel(Mat4{1});
+    SetColor(r.u.color, r.waterColor);
+    r.water.Draw();
+    ++stats_.drawCalls;
+  }
+  // Ground shapes go after the water so that a disc at the shore still shows on the water.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -4);
+  r.UseLit(0, 0, 1);
+  r.BuildGroundBatch();
+  if (!r.groundMesh.indices.empty()) {
+    r.SetModel(Mat4{1});
+    SetColor(r.u.color, Color{});
+    r.groundBatch.Draw();
+    ++stats_.drawCalls;
+  }
+  for (const ShapeDraw& d : r.ground) {
+    r.SetModel(glm::translate(Mat4{1}, Vec3{0, 0.03f, 0}) * d.model);
+    SetColor(r.u.color, d.color);
+    r.shapes[static_cast<std::size_t>(d.shape)].Draw();
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+
+  // Bars: one batch on top of everything.
+  if (!r.barQueue.empty()) {
+    r.BuildBars();
+    glDisable(GL_DEPTH_TEST);
+    r.UseLit(0, 0, 0);
+    r.SetModel(Mat4{1});
+    SetColor(r.u.color, Color{});
+    r.bars.Draw();
+    ++stats_.drawCalls;
+    stats_.bars = static_cast<int>(r.barQueue.size());
+  }
+
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+}
+
+bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = fmt::format("cannot take a {}x{} screenshot", width, height);
+    return false;
+  }
+  const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  std::vector<unsigned char> rgba(w * h * 4), rgb(w * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // GL rows run bottom-up; PNG rows top-down. The back buffer's alpha means nothing here.
+  for (std::size_t y = 0; y < h; ++y)
+    for (std::size_t x = 0; x < w; ++x)
+      for (std::size_t c = 0; c < 3; ++c) rgb[(y * w + x) * 3 + c] = rgba[((h - 1 - y) * w + x) * 4 + c];
+  if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
+    error = fmt::format("cannot write the screenshot '{}'", path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rts::client

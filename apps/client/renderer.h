@@ -1,0 +1,87 @@
+#pragma once
+// The OpenGL renderer: lit primitive shapes, the terrain and its water, flat shapes on the
+// ground (selection planes, territory discs), world-space bars and a sky. Draws are queued during
+// a frame and issued in pass order at EndFrame, so callers can submit in scene order.
+//
+// The shaders are written once and compiled with a "#version 330 core" or a "#version 300 es"
+// prefix, so the same renderer runs on desktop GL and on phones.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/mesh.h"
+#include "client/view.h"
+#include "platform/math.h"
+
+namespace rts::client {
+
+enum class Shape : std::uint8_t { Box, Sphere, Cylinder, Cone, Disc, Ring, Quad, Count };
+
+/// The look of the day: a sun, a sky and ground ambient, and fog toward the horizon colour.
+/// Colours are sRGB as designers pick them; the shaders light in linear space.
+struct Lighting {
+  Vec3 towardSun = glm::normalize(Vec3{-0.55f, 0.75f, 0.25f});
+  Vec3 sunColor{0.93f, 0.89f, 0.80f};
+  Vec3 skyAmbient{0.62f, 0.72f, 0.86f};
+  Vec3 groundAmbient{0.46f, 0.42f, 0.36f};
+  float ambientStrength = 0.5f;
+  Vec3 skyTop{0.36f, 0.58f, 0.88f};
+  Vec3 skyHorizon{0.78f, 0.87f, 0.95f};
+  float fogStart = 90;  ///< metres from the eye
+  float fogEnd = 420;
+  float fogMax = 0.65f;  ///< fog never hides more than this much of a surface
+};
+
+struct DrawStats {
+  int drawCalls = 0;
+  int shapes = 0;
+  int bars = 0;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Compiles the shaders and uploads the shapes. Needs a current context with loaded entry
+  /// points (gl::Load). `gles` picks the shader prefix.
+  bool Init(bool gles, std::string& error);
+
+  void BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting);
+  /// A lit shape; `model` places the unit shape (see mesh.h for its size).
+  void DrawShape(Shape shape, const Mat4& model, Color color);
+  /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
+  /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory
+  /// disc follows the hills instead of cutting into them.
+  void DrawGroundShape(Shape shape, const Mat4& model, Color color);
+  /// A bar facing the camera, centred on the world point `anchor`: `pixels` is its width and
+  /// height on screen, `fill` in [0, 1] of it is drawn in `fillColor`, the rest in `backColor`.
+  /// Bars keep their screen size at any zoom and are drawn on top of the scene.
+  void DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor);
+
+  /// Replaces the terrain: its surface, shaded by height and slope, and the heights that ground
+  /// shapes follow.
+  void SetTerrain(const HeightGrid& grid, const TerrainStyle& style);
+  void ClearTerrain();
+  /// Water covering the rectangle [min, max] (x/z) at `level`; alpha < 1 shows the bed.
+  void SetWater(Vec2 min, Vec2 max, float level, Color color);
+  void ClearWater();
+
+  /// Issues the frame's draws: sky, terrain, shapes, ground shapes, water, bars.
+  void EndFrame();
+
+  const DrawStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  DrawStats stats_;
+};
+
+/// Reads the current framebuffer (call before the swap) and writes it as a PNG, top row first.
+bool SaveScreenshot(const std::string& path, int width, int height, std::string& error);
+
+}  // namespace rts::client

@@ -1,0 +1,118 @@
+#pragma once
+// Shader sources, without their #version line: the renderer prefixes "#version 330 core" on
+// desktop and "#version 300 es" plus default precisions on phones. Keep them inside the common
+// subset of GLSL 3.30 and GLSL ES 3.00.
+
+namespace rts::client::shaders {
+
+inline constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
+uniform mat4 uViewProj;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = mat3(uNormalMatrix) * aNormal;
+  vColor = aColor;
+  gl_Position = uViewProj * world;
+}
+)";
+
+// Colours arrive in sRGB and are lit in linear space. The sun is a directional light; the
+// ambient blends a sky and a ground colour by how much a surface faces up, which is most of what
+// makes flat-shaded shapes read well from an RTS camera.
+inline constexpr const char* kLitFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform float uLit;
+uniform float uWater;
+uniform float uFog;
+uniform float uTime;
+uniform vec3 uTowardSun;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform float uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform vec3 uCameraPos;
+out vec4 fragColor;
+
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 toDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// A filmic shoulder (Narkowicz's fit of ACES): bright saturated colours keep their shading
+// instead of clipping flat.
+vec3 toneMap(vec3 c) {
+  c *= 1.25;
+  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+}
+
+void main() {
+  vec4 base = uColor * vColor;
+  vec3 colour = toLinear(base.rgb);
+  float alpha = base.a;
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toEye = normalize(uCameraPos - vWorldPos);
+  if (uWater > 0.5) {
+    // Small fixed ripples so the sun glints instead of mirroring one flat colour.
+    vec2 p = vWorldPos.xz;
+    n = normalize(n + vec3(0.06 * sin(p.x * 0.9 + p.y * 0.35 + uTime * 1.3), 0.0,
+                           0.06 * cos(p.y * 0.8 - p.x * 0.25 + uTime * 1.1)));
+  }
+  if (uLit > 0.5) {
+    float sun = max(dot(n, uTowardSun), 0.0);
+    vec3 ambient = mix(toLinear(uGroundAmbient), toLinear(uSkyAmbient), n.y * 0.5 + 0.5) * uAmbient;
+    colour = colour * (ambient + toLinear(uSunColor) * sun);
+  }
+  bool lit = uLit > 0.5;
+  if (uWater > 0.5) {
+    float facing = max(dot(n, toEye), 0.0);
+    float fresnel = pow(1.0 - facing, 4.0);
+    vec3 halfway = normalize(uTowardSun + toEye);
+    float glint = pow(max(dot(n, halfway), 0.0), 120.0);
+    colour = mix(colour, toLinear(uSkyAmbient), fresnel * 0.6) + toLinear(uSunColor) * glint * 0.9;
+    alpha = mix(alpha, 1.0, fresnel);
+  }
+  float distanceToEye = distance(uCameraPos, vWorldPos);
+  float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+  colour = mix(colour, toLinear(uFogColor), fog * uFogParams.z * uFog);
+  if (lit) colour = toneMap(colour);
+  fragColor = vec4(toDisplay(colour), alpha);
+}
+)";
+
+// A triangle that covers the screen; each pixel looks up its view direction for the gradient.
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  float up = clamp(dir.y, 0.0, 1.0);
+  fragColor = vec4(mix(uSkyHorizon, uSkyTop, pow(up, 0.55)), 1.0);
+}
+)";
+
+}  // namespace rts::client::shaders

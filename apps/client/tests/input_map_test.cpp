@@ -1,0 +1,177 @@
+#include "client/input_map.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+
+namespace rts::client {
+namespace {
+
+struct Frames {
+  InputMapper& in;
+  /// The next n frames' inputs.
+  std::vector<FrameInput> Take(int n) {
+    std::vector<FrameInput> out;
+    for (int i = 0; i < n; ++i) out.push_back(in.NextFrame());
+    return out;
+  }
+};
+
+TEST(InputMapper, TapIsAPrimaryClickSpreadOverTwoFrames) {
+  InputMapper in;
+  in.FingerDown(1, {100, 200}, 0.0, false);
+  in.FingerMove(1, {104, 203}, 0.05);  // within the slop
+  in.FingerUp(1, {104, 203}, 0.1);
+  auto f = Frames{in}.Take(3);
+  EXPECT_TRUE(f[0].primary.down);
+  EXPECT_TRUE(f[0].primary.held);
+  EXPECT_FALSE(f[0].primary.up);
+  EXPECT_EQ(f[0].pointer, (Vec2{100, 200}));
+  EXPECT_TRUE(f[1].primary.up);
+  EXPECT_FALSE(f[1].primary.held);
+  EXPECT_EQ(f[1].pointer, (Vec2{100, 200}));
+  EXPECT_FALSE(f[2].primary.down || f[2].primary.held || f[2].primary.up);
+  for (auto& x : f) EXPECT_FALSE(x.secondary.down || x.secondary.up);
+}
+
+TEST(InputMapper, DragHoldsThePrimaryButtonFromTheStartPoint) {
+  InputMapper in;
+  in.FingerDown(1, {100, 100}, 0.0, false);
+  in.FingerMove(1, {130, 100}, 0.1);
+  const FrameInput first = in.NextFrame();
+  EXPECT_TRUE(first.primary.down);
+  // The press is shown where the finger landed, so the box starts there.
+  EXPECT_EQ(first.pointer, (Vec2{100, 100}));
+  in.FingerMove(1, {200, 180}, 0.2);
+  const FrameInput middle = in.NextFrame();
+  EXPECT_TRUE(middle.primary.held);
+  EXPECT_FALSE(middle.primary.down);
+  EXPECT_EQ(middle.pointer, (Vec2{200, 180}));
+  // Waiting past the long-press time mid-drag changes nothing.
+  in.Update(3.0);
+  in.FingerUp(1, {210, 190}, 3.0);
+  const FrameInput last = in.NextFrame();
+  EXPECT_TRUE(last.primary.up);
+  EXPECT_EQ(last.pointer, (Vec2{210, 190}));
+  EXPECT_FALSE(last.secondary.down);
+}
+
+TEST(InputMapper, LongPressIsASecondaryClickAndNoPrimary) {
+  InputMapper in;
+  in.FingerDown(7, {50, 60}, 1.0, false);
+  in.Update(1.3);
+  EXPECT_FALSE(in.NextFrame().secondary.down);  // not yet
+  in.Update(1.5);
+  const FrameInput press = in.NextFrame();
+  EXPECT_TRUE(press.secondary.down);
+  EXPECT_EQ(press.pointer, (Vec2{50, 60}));
+  EXPECT_TRUE(in.NextFrame().secondary.up);
+  in.FingerMove(7, {300, 300}, 1.8);  // moving after the long press does not start a drag
+  in.FingerUp(7, {300, 300}, 2.0);
+  for (const FrameInput& f : Frames{in}.Take(3)) {
+    EXPECT_FALSE(f.primary.down || f.primary.held || f.primary.up);
+    EXPECT_FALSE(f.secondary.down);
+  }
+}
+
+TEST(InputMapper, LiftingLateStillCountsAsLongPressWithoutATimerTick) {
+  InputMapper in;
+  in.FingerDown(1, {5, 5}, 0.0, false);
+  in.FingerUp(1, {5, 5}, 0.8);  // no Update in between (a stalled frame)
+  const FrameInput f = in.NextFrame();
+  EXPECT_TRUE(f.secondary.down);
+  EXPECT_FALSE(f.primary.down);
+}
+
+TEST(InputMapper, TwoFingersPanAndPinchWithoutClicking) {
+  InputMapper in;
+  in.FingerDown(1, {100, 100}, 0.0, false);
+  in.FingerDown(2, {200, 100}, 0.02, false);
+  EXPECT_TRUE(in.NextFrame().touchPanning);
+  in.FingerMove(1, {110, 120}, 0.1);
+  in.FingerMove(2, {210, 120}, 0.1);
+  FrameInput f = in.NextFrame();
+  EXPECT_FLOAT_EQ(f.pan.x, 10);
+  EXPECT_FLOAT_EQ(f.pan.y, 20);
+  EXPECT_NEAR(f.zoom, 0, 1e-6);
+  // Spread from 100 to 200 pixels: zoom in by ln 2, centre unchanged.
+  in.FingerMove(1, {60, 120}, 0.2);
+  in.FingerMove(2, {260, 120}, 0.2);
+  f = in.NextFrame();
+  EXPECT_NEAR(f.zoom, std::log(2.f), 1e-5);
+  EXPECT_NEAR(glm::length(f.pan), 0, 1e-4);
+  in.Update(5.0);
+  in.FingerUp(1, {60, 120}, 5.0);
+  in.FingerUp(2, {260, 120}, 5.0);
+  for (const FrameInput& x : Frames{in}.Take(3)) {
+    EXPECT_FALSE(x.primary.down || x.primary.up || x.secondary.down);
+    EXPECT_FALSE(x.touchPanning);
+  }
+}
+
+TEST(InputMapper, TouchOnTheUiGivesTheGameNothing) {
+  InputMapper in;
+  in.FingerDown(1, {10, 10}, 0.0, true);
+  in.FingerMove(1, {200, 10}, 0.1);
+  in.Update(2.0);
+  in.FingerUp(1, {200, 10}, 2.0);
+  // A second finger that lands while the UI touch is still down is ignored as well.
+  for (const FrameInput& f : Frames{in}.Take(3)) {
+    EXPECT_FALSE(f.primary.down || f.primary.held || f.secondary.down);
+  }
+  in.FingerDown(2, {10, 10}, 3.0, false);  // all fingers up: the next touch is the game's again
+  in.FingerUp(2, {10, 10}, 3.1);
+  EXPECT_TRUE(in.NextFrame().primary.down);
+}
+
+TEST(InputMapper, MouseButtonsKeepOrderAndOneChangePerFrame) {
+  InputMapper in;
+  in.MouseButton(PointerButton::Primary, true, {1, 1}, false);
+  in.MouseButton(PointerButton::Secondary, true, {1, 1}, false);
+  in.MouseButton(PointerButton::Primary, false, {2, 2}, false);
+  in.MouseButton(PointerButton::Secondary, false, {2, 2}, true);
+  auto f = Frames{in}.Take(3);
+  EXPECT_TRUE(f[0].primary.down);
+  EXPECT_TRUE(f[0].secondary.down);
+  EXPECT_FALSE(f[0].pointerOverUi);
+  EXPECT_TRUE(f[1].primary.up);
+  EXPECT_TRUE(f[1].secondary.up);
+  EXPECT_TRUE(f[1].pointerOverUi);
+  EXPECT_FALSE(f[2].primary.held || f[2].secondary.held);
+}
+
+TEST(InputMapper, DeltasWheelAndKeysAreConsumedByTheFrameThatSeesThem) {
+  InputMapper in;
+  in.MouseMove({10, 10});
+  in.NextFrame();
+  in.MouseMove({15, 30});
+  in.MouseWheel(1.5f);
+  in.Key(SDLK_a, true);
+  in.Key(SDLK_a, true, true);  // auto-repeat is not a new press
+  FrameInput f = in.NextFrame();
+  EXPECT_EQ(f.pointerDelta, (Vec2{5, 20}));
+  EXPECT_FLOAT_EQ(f.scroll, 1.5f);
+  EXPECT_EQ(f.keysDown, std::vector<int>{SDLK_a});
+  EXPECT_TRUE(f.KeyHeld(SDLK_a));
+  f = in.NextFrame();
+  EXPECT_EQ(f.pointerDelta, (Vec2{0, 0}));
+  EXPECT_FLOAT_EQ(f.scroll, 0);
+  EXPECT_TRUE(f.keysDown.empty());
+  EXPECT_TRUE(f.KeyHeld(SDLK_a));
+  in.Key(SDLK_a, false);
+  f = in.NextFrame();
+  EXPECT_EQ(f.keysUp, std::vector<int>{SDLK_a});
+  EXPECT_FALSE(f.KeyHeld(SDLK_a));
+}
+
+TEST(InputMapper, MiddleDragPans) {
+  InputMapper in;
+  in.MouseMove({100, 100});
+  in.MouseButton(PointerButton::Middle, true, {100, 100}, false);
+  in.MouseMove({90, 130});
+  const FrameInput f = in.NextFrame();
+  EXPECT_EQ(f.pan, (Vec2{-10, 30}));
+}
+
+}  // namespace
+}  // namespace rts::client

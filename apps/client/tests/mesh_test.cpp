@@ -1,0 +1,125 @@
+#include "client/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace rts::client {
+namespace {
+
+struct ShapeCase {
+  std::string name;
+  std::function<MeshData()> make;
+  Vec3 min, max;
+};
+
+// Every triangle must face away from the shape's inside, or back-face culling eats it; and every
+// vertex normal must agree with the faces it belongs to, or lighting comes out inside-out.
+TEST(Mesh, PrimitivesHaveUnitSizeAndOutwardTriangles) {
+  const ShapeCase cases[] = {
+      {"box", [] { return MakeBox(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"sphere", [] { return MakeSphere(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"cylinder", [] { return MakeCylinder(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"cone", [] { return MakeCone(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MeshData m = c.make();
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    Vec3 lo{1e9f}, hi{-1e9f};
+    for (const Vertex& v : m.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1, 1e-4);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(lo[axis], c.min[axis], 1e-3) << "axis " << axis;
+      EXPECT_NEAR(hi[axis], c.max[axis], 1e-3) << "axis " << axis;
+    }
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+      const Vertex& a = m.vertices.at(m.indices[i]);
+      const Vertex& b = m.vertices.at(m.indices[i + 1]);
+      const Vertex& d = m.vertices.at(m.indices[i + 2]);
+      const Vec3 face = glm::cross(b.position - a.position, d.position - a.position);
+      if (glm::length(face) < 1e-9f) continue;  // degenerate slivers at the poles
+      const Vec3 centroid = (a.position + b.position + d.position) / 3.f;
+      EXPECT_GT(glm::dot(face, centroid), 0) << "triangle " << i / 3 << " faces inward";
+      EXPECT_GT(glm::dot(glm::normalize(face), a.normal + b.normal + d.normal), 0)
+          << "triangle " << i / 3 << " disagrees with its normals";
+    }
+  }
+}
+
+TEST(Mesh, FlatShapesFaceUp) {
+  for (const MeshData& m : {MakeDisc(), MakeRing(0.8f), MakeQuad()}) {
+    ASSERT_FALSE(m.indices.empty());
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+      const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+                 c = m.vertices[m.indices[i + 2]].position;
+      EXPECT_GT(glm::cross(b - a, c - a).y, 0);
+    }
+    for (const Vertex& v : m.vertices) {
+      EXPECT_FLOAT_EQ(v.position.y, 0);
+      EXPECT_LE(glm::length(Vec2{v.position.x, v.position.z}), 0.7072f);
+    }
+  }
+}
+
+TEST(Mesh, RingLeavesItsMiddleOpen) {
+  const MeshData ring = MakeRing(0.6f);
+  for (const Vertex& v : ring.vertices) {
+    const float r = glm::length(Vec2{v.position.x, v.position.z});
+    EXPECT_TRUE(std::abs(r - 0.3f) < 1e-4f || std::abs(r - 0.5f) < 1e-4f) << r;
+  }
+}
+
+HeightGrid Slope() {
+  // Rises 1 m per metre along x, 3 x 2 samples, 2 m apart, starting at (10, 20).
+  HeightGrid g;
+  g.columns = 3;
+  g.rows = 2;
+  g.cellSize = 2;
+  g.origin = {10, 20};
+  g.heights = {0, 2, 4, 0, 2, 4};
+  return g;
+}
+
+TEST(Terrain, SamplesBilinearlyAndClampsAtTheEdges) {
+  const HeightGrid g = Slope();
+  EXPECT_FLOAT_EQ(g.Sample(10, 20), 0);
+  EXPECT_FLOAT_EQ(g.Sample(11, 21), 1);
+  EXPECT_FLOAT_EQ(g.Sample(13.5f, 20), 3.5f);
+  EXPECT_FLOAT_EQ(g.Sample(-100, 20), 0);
+  EXPECT_FLOAT_EQ(g.Sample(100, 100), 4);
+  const Vec3 n = g.Normal(1, 0);
+  EXPECT_NEAR(n.x, -std::sqrt(0.5f), 1e-5);
+  EXPECT_NEAR(n.y, std::sqrt(0.5f), 1e-5);
+}
+
+TEST(Terrain, MeshCoversTheGridFacingUp) {
+  const HeightGrid g = Slope();
+  const MeshData m = MakeTerrain(g, TerrainStyle{});
+  ASSERT_EQ(m.vertices.size(), 6u);
+  EXPECT_EQ(m.indices.size(), 2u * 2 * 3);
+  EXPECT_EQ(m.vertices[5].position, (Vec3{14, 4, 22}));
+  for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+    const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+               c = m.vertices[m.indices[i + 2]].position;
+    EXPECT_GT(glm::cross(b - a, c - a).y, 0);
+  }
+  EXPECT_TRUE(MakeTerrain(HeightGrid{}, TerrainStyle{}).vertices.empty());
+}
+
+TEST(Terrain, ColoursBeachGrassAndRock) {
+  const TerrainStyle s;
+  auto near = [](Vec3 a, Vec3 b) { return glm::length(a - b) < 0.02f; };
+  EXPECT_TRUE(near(TerrainColor(s, s.waterLevel + 0.1f, 0, 0), s.sand));
+  EXPECT_TRUE(near(TerrainColor(s, s.waterLevel + 3, 0, 0), s.grass));
+  EXPECT_TRUE(near(TerrainColor(s, s.waterLevel + 3, 0.9f, 0.5f), s.rock));  // a cliff
+  EXPECT_TRUE(near(TerrainColor(s, s.rockHeight + 1, 0, 0.5f), s.rock));     // a peak
+}
+
+}  // namespace
+}  // namespace rts::client
