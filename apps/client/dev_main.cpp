@@ -63,7 +63,7 @@ class DemoWorld : public World {
     TerrainStyle style;
     renderer.SetTerrain(grid_, style);
     renderer.SetWater({-120, -120}, {120, 120}, 0, Color{0.20f, 0.45f, 0.62f, 0.72f});
-    camera_.view = {{-25, 0, -20}, 95, 55, 20};
+    camera_.view = {{-2, 0, -4}, 150, 55, 20};
     camera_.fieldOfView = 38;
     camera_.limits = {{-110, -110}, {110, 110}, 8, 220};
     const Color blue{0.16f, 0.42f, 0.95f, 1}, red{0.90f, 0.18f, 0.15f, 1};
@@ -83,6 +83,7 @@ class DemoWorld : public World {
       r.DrawShape(t.shape, m, t.color);
       const float footprint = std::max(t.scale.x, t.scale.z);
       const Vec3 ground{t.position.x, grid_.Sample(t.position.x, t.position.z), t.position.z};
+      if (t.position.y - t.scale.y / 2 < ground.y + 0.5f) r.DrawShadow(ground, footprint / 2, t.scale.y);
       if (t.selected)
         r.DrawGroundShape(Shape::Ring, glm::scale(glm::translate(Mat4{1}, ground), Vec3{footprint * 1.6f}),
                           Color{0.3f, 1, 0.3f, 0.9f});

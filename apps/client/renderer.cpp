@@ -118,6 +118,11 @@ struct ShapeDraw {
   Color color;
 };
 
+struct ShadowDraw {
+  Vec3 base;
+  float radius, height;
+};
+
 struct BarDraw {
   Vec3 anchor;
   Vec2 pixels;
@@ -157,6 +162,7 @@ struct Renderer::Impl {
   float time = 0;
 
   std::vector<ShapeDraw> opaque, ground;
+  std::vector<ShadowDraw> shadows;
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
 
@@ -230,6 +236,7 @@ void Renderer::BeginFrame(int width, int height, const ViewCamera& camera, const
   r.viewProj = r.projection * r.view;
   r.opaque.clear();
   r.ground.clear();
+  r.shadows.clear();
   r.barQueue.clear();
   stats_ = {};
 }
@@ -240,6 +247,10 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color) {
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color) {
   impl_->ground.push_back({shape, model, color});
+}
+
+void Renderer::DrawShadow(Vec3 base, float radius, float height) {
+  if (radius > 0) impl_->shadows.push_back({base, radius, std::max(height, 0.f)});
 }
 
 void Renderer::DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor) {
@@ -310,6 +321,22 @@ void Renderer::Impl::BuildGroundBatch() {
     return y;
   };
   constexpr float kLift = 0.08f;  // above the ground, against the gap between samples and triangles
+  // Shadows first, so ground shapes (selection rings) show over them.
+  const Vec3 sun = glm::normalize(lighting.towardSun);
+  const Vec2 lean = Vec2{-sun.x, -sun.z} / std::max(sun.y, 0.3f);
+  for (const ShadowDraw& s : shadows) {
+    const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
+    const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
+    const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
+    for (const Vertex& v : groundDisc.vertices) {
+      const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
+      const float alpha = 0.38f * (1 - r * r) * (1 - r * r);
+      const float x = centre.x + v.position.x * 2 * stretch.x, z = centre.y + v.position.z * 2 * stretch.y;
+      const float y = (hasGrid || hasWater) ? surface(x, z) : s.base.y;
+      groundMesh.vertices.push_back({{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
+    }
+    for (std::uint32_t i : groundDisc.indices) groundMesh.indices.push_back(base + i);
+  }
   std::erase_if(ground, [&](const ShapeDraw& d) {
     const MeshData* shape = d.shape == Shape::Disc   ? &groundDisc
                             : d.shape == Shape::Ring ? &groundRing

@@ -28,9 +28,9 @@ struct Lighting {
   float ambientStrength = 0.5f;
   Vec3 skyTop{0.36f, 0.58f, 0.88f};
   Vec3 skyHorizon{0.78f, 0.87f, 0.95f};
-  float fogStart = 90;  ///< metres from the eye
-  float fogEnd = 420;
-  float fogMax = 0.65f;  ///< fog never hides more than this much of a surface
+  float fogStart = 250;  ///< metres from the eye
+  float fogEnd = 900;
+  float fogMax = 0.55f;  ///< fog never hides more than this much of a surface
 };
 
 struct DrawStats {
@@ -57,6 +57,10 @@ class Renderer {
   /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory
   /// disc follows the hills instead of cutting into them.
   void DrawGroundShape(Shape shape, const Mat4& model, Color color);
+  /// A soft shadow on the ground under something `height` metres tall standing at `base`, with
+  /// the footprint `radius`; it leans away from the sun. Cheaper than shadow maps and enough to
+  /// stand things on the ground.
+  void DrawShadow(Vec3 base, float radius, float height);
   /// A bar facing the camera, centred on the world point `anchor`: `pixels` is its width and
   /// height on screen, `fill` in [0, 1] of it is drawn in `fillColor`, the rest in `backColor`.
   /// Bars keep their screen size at any zoom and are drawn on top of the scene.

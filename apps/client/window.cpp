@@ -56,12 +56,31 @@ bool Window::TryContext(const WindowOptions& options, bool gles, std::string& er
 
 bool Window::Open(const WindowOptions& options, std::string& error, bool& noDisplay) {
   noDisplay = false;
+#if defined(__linux__) && !defined(__ANDROID__)
+  // Asking SDL anyway would only add the noise of each driver it tries.
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    noDisplay = true;
+    return false;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = fmt::format("SDL cannot start its video: {}", SDL_GetError());
     noDisplay = true;
     return false;
   }
   sdlStarted_ = true;
+  // Without a display SDL falls back to its offscreen or dummy drivers, which open an invisible
+  // window. That is useful when asked for (SDL_VIDEODRIVER=offscreen for screenshots without X),
+  // but a player who runs the game must hear that nothing will show.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const std::string name = driver ? driver : "";
+  if ((name == "offscreen" || name == "dummy" || name == "evdev") && !(asked && name == asked)) {
+    error = fmt::format("only SDL's invisible '{}' video driver is available", name);
+    noDisplay = true;
+    return false;
+  }
   // Touch screens: fingers are mapped by the client itself; SDL's own finger-to-mouse
   // translation would make every touch a click too.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -1,0 +1,25 @@
+# Runs the client under a virtual display for a few frames, then judges its screenshot: a real
+# picture (many colours, none covering most of it) showing both faction colours.
+#   cmake -DCLIENT=... -DCHECK=... -DOUT=... [-DARGS="..."] [-DEXPECT="r,g,b r,g,b"] -P client_smoke.cmake
+find_program(XVFB_RUN xvfb-run REQUIRED)
+file(REMOVE "${OUT}")
+separate_arguments(client_args UNIX_COMMAND "${ARGS}")
+execute_process(
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} ${client_args} --frames 10 --screenshot ${OUT}
+  RESULT_VARIABLE run_status
+  TIMEOUT 240)
+if(NOT run_status EQUAL 0)
+  message(FATAL_ERROR "the client failed under xvfb-run: ${run_status}")
+endif()
+if(NOT EXISTS "${OUT}")
+  message(FATAL_ERROR "the client wrote no screenshot at ${OUT}")
+endif()
+set(expect_args)
+separate_arguments(colours UNIX_COMMAND "${EXPECT}")
+foreach(colour IN LISTS colours)
+  list(APPEND expect_args --expect ${colour})
+endforeach()
+execute_process(COMMAND ${CHECK} ${OUT} ${expect_args} RESULT_VARIABLE check_status)
+if(NOT check_status EQUAL 0)
+  message(FATAL_ERROR "the screenshot ${OUT} does not look right (see above)")
+endif()
