@@ -1,0 +1,156 @@
+// The client loop end to end on a real GL context: SDL's offscreen driver (EGL on Mesa) needs no
+// display, so these run wherever the tests do.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "client/client_loop.h"
+#include "platform/log.h"
+
+namespace rts::client {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+class RecordingWorld : public World {
+ public:
+  std::vector<FrameInput> frames;
+  int clicks = 0;
+  std::function<void(Renderer&)> draw;
+
+  void Frame(const FrameInput& input, Vec2) override { frames.push_back(input); }
+  ViewCamera View(Vec2) override { return OrbitView{{0, 0, 0}, 30, 60, 0}.ToCamera(); }
+  void Draw(Renderer& r, Vec2) override {
+    if (draw) draw(r);
+  }
+  void DrawUi(Vec2) override {
+    ImGui::SetNextWindowPos({20, 20});
+    ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    if (ImGui::Button("Train")) ++clicks;
+    ImGui::End();
+  }
+};
+
+class ClientLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+
+  /// Opens a loop or skips the test where not even an offscreen GL context can be made.
+  bool Open(ClientLoop& loop, LoopOptions options) {
+    options.window.width = kWidth;
+    options.window.height = kHeight;
+    options.window.vsync = false;
+    options.uiScale = 1;
+    bool noDisplay = false;
+    LogCapture log;
+    if (!loop.Open(options, "test", noDisplay)) {
+      const auto errors = log.Errors();
+      skipReason_ = errors.empty() ? "no GL" : errors.front();
+      return false;
+    }
+    return true;
+  }
+  std::string skipReason_;
+};
+
+void PushFinger(Uint32 type, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = 7;
+  e.tfinger.x = x / kWidth;
+  e.tfinger.y = y / kHeight;
+  e.tfinger.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+TEST_F(ClientLoopTest, RunsExactlyTheScriptedFramesAndWritesTheLastAsAPng) {
+  const auto png = std::filesystem::temp_directory_path() / "rts_client_loop_test.png";
+  std::filesystem::remove(png);
+  LoopOptions options;
+  options.frames = 12;
+  options.screenshot = png.string();
+  ClientLoop loop;
+  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RecordingWorld world;
+  // A red box filling the upper part of the view: the PNG's top rows must be red, its bottom
+  // rows not, or the picture came out upside down.
+  world.draw = [](Renderer& r) {
+    r.DrawShape(Shape::Box, glm::scale(glm::translate(Mat4{1}, Vec3{0, 0, 14}), Vec3{60, 1, 14}),
+                Color{1, 0, 0, 1});
+  };
+  EXPECT_EQ(loop.Run(world), 0);
+  EXPECT_EQ(world.frames.size(), 12u);
+  EXPECT_EQ(loop.framesRun(), 12);
+
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(w, kWidth);
+  ASSERT_EQ(h, kHeight);
+  auto pixel = [&](int x, int y) { return data + (static_cast<std::size_t>(y) * w + x) * 3; };
+  const unsigned char* top = pixel(w / 2, h / 8);
+  const unsigned char* bottom = pixel(w / 2, h - h / 8);
+  EXPECT_GT(top[0], 150);
+  EXPECT_LT(top[1], 90);
+  EXPECT_FALSE(bottom[0] > 150 && bottom[1] < 90);
+  stbi_image_free(data);
+  std::filesystem::remove(png);
+}
+
+TEST_F(ClientLoopTest, TapOnAButtonClicksItAndGivesTheGameNothing) {
+  LoopOptions options;
+  options.frames = 8;
+  options.script = [](long frame, InputMapper&, Vec2) {
+    // The button sits just inside the panel at (20, 20).
+    if (frame == 2) PushFinger(SDL_FINGERDOWN, 40, 35);
+    if (frame == 3) PushFinger(SDL_FINGERUP, 40, 35);
+  };
+  ClientLoop loop;
+  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RecordingWorld world;
+  loop.Run(world);
+  EXPECT_EQ(world.clicks, 1);
+  for (const FrameInput& f : world.frames) EXPECT_FALSE(f.primary.down || f.primary.held || f.secondary.down);
+}
+
+TEST_F(ClientLoopTest, TapOnTheViewIsAPrimaryClickAtThatPixel) {
+  LoopOptions options;
+  options.frames = 8;
+  options.script = [](long frame, InputMapper&, Vec2) {
+    if (frame == 2) {
+      PushFinger(SDL_FINGERDOWN, 400, 250);
+      PushFinger(SDL_FINGERUP, 400, 250);  // down and up before one frame: still two frames
+    }
+  };
+  ClientLoop loop;
+  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RecordingWorld world;
+  loop.Run(world);
+  EXPECT_EQ(world.clicks, 0);
+  int downs = 0, ups = 0;
+  for (const FrameInput& f : world.frames) {
+    if (f.primary.down) {
+      ++downs;
+      EXPECT_NEAR(f.pointer.x, 400, 1);
+      EXPECT_NEAR(f.pointer.y, 250, 1);
+      EXPECT_FALSE(f.pointerOverUi);
+      EXPECT_FALSE(f.primary.up);
+    }
+    if (f.primary.up) ++ups;
+  }
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(ups, 1);
+}
+
+}  // namespace
+}  // namespace rts::client
