@@ -2,6 +2,7 @@
 // look of things without game content. Not the game: `rts play` is.
 //
 //   rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]
+//                  [--crowd N]   (N more units, to see what many draws cost)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +59,7 @@ struct Thing {
 
 class DemoWorld : public World {
  public:
-  explicit DemoWorld(Renderer& renderer) {
+  DemoWorld(Renderer& renderer, int crowd) {
     grid_ = MakeHills(97, 2.5f);
     TerrainStyle style;
     renderer.SetTerrain(grid_, style);
@@ -69,6 +70,11 @@ class DemoWorld : public World {
     const Color blue{0.16f, 0.42f, 0.95f, 1}, red{0.90f, 0.18f, 0.15f, 1};
     AddBase({-45, -35}, blue);
     AddBase({45, 25}, red);
+    for (int i = 0; i < crowd; ++i) {
+      const Vec2 p{-60 + (i % 60) * 2.0f, -20 + (i / 60) * 2.0f};
+      const float h = grid_.Sample(p.x, p.y);
+      things_.push_back({Shape::Cylinder, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, i % 2 ? blue : red, 0.7f});
+    }
   }
 
   void Frame(const FrameInput& input, Vec2 viewport) override {
@@ -156,12 +162,14 @@ bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx
 int main(int argc, char** argv) {
   LoopOptions options;
   options.window.title = "rts_client_dev";
+  int crowd = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
     else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
     else if (a == "--gles") options.window.forceGles = true;
+    else if (a == "--crowd" && i + 1 < argc) crowd = std::atoi(next());
     else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
     else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(next(), options.window.width, options.window.height)) {
@@ -178,6 +186,14 @@ int main(int argc, char** argv) {
   ClientLoop loop;
   bool noDisplay = false;
   if (!loop.Open(options, "rts_client_dev", noDisplay)) return 1;
-  DemoWorld world(loop.renderer());
-  return loop.Run(world);
+  DemoWorld world(loop.renderer(), crowd);
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const int status = loop.Run(world);
+  const double seconds =
+      static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+  const DrawStats& stats = loop.renderer().stats();
+  Log::Infof("rts_client_dev: {} frames in {:.2f} s ({:.1f} ms a frame), {} draw calls, {} shapes, {} bars",
+             loop.framesRun(), seconds, 1000 * seconds / std::max(loop.framesRun(), 1L), stats.drawCalls,
+             stats.shapes, stats.bars);
+  return status;
 }

@@ -56,7 +56,10 @@
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)      \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
   X(PFNGLDRAWELEMENTSPROC, glDrawElements)                    \
-  X(PFNGLDRAWARRAYSPROC, glDrawArrays)
+  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                        \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)  \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)      \
+  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)
 
 namespace rts::client::gl {
 

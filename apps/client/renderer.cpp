@@ -18,8 +18,15 @@ using namespace gl;
 
 namespace {
 
+/// Per-instance data of a shape draw: model matrix columns and colour (attributes 3 to 7).
+struct Instance {
+  Mat4 model;
+  Vec4 color;
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint instances = 0;  ///< instance buffer, for the shapes only
   GLsizei indexCount = 0;
 
   void Upload(const MeshData& mesh, GLenum usage = GL_STATIC_DRAW) {
@@ -51,16 +58,41 @@ struct GpuMesh {
     indexCount = static_cast<GLsizei>(mesh.indices.size());
     glBindVertexArray(0);
   }
-  void Draw() const {
+  /// Adds the instance attributes to the vertex array (shapes drawn many at a time).
+  void EnableInstancing() {
+    glGenBuffers(1, &instances);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    for (GLuint i = 0; i < 5; ++i) {
+      glEnableVertexAttribArray(3 + i);
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(i * sizeof(Vec4)));
+      glVertexAttribDivisor(3 + i, 1);
+    }
+    glBindVertexArray(0);
+  }
+  /// One mesh with a model matrix and colour given as generic attribute values.
+  void Draw(const Mat4& model, Color color) const {
     if (!vao || indexCount == 0) return;
     glBindVertexArray(vao);
+    for (int c = 0; c < 4; ++c) glVertexAttrib4f(3 + c, model[c].x, model[c].y, model[c].z, model[c].w);
+    glVertexAttrib4f(7, color.r, color.g, color.b, color.a);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+  }
+  void DrawInstanced(const std::vector<Instance>& list) const {
+    if (!vao || indexCount == 0 || list.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(vao);
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
   }
   void Release() {
     if (vao) glDeleteVertexArrays(1, &vao);
     if (vbo) glDeleteBuffers(1, &vbo);
     if (ibo) glDeleteBuffers(1, &ibo);
-    vao = vbo = ibo = 0;
+    if (instances) glDeleteBuffers(1, &instances);
+    vao = vbo = ibo = instances = 0;
     indexCount = 0;
   }
 };
@@ -109,7 +141,6 @@ GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
 }
 
 void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
-void SetColor(GLint location, Color c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 void SetMat4(GLint location, const Mat4& m) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m)); }
 
 struct ShapeDraw {
@@ -139,8 +170,8 @@ struct Renderer::Impl {
   bool ready = false;
   GLuint lit = 0, sky = 0, emptyVao = 0;
   struct {
-    GLint model, normalMatrix, viewProj, color, isLit, water, fog, time, towardSun, sunColor, skyAmbient,
-        groundAmbient, ambient, fogColor, fogParams, cameraPos;
+    GLint viewProj, isLit, water, fog, time, towardSun, sunColor, skyAmbient, groundAmbient, ambient, fogColor,
+        fogParams, cameraPos;
   } u{};
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
@@ -152,8 +183,10 @@ struct Renderer::Impl {
   Color waterColor;
   bool hasGrid = false;
   HeightGrid grid;
-  // CPU copies of the flat shapes, dense enough to bend over the ground.
+  // CPU copies of the flat shapes, dense enough to bend over the ground; small ones (a unit's
+  // ring or shadow) need far fewer vertices, and there are many of them.
   MeshData groundDisc = MakeDisc(48, 10), groundRing = MakeRing(0.85f, 64), groundQuad = MakeQuad(8);
+  MeshData smallDisc = MakeDisc(18, 2), smallRing = MakeRing(0.85f, 24), smallQuad = MakeQuad(1);
 
   int width = 1, height = 1;
   ViewCamera camera;
@@ -165,6 +198,7 @@ struct Renderer::Impl {
   std::vector<ShadowDraw> shadows;
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
+  std::array<std::vector<Instance>, static_cast<std::size_t>(Shape::Count)> batches;
 
   ~Impl() {
     if (!ready) return;
@@ -183,9 +217,17 @@ struct Renderer::Impl {
     glUniform1f(u.water, waterSheen);
     glUniform1f(u.fog, fog);
   }
-  void SetModel(const Mat4& model) {
-    SetMat4(u.model, model);
-    SetMat4(u.normalMatrix, Mat4(glm::transpose(glm::inverse(glm::mat3(model)))));
+  /// Draws `draws` grouped by shape, one instanced call per shape, keeping submission order
+  /// within a shape.
+  void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
+    for (auto& b : batches) b.clear();
+    for (const ShapeDraw& d : draws)
+      batches[static_cast<std::size_t>(d.shape)].push_back({d.model, ToVec4(d.color)});
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      if (batches[i].empty()) continue;
+      shapes[i].DrawInstanced(batches[i]);
+      ++stats.drawCalls;
+    }
   }
   void BuildBars();
   /// Flat ground shapes go into one batch; the rest stay in `ground` as single draws.
@@ -204,11 +246,10 @@ bool Renderer::Init(bool gles, std::string& error) {
   r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  r.u = {at(r.lit, "uModel"),      at(r.lit, "uNormalMatrix"), at(r.lit, "uViewProj"),
-         at(r.lit, "uColor"),      at(r.lit, "uLit"),          at(r.lit, "uWater"),
-         at(r.lit, "uFog"),        at(r.lit, "uTime"),         at(r.lit, "uTowardSun"),
-         at(r.lit, "uSunColor"),   at(r.lit, "uSkyAmbient"),   at(r.lit, "uGroundAmbient"),
-         at(r.lit, "uAmbient"),    at(r.lit, "uFogColor"),     at(r.lit, "uFogParams"),
+  r.u = {at(r.lit, "uViewProj"), at(r.lit, "uLit"),        at(r.lit, "uWater"),
+         at(r.lit, "uFog"),      at(r.lit, "uTime"),       at(r.lit, "uTowardSun"),
+         at(r.lit, "uSunColor"), at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"),
+         at(r.lit, "uAmbient"),  at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),
          at(r.lit, "uCameraPos")};
   r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"), at(r.sky, "uSkyHorizon")};
   glGenVertexArrays(1, &r.emptyVao);
@@ -221,6 +262,7 @@ bool Renderer::Init(bool gles, std::string& error) {
   shape(Shape::Disc).Upload(MakeDisc());
   shape(Shape::Ring).Upload(MakeRing(0.85f));
   shape(Shape::Quad).Upload(MakeQuad());
+  for (auto& m : r.shapes) m.EnableInstancing();
   r.ready = true;
   return true;
 }
@@ -327,20 +369,22 @@ void Renderer::Impl::BuildGroundBatch() {
   for (const ShadowDraw& s : shadows) {
     const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
     const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
+    const MeshData& disc = s.radius < 3 ? smallDisc : groundDisc;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
-    for (const Vertex& v : groundDisc.vertices) {
+    for (const Vertex& v : disc.vertices) {
       const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
       const float alpha = 0.38f * (1 - r * r) * (1 - r * r);
       const float x = centre.x + v.position.x * 2 * stretch.x, z = centre.y + v.position.z * 2 * stretch.y;
       const float y = (hasGrid || hasWater) ? surface(x, z) : s.base.y;
       groundMesh.vertices.push_back({{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
     }
-    for (std::uint32_t i : groundDisc.indices) groundMesh.indices.push_back(base + i);
+    for (std::uint32_t i : disc.indices) groundMesh.indices.push_back(base + i);
   }
   std::erase_if(ground, [&](const ShapeDraw& d) {
-    const MeshData* shape = d.shape == Shape::Disc   ? &groundDisc
-                            : d.shape == Shape::Ring ? &groundRing
-                            : d.shape == Shape::Quad ? &groundQuad
+    const bool small = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]})) < 6;
+    const MeshData* shape = d.shape == Shape::Disc   ? (small ? &smallDisc : &groundDisc)
+                            : d.shape == Shape::Ring ? (small ? &smallRing : &groundRing)
+                            : d.shape == Shape::Quad ? (small ? &smallQuad : &groundQuad)
                                                      : nullptr;
     if (!shape) return false;
     const Vec3 origin{d.model[3]};
@@ -402,17 +446,10 @@ void Renderer::EndFrame() {
   glFrontFace(GL_CW);
   r.UseLit(1, 0, 1);
   if (r.terrain.indexCount) {
-    r.SetModel(Mat4{1});
-    SetColor(r.u.color, Color{});
-    r.terrain.Draw();
+    r.terrain.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
   }
-  for (const ShapeDraw& d : r.opaque) {
-    r.SetModel(d.model);
-    SetColor(r.u.color, d.color);
-    r.shapes[static_cast<std::size_t>(d.shape)].Draw();
-    ++stats_.drawCalls;
-  }
+  r.DrawBatched(r.opaque, stats_);
   stats_.shapes = static_cast<int>(r.opaque.size() + r.ground.size());
 
   // See-through layers: no depth writes, tested against the opaque scene.
@@ -422,9 +459,7 @@ void Renderer::EndFrame() {
   glDisable(GL_CULL_FACE);
   if (r.hasWater) {
     r.UseLit(1, 1, 1);
-    r.SetModel(Mat4{1});
-    SetColor(r.u.color, r.waterColor);
-    r.water.Draw();
+    r.water.Draw(Mat4{1}, r.waterColor);
     ++stats_.drawCalls;
   }
   // Ground shapes go after the water so that a disc at the shore still shows on the water.
@@ -433,17 +468,10 @@ void Renderer::EndFrame() {
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
   if (!r.groundMesh.indices.empty()) {
-    r.SetModel(Mat4{1});
-    SetColor(r.u.color, Color{});
-    r.groundBatch.Draw();
+    r.groundBatch.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
   }
-  for (const ShapeDraw& d : r.ground) {
-    r.SetModel(glm::translate(Mat4{1}, Vec3{0, 0.03f, 0}) * d.model);
-    SetColor(r.u.color, d.color);
-    r.shapes[static_cast<std::size_t>(d.shape)].Draw();
-    ++stats_.drawCalls;
-  }
+  r.DrawBatched(r.ground, stats_);  // solid shapes asked to lie on the ground
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // Bars: one batch on top of everything.
@@ -451,9 +479,7 @@ void Renderer::EndFrame() {
     r.BuildBars();
     glDisable(GL_DEPTH_TEST);
     r.UseLit(0, 0, 0);
-    r.SetModel(Mat4{1});
-    SetColor(r.u.color, Color{});
-    r.bars.Draw();
+    r.bars.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
     stats_.bars = static_cast<int>(r.barQueue.size());
   }

@@ -5,21 +5,32 @@
 
 namespace rts::client::shaders {
 
+// Shapes are drawn instanced: each instance brings its model matrix (locations 3 to 6) and its
+// colour (7). Single meshes (terrain, water, batches) leave those arrays off and set the generic
+// attribute values instead.
 inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uNormalMatrix;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aInstanceColor;
 uniform mat4 uViewProj;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec4 vColor;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
-  vNormal = mat3(uNormalMatrix) * aNormal;
-  vColor = aColor;
+  // For rotation times scale the inverse transpose is M S^-2: divide by the squared axis lengths
+  // instead of inverting a matrix per vertex.
+  mat3 m = mat3(model);
+  vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vNormal = m * (aNormal / max(axes, vec3(1e-8)));
+  vColor = aColor * aInstanceColor;
   gl_Position = uViewProj * world;
 }
 )";
@@ -31,7 +42,6 @@ inline constexpr const char* kLitFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec4 vColor;
-uniform vec4 uColor;
 uniform float uLit;
 uniform float uWater;
 uniform float uFog;
@@ -56,7 +66,7 @@ vec3 toneMap(vec3 c) {
 }
 
 void main() {
-  vec4 base = uColor * vColor;
+  vec4 base = vColor;
   vec3 colour = toLinear(base.rgb);
   float alpha = base.a;
   vec3 n = normalize(vNormal);
