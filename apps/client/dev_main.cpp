@@ -3,10 +3,12 @@
 //
 //   rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]
 //                  [--crowd N]   (N more units, to see what many draws cost)
+//                  [--view X,Z,DISTANCE,PITCH,YAW]   (where the camera starts)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,8 +27,8 @@ using namespace rts::client;
 HeightGrid MakeHills(int size, float cell) {
   HeightGrid g;
   g.columns = g.rows = size;
-  g.cellSize = cell;
-  const float half = (size - 1) * cell / 2;
+  g.cellSize = {cell, cell};
+  const float half = static_cast<float>(size - 1) * cell / 2;
   g.origin = {-half, -half};
   g.heights.resize(static_cast<std::size_t>(size) * size);
   for (int r = 0; r < size; ++r)
@@ -59,6 +61,8 @@ struct Thing {
 
 class DemoWorld : public World {
  public:
+  OrbitController& camera() { return camera_; }
+
   DemoWorld(Renderer& renderer, int crowd) {
     grid_ = MakeHills(97, 2.5f);
     TerrainStyle style;
@@ -135,7 +139,7 @@ class DemoWorld : public World {
       const float a = i * 1.05f;
       const Vec2 p = at + Vec2{std::cos(a), std::sin(a)} * (12.f + (i % 2) * 3);
       const float h = grid_.Sample(p.x, p.y);
-      things_.push_back({Shape::Cylinder, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, colour, 1.f - 0.15f * i, i < 2});
+      things_.push_back({Shape::Capsule, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, colour, 1.f - 0.15f * i, i < 2});
       things_.push_back({Shape::Sphere, {p.x, h + 2.0f, p.y}, {0.8f, 0.8f, 0.8f}, Color{0.93f, 0.8f, 0.66f, 1}});
     }
     // Trees around.
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
   LoopOptions options;
   options.window.title = "rts_client_dev";
   int crowd = 0;
+  std::optional<OrbitView> view;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -170,6 +175,14 @@ int main(int argc, char** argv) {
     else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
     else if (a == "--gles") options.window.forceGles = true;
     else if (a == "--crowd" && i + 1 < argc) crowd = std::atoi(next());
+    else if (a == "--view" && i + 1 < argc) {
+      OrbitView v;
+      if (std::sscanf(next(), "%f,%f,%f,%f,%f", &v.target.x, &v.target.z, &v.distance, &v.pitch, &v.yaw) != 5) {
+        std::fprintf(stderr, "rts_client_dev: --view wants X,Z,DISTANCE,PITCH,YAW\n");
+        return 2;
+      }
+      view = v;
+    }
     else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
     else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(next(), options.window.width, options.window.height)) {
@@ -177,7 +190,9 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]\n");
+      std::fprintf(stderr,
+                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]"
+                   " [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]\n");
       return 2;
     }
   }
@@ -187,6 +202,7 @@ int main(int argc, char** argv) {
   bool noDisplay = false;
   if (!loop.Open(options, "rts_client_dev", noDisplay)) return 1;
   DemoWorld world(loop.renderer(), crowd);
+  if (view) world.camera().view = *view;
   const Uint64 start = SDL_GetPerformanceCounter();
   const int status = loop.Run(world);
   const double seconds =

@@ -132,6 +132,38 @@ MeshData MakeCone(int segments) {
   return m;
 }
 
+MeshData MakeCapsule(float aspect, int segments, int capRings) {
+  aspect = std::max(aspect, 1.f);
+  segments = std::max(segments, 3);
+  capRings = std::max(capRings, 2);
+  MeshData m;
+  // Rows from the top pole to the bottom pole: the upper cap's rings, then the lower cap's. The
+  // straight middle is the band between the two equator rows.
+  const float capHeight = 0.5f / aspect;  // in unit space; becomes the radius once scaled
+  const float halfMiddle = 0.5f - capHeight;
+  std::vector<std::pair<float, float>> rows;  // (angle from the top, centre height)
+  for (int r = 0; r <= capRings; ++r) rows.emplace_back(std::numbers::pi_v<float> / 2 * r / capRings, halfMiddle);
+  for (int r = 0; r <= capRings; ++r)
+    rows.emplace_back(std::numbers::pi_v<float> / 2 * (1 + static_cast<float>(r) / capRings), -halfMiddle);
+  const int stride = segments + 1;
+  for (auto [phi, centre] : rows)
+    for (int s = 0; s <= segments; ++s) {
+      const float theta = kTau * s / segments;
+      // The normal of the round shape, squashed back into unit space (scaling undoes it).
+      const Vec3 round{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+      const Vec3 p{0.5f * round.x, centre + capHeight * round.y, 0.5f * round.z};
+      m.vertices.push_back({p, glm::normalize(Vec3{round.x, round.y * aspect, round.z})});
+    }
+  const int rowCount = static_cast<int>(rows.size());
+  for (int r = 0; r + 1 < rowCount; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const std::uint32_t a = r * stride + s, b = a + 1, c = a + stride, d = c + 1;
+      if (r != 0) AddTriangle(m, a, b, c);
+      if (r != rowCount - 2) AddTriangle(m, b, d, c);
+    }
+  return m;
+}
+
 MeshData MakeDisc(int segments, int rings) {
   segments = std::max(segments, 3);
   rings = std::max(rings, 1);
@@ -193,21 +225,22 @@ MeshData MakeQuad(int divisions) {
 }
 
 float HeightGrid::Sample(float x, float z) const {
-  if (columns <= 0 || rows <= 0) return 0;
-  const float fx = std::clamp((x - origin.x) / cellSize, 0.f, static_cast<float>(columns - 1));
-  const float fz = std::clamp((z - origin.y) / cellSize, 0.f, static_cast<float>(rows - 1));
-  const int c0 = std::min(static_cast<int>(fx), columns - 1), r0 = std::min(static_cast<int>(fz), rows - 1);
-  const int c1 = std::min(c0 + 1, columns - 1), r1 = std::min(r0 + 1, rows - 1);
+  if (!valid()) return base;
+  const float fx = std::clamp((x - origin.x) / cellSize.x, 0.f, static_cast<float>(columns - 1));
+  const float fz = std::clamp((z - origin.y) / cellSize.y, 0.f, static_cast<float>(rows - 1));
+  const int c0 = std::min(static_cast<int>(fx), columns - 2), r0 = std::min(static_cast<int>(fz), rows - 2);
   const float tx = fx - c0, tz = fz - r0;
-  const float a = glm::mix(At(c0, r0), At(c1, r0), tx), b = glm::mix(At(c0, r1), At(c1, r1), tx);
-  return glm::mix(a, b, tz);
+  const float h00 = At(c0, r0), h10 = At(c0 + 1, r0), h01 = At(c0, r0 + 1), h11 = At(c0 + 1, r0 + 1);
+  // The diagonal runs from (0, 1) to (1, 0): below it the triangle with (0, 0), above it (1, 1).
+  if (tx + tz <= 1) return h00 + (h10 - h00) * tx + (h01 - h00) * tz;
+  return h11 + (h01 - h11) * (1 - tx) + (h10 - h11) * (1 - tz);
 }
 
 Vec3 HeightGrid::Normal(int column, int row) const {
   const int cl = std::max(column - 1, 0), cr = std::min(column + 1, columns - 1);
   const int rd = std::max(row - 1, 0), ru = std::min(row + 1, rows - 1);
-  const float dx = (At(cr, row) - At(cl, row)) / (std::max(cr - cl, 1) * cellSize);
-  const float dz = (At(column, ru) - At(column, rd)) / (std::max(ru - rd, 1) * cellSize);
+  const float dx = (At(cr, row) - At(cl, row)) / (static_cast<float>(std::max(cr - cl, 1)) * cellSize.x);
+  const float dz = (At(column, ru) - At(column, rd)) / (static_cast<float>(std::max(ru - rd, 1)) * cellSize.y);
   return glm::normalize(Vec3{-dx, 1, -dz});
 }
 
@@ -224,7 +257,7 @@ Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float va
 
 MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style) {
   MeshData m;
-  if (grid.columns < 2 || grid.rows < 2) return m;
+  if (!grid.valid()) return m;
   m.vertices.reserve(static_cast<std::size_t>(grid.columns) * grid.rows);
   for (int r = 0; r < grid.rows; ++r)
     for (int c = 0; c < grid.columns; ++c) {
@@ -233,8 +266,9 @@ MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style) {
       // Low-frequency patches plus a little per-sample grain.
       const float variation = 0.7f * Hash01(c / 6, r / 6) + 0.3f * Hash01(c, r);
       const Vec3 colour = TerrainColor(style, h, 1 - n.y, variation);
-      m.vertices.push_back({{grid.origin.x + c * grid.cellSize, h, grid.origin.y + r * grid.cellSize}, n,
-                            Vec4{colour, 1}});
+      m.vertices.push_back({{grid.origin.x + static_cast<float>(c) * grid.cellSize.x, h,
+                             grid.origin.y + static_cast<float>(r) * grid.cellSize.y},
+                            n, Vec4{colour, 1}});
     }
   for (int r = 0; r + 1 < grid.rows; ++r)
     for (int c = 0; c + 1 < grid.columns; ++c) {

@@ -24,6 +24,9 @@ MeshData MakeBox();                                   ///< 1 x 1 x 1
 MeshData MakeSphere(int rings = 12, int segments = 20);  ///< diameter 1
 MeshData MakeCylinder(int segments = 20);             ///< diameter 1, height 1
 MeshData MakeCone(int segments = 20);                 ///< base diameter 1 at y = -0.5, tip at y = 0.5
+/// A capsule filling the unit box once scaled to a shape `aspect` times as tall as it is wide
+/// (>= 1): its end caps are flattened here so that the scale makes them round.
+MeshData MakeCapsule(float aspect, int segments = 20, int capRings = 6);
 /// Diameter 1, flat in x/z at y = 0, facing up; `rings` > 1 adds concentric rows of vertices so
 /// the disc can be bent over uneven ground.
 MeshData MakeDisc(int segments = 40, int rings = 1);
@@ -32,18 +35,25 @@ MeshData MakeRing(float innerFraction, int segments = 48);
 /// 1 x 1, flat in x/z at y = 0, facing up, as `divisions` x `divisions` cells.
 MeshData MakeQuad(int divisions = 1);
 
-/// Heights on a regular grid: `columns` x `rows` samples, `cellSize` apart, sample (0, 0) at `origin`
-/// (x/z), row-major along x.
+/// Heights on a regular grid: `columns` x `rows` samples, `cellSize` (x, z) apart, sample (0, 0)
+/// at `origin` (x/z), row by row along +z with x fastest. Between samples the surface is two
+/// triangles per cell split along the diagonal from (c, r + 1) to (c + 1, r), as the terrain's
+/// collision and navigation surfaces are, so what is drawn on the ground lies on what is walked.
 struct HeightGrid {
   int columns = 0;
   int rows = 0;
-  float cellSize = 1;
+  Vec2 cellSize{1, 1};
   Vec2 origin{0, 0};
+  float base = 0;  ///< world height of height 0
   std::vector<float> heights;
 
-  float At(int column, int row) const { return heights[static_cast<std::size_t>(row) * columns + column]; }
-  /// Bilinear height at a world x/z; clamped to the grid's edge outside it.
+  bool valid() const {
+    return columns >= 2 && rows >= 2 && heights.size() == static_cast<std::size_t>(columns) * rows;
+  }
+  float At(int column, int row) const { return base + heights[static_cast<std::size_t>(row) * columns + column]; }
+  /// World height of the surface at a world x/z; the nearest edge's height outside the grid.
   float Sample(float x, float z) const;
+  /// Smooth (averaged) normal at a sample, for shading.
   Vec3 Normal(int column, int row) const;
 };
 

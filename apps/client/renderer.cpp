@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 
 #include <fmt/format.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -199,10 +200,28 @@ struct Renderer::Impl {
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
   std::array<std::vector<Instance>, static_cast<std::size_t>(Shape::Count)> batches;
+  // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
+  std::map<int, GpuMesh> capsules;
+  std::map<int, std::vector<Instance>> capsuleBatches;
+
+  GpuMesh& Capsule(int key) {
+    GpuMesh& mesh = capsules[key];
+    if (!mesh.vao) {
+      mesh.Upload(MakeCapsule(static_cast<float>(key) / 4));
+      mesh.EnableInstancing();
+    }
+    return mesh;
+  }
+  static int CapsuleKey(const Mat4& model) {
+    const float width = std::max(glm::length(Vec3{model[0]}), glm::length(Vec3{model[2]}));
+    const float aspect = width > 0 ? glm::length(Vec3{model[1]}) / width : 1;
+    return static_cast<int>(std::lround(std::clamp(aspect, 1.f, 8.f) * 4));
+  }
 
   ~Impl() {
     if (!ready) return;
     for (auto& m : shapes) m.Release();
+    for (auto& [key, m] : capsules) m.Release();
     terrain.Release();
     water.Release();
     bars.Release();
@@ -221,11 +240,21 @@ struct Renderer::Impl {
   /// within a shape.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
     for (auto& b : batches) b.clear();
-    for (const ShapeDraw& d : draws)
-      batches[static_cast<std::size_t>(d.shape)].push_back({d.model, ToVec4(d.color)});
+    for (auto& [key, b] : capsuleBatches) b.clear();
+    for (const ShapeDraw& d : draws) {
+      if (d.shape == Shape::Capsule)
+        capsuleBatches[CapsuleKey(d.model)].push_back({d.model, ToVec4(d.color)});
+      else
+        batches[static_cast<std::size_t>(d.shape)].push_back({d.model, ToVec4(d.color)});
+    }
     for (std::size_t i = 0; i < batches.size(); ++i) {
       if (batches[i].empty()) continue;
       shapes[i].DrawInstanced(batches[i]);
+      ++stats.drawCalls;
+    }
+    for (auto& [key, b] : capsuleBatches) {
+      if (b.empty()) continue;
+      Capsule(key).DrawInstanced(b);
       ++stats.drawCalls;
     }
   }
@@ -262,6 +291,7 @@ bool Renderer::Init(bool gles, std::string& error) {
   shape(Shape::Disc).Upload(MakeDisc());
   shape(Shape::Ring).Upload(MakeRing(0.85f));
   shape(Shape::Quad).Upload(MakeQuad());
+  shape(Shape::Capsule).Upload(MakeCapsule(2));  // stands in for the rest: drawn by ratio
   for (auto& m : r.shapes) m.EnableInstancing();
   r.ready = true;
   return true;

@@ -16,7 +16,9 @@
 
 namespace rts::client {
 
-enum class Shape : std::uint8_t { Box, Sphere, Cylinder, Cone, Disc, Ring, Quad, Count };
+/// The unit shapes (see mesh.h). A capsule keeps round ends however it is scaled: the renderer
+/// picks a mesh made for the scale's height-to-width ratio.
+enum class Shape : std::uint8_t { Box, Sphere, Cylinder, Cone, Disc, Ring, Quad, Capsule, Count };
 
 /// The look of the day: a sun, a sky and ground ambient, and fog toward the horizon colour.
 /// Colours are sRGB as designers pick them; the shaders light in linear space.

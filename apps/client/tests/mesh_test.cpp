@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,8 @@ TEST(Mesh, PrimitivesHaveUnitSizeAndOutwardTriangles) {
       {"sphere", [] { return MakeSphere(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"cylinder", [] { return MakeCylinder(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"cone", [] { return MakeCone(); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"capsule", [] { return MakeCapsule(1); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"tall capsule", [] { return MakeCapsule(3.5f); }, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,6 +55,18 @@ TEST(Mesh, PrimitivesHaveUnitSizeAndOutwardTriangles) {
   }
 }
 
+// Scaled to its aspect, a capsule's ends must be round: every cap vertex lies one radius from the
+// end of the straight middle.
+TEST(Mesh, CapsuleEndsComeOutRoundOnceScaled) {
+  const float aspect = 3;  // 1 m wide, 3 m tall
+  const MeshData m = MakeCapsule(aspect);
+  for (const Vertex& v : m.vertices) {
+    const Vec3 p = v.position * Vec3{1, aspect, 1};
+    const float middle = std::clamp(p.y, -1.f, 1.f);  // the straight part spans y in [-1, 1]
+    EXPECT_NEAR(glm::length(p - Vec3{0, middle, 0}), 0.5f, 1e-4);
+  }
+}
+
 TEST(Mesh, FlatShapesFaceUp) {
   for (const MeshData& m : {MakeDisc(), MakeRing(0.8f), MakeQuad()}) {
     ASSERT_FALSE(m.indices.empty());
@@ -76,26 +91,35 @@ TEST(Mesh, RingLeavesItsMiddleOpen) {
 }
 
 HeightGrid Slope() {
-  // Rises 1 m per metre along x, 3 x 2 samples, 2 m apart, starting at (10, 20).
+  // Rises 1 m per metre along x, 3 x 2 samples, 2 m apart along x and 3 m along z, from (10, 20).
   HeightGrid g;
   g.columns = 3;
   g.rows = 2;
-  g.cellSize = 2;
+  g.cellSize = {2, 3};
   g.origin = {10, 20};
   g.heights = {0, 2, 4, 0, 2, 4};
   return g;
 }
 
-TEST(Terrain, SamplesBilinearlyAndClampsAtTheEdges) {
+TEST(Terrain, SamplesTheTrianglesAndClampsAtTheEdges) {
   const HeightGrid g = Slope();
   EXPECT_FLOAT_EQ(g.Sample(10, 20), 0);
-  EXPECT_FLOAT_EQ(g.Sample(11, 21), 1);
+  EXPECT_FLOAT_EQ(g.Sample(11, 21.5f), 1);
   EXPECT_FLOAT_EQ(g.Sample(13.5f, 20), 3.5f);
   EXPECT_FLOAT_EQ(g.Sample(-100, 20), 0);
   EXPECT_FLOAT_EQ(g.Sample(100, 100), 4);
   const Vec3 n = g.Normal(1, 0);
   EXPECT_NEAR(n.x, -std::sqrt(0.5f), 1e-5);
   EXPECT_NEAR(n.y, std::sqrt(0.5f), 1e-5);
+
+  // One raised corner: the two triangles of the cell differ, split from (0, 1) to (1, 0).
+  HeightGrid bump;
+  bump.columns = bump.rows = 2;
+  bump.heights = {0, 0, 0, 4};  // (1, 1) is high
+  bump.base = 10;
+  EXPECT_FLOAT_EQ(bump.Sample(0.25f, 0.25f), 10);     // the low triangle is flat
+  EXPECT_FLOAT_EQ(bump.Sample(0.75f, 0.75f), 12);     // halfway up the other one
+  EXPECT_FLOAT_EQ(bump.Sample(0.5f, 0.5f), 10);       // on the diagonal
 }
 
 TEST(Terrain, MeshCoversTheGridFacingUp) {
@@ -103,7 +127,7 @@ TEST(Terrain, MeshCoversTheGridFacingUp) {
   const MeshData m = MakeTerrain(g, TerrainStyle{});
   ASSERT_EQ(m.vertices.size(), 6u);
   EXPECT_EQ(m.indices.size(), 2u * 2 * 3);
-  EXPECT_EQ(m.vertices[5].position, (Vec3{14, 4, 22}));
+  EXPECT_EQ(m.vertices[5].position, (Vec3{14, 4, 23}));
   for (std::size_t i = 0; i < m.indices.size(); i += 3) {
     const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
                c = m.vertices[m.indices[i + 2]].position;
