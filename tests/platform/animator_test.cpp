@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_fixture.h"
+
 #include "platform/content/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -37,10 +39,9 @@ AnimatorTransition When(std::string to, std::vector<AnimatorCondition> condition
   return t;
 }
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public testing::SceneFixture {
  protected:
   AnimatorTest() {
-    Time::Reset();
     idle.length = 1;
     move.length = 0.5f;
     hit.length = 0.4f;
@@ -56,7 +57,7 @@ class AnimatorTest : public ::testing::Test {
   }
 
   Animator& MakeAnimated(std::string name = "Worker") {
-    GameObject& o = scene.CreateObject(std::move(name));
+    GameObject& o = scene->CreateObject(std::move(name));
     o.AddComponent<OneShot>();
     Animator& a = o.AddComponent<Animator>();
     a.SetController(&graph);
@@ -66,8 +67,6 @@ class AnimatorTest : public ::testing::Test {
   AnimationClip idle, move, hit, carry;
   AnimatorController graph;
   AnimatorOverrideController carrying;
-  Scene scene;
-  LogCapture log;
 };
 
 TEST_F(AnimatorTest, ParametersDriveTransitionsOnePerFrame) {
@@ -77,25 +76,25 @@ TEST_F(AnimatorTest, ParametersDriveTransitionsOnePerFrame) {
 
   a.SetBool("IsIdle", false);
   a.SetBool("IsMoving", true);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_EQ(a.currentState()->name, "Move");
   EXPECT_FLOAT_EQ(a.stateTime(), 0);  // entered this frame, from its start
 
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_FLOAT_EQ(a.normalizedTime(), 0.1f / 0.5f);
 
   // Back to idle needs both conditions.
   a.SetBool("IsIdle", true);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_EQ(a.currentState()->name, "Move");
   a.SetBool("IsMoving", false);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_EQ(a.currentState()->name, "Idle");
 
   // Any-state transitions come first and only one is taken in a frame.
   a.SetBool("IsDead", true);
   a.SetBool("TookDamage", true);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_EQ(a.currentState()->name, "Dead");
   EXPECT_EQ(a.currentStateHash(), Animator::StringToHash("Dead"));
   EXPECT_TRUE(log.Errors().empty());
@@ -107,23 +106,23 @@ TEST_F(AnimatorTest, EntryBehaviourMakesAStatePlayOncePerTrigger) {
   a.AddStateBehaviour("TakeDamage", shot);
 
   a.SetBool("TookDamage", true);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   EXPECT_EQ(a.currentState()->name, "TakeDamage");
   EXPECT_FALSE(a.GetBool("TookDamage"));  // cleared by the behaviour on entry
   EXPECT_EQ(shot.heard, (std::vector<std::string>{"enter TakeDamage"}));
 
   // The clip (0.4 s) runs out and the exit-time transition goes back to Idle, once.
-  scene.Run(0.3f, 0.1f);
+  scene->Run(0.3f, 0.1f);
   EXPECT_EQ(a.currentState()->name, "TakeDamage");
-  scene.Run(0.2f, 0.1f);
+  scene->Run(0.2f, 0.1f);
   EXPECT_EQ(a.currentState()->name, "Idle");
-  scene.Run(1, 0.1f);
+  scene->Run(1, 0.1f);
   EXPECT_EQ(shot.heard, (std::vector<std::string>{"enter TakeDamage", "exit TakeDamage"}));
 
   // A held any-state parameter does not restart the state it leads to every frame.
   a.RemoveStateBehaviour("TakeDamage", shot);
   a.SetBool("TookDamage", true);
-  scene.Run(0.3f, 0.1f);
+  scene->Run(0.3f, 0.1f);
   EXPECT_EQ(a.currentState()->name, "TakeDamage");
   EXPECT_NEAR(a.stateTime(), 0.2f, 1e-5f);
   EXPECT_EQ(shot.heard.size(), 2u);  // removed: no longer told
@@ -135,7 +134,7 @@ TEST_F(AnimatorTest, PlayRestartsAStateFromItsStart) {
   a.SetBool("IsIdle", false);
   a.AddStateBehaviour("Move", shot);
   a.Play("Move");
-  scene.Run(0.3f, 0.1f);
+  scene->Run(0.3f, 0.1f);
   EXPECT_NEAR(a.stateTime(), 0.3f, 1e-5f);
 
   a.Play("Move");
@@ -184,7 +183,7 @@ TEST_F(AnimatorTest, OverrideSetReplacesClipsAndIsReadBack) {
   EXPECT_EQ(a.currentState()->name, "Move");  // installing keeps the state...
   a.Play(a.currentStateHash());               // ...and the caller restarts it for the new clip
   EXPECT_EQ(a.currentClip(), &carry);
-  scene.Run(0.3f, 0.1f);
+  scene->Run(0.3f, 0.1f);
   EXPECT_NEAR(a.normalizedTime(), 0.3f / 0.8f, 1e-5f);
 
   a.Play("Idle");
@@ -208,9 +207,9 @@ TEST_F(AnimatorTest, StateTimeFollowsScaledTimeAndCopiesStartFresh) {
   Animator& a = MakeAnimated();
   a.AddStateBehaviour("Idle", *a.GetComponent<OneShot>());
   a.SetBool("IsMoving", true);
-  scene.Tick(0.1f);
+  scene->Tick(0.1f);
   Time::timeScale = 0;
-  scene.Run(1, 0.1f);
+  scene->Run(1, 0.1f);
   EXPECT_EQ(a.stateTime(), 0);
   Time::timeScale = 1;
 
@@ -218,7 +217,7 @@ TEST_F(AnimatorTest, StateTimeFollowsScaledTimeAndCopiesStartFresh) {
   a.SetBool("IsWaving", true);
   EXPECT_TRUE(a.GetBool("IsWaving"));
   EXPECT_FALSE(a.GetBool("NeverSet"));
-  GameObject& copy = scene.Instantiate(a.gameObject());
+  GameObject& copy = scene->Instantiate(a.gameObject());
   Animator& b = *copy.GetComponent<Animator>();
   EXPECT_EQ(b.currentState()->name, "Idle");
   EXPECT_FALSE(b.GetBool("IsMoving"));
@@ -227,9 +226,9 @@ TEST_F(AnimatorTest, StateTimeFollowsScaledTimeAndCopiesStartFresh) {
   EXPECT_EQ(copy.GetComponent<OneShot>()->heard, heard);  // the original's registration stayed behind
 
   // Parameters and state are match state.
-  const std::uint64_t before = scene.StateHash();
+  const std::uint64_t before = scene->StateHash();
   b.SetBool("IsDead", true);
-  EXPECT_NE(scene.StateHash(), before);
+  EXPECT_NE(scene->StateHash(), before);
 }
 
 TEST_F(AnimatorTest, BehaviourRegistrationIsChecked) {

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_fixture.h"
+
 #include "platform/log.h"
 #include "platform/scene.h"
 
 namespace rts {
 namespace {
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public testing::SceneFixture {
  protected:
   AudioTest() {
-    Time::Reset();
     click.name = "click";
     click.length = 1;
     engine.name = "engine";
@@ -20,14 +21,12 @@ class AudioTest : public ::testing::Test {
     alarm.length = 0.5f;
   }
   AudioSource& MakeSource(AudioClip* clip, bool loop) {
-    auto& s = scene.CreateObject("Speaker").AddComponent<AudioSource>();
+    auto& s = scene->CreateObject("Speaker").AddComponent<AudioSource>();
     s.clip = clip;
     s.loop = loop;
     return s;
   }
   AudioClip click, engine, alarm;
-  Scene scene;
-  LogCapture log;
 };
 
 // Frames of 0.25 s add up exactly, so "after its length" is a whole number of frames.
@@ -36,14 +35,14 @@ TEST_F(AudioTest, AClipPlayedOnceStopsAfterItsLengthALoopKeepsGoing) {
   AudioSource& looping = MakeSource(&engine, true);
   once.Play();
   looping.Play();
-  scene.Run(0.75f, 0.25f);
+  scene->Run(0.75f, 0.25f);
   EXPECT_TRUE(once.isPlaying());
   EXPECT_EQ(once.time(), 0.75f);
-  scene.Tick(0.25f);
+  scene->Tick(0.25f);
   EXPECT_FALSE(once.isPlaying());
   EXPECT_TRUE(once.playingClips().empty());
 
-  scene.Run(1.5f, 0.25f);
+  scene->Run(1.5f, 0.25f);
   EXPECT_TRUE(looping.isPlaying());
   EXPECT_EQ(looping.time(), 0.5f);  // wrapped
   EXPECT_EQ(looping.playingClips(), (std::vector<std::string>{"engine"}));
@@ -51,7 +50,7 @@ TEST_F(AudioTest, AClipPlayedOnceStopsAfterItsLengthALoopKeepsGoing) {
   // Sound runs on unscaled time: a frozen match does not hold a clip forever.
   once.Play();
   Time::timeScale = 0;
-  scene.Run(1, 0.25f);
+  scene->Run(1, 0.25f);
   EXPECT_FALSE(once.isPlaying());
 }
 
@@ -65,11 +64,11 @@ TEST_F(AudioTest, StopSilencesEverythingAndOneShotsOverlap) {
   EXPECT_EQ(s.clip.get(), &engine);  // a one-shot leaves the main clip alone
 
   // Play restarts the main voice only.
-  scene.Tick(0.25f);
+  scene->Tick(0.25f);
   s.Play();
   EXPECT_EQ(s.time(), 0);
   EXPECT_EQ(s.voices()[1].time, 0.25f);
-  scene.Run(0.5f, 0.25f);
+  scene->Run(0.5f, 0.25f);
   EXPECT_EQ(s.playingClips(), (std::vector<std::string>{"engine"}));  // the alarms ran out
 
   s.PlayOneShot(&alarm);
@@ -96,7 +95,7 @@ TEST_F(AudioTest, OnlyALiveSourcePlaysAndCopiesStartSilent) {
 
   s.clip = &click;
   s.Play();
-  GameObject& copy = scene.Instantiate(s.gameObject());
+  GameObject& copy = scene->Instantiate(s.gameObject());
   EXPECT_FALSE(copy.GetComponent<AudioSource>()->isPlaying());
   EXPECT_EQ(copy.GetComponent<AudioSource>()->clip.get(), &click);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_fixture.h"
+
 #include "platform/content/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -23,24 +25,23 @@ class TestMenu : public Component {
                  RTS_INVOKABLE_ENTRY(TestMenu, "UpdateMap", &TestMenu::UpdateMap))
 };
 
-class UiTest : public ::testing::Test {
+class UiTest : public testing::SceneFixture {
  protected:
   UiTest() {
-    Time::Reset();
     Canvas::SetScreenSize({1280, 720});
   }
   ~UiTest() override { Canvas::SetScreenSize({1280, 720}); }
 
   /// A screen-space canvas at the reference resolution (one pixel per unit).
   GameObject& MakeCanvas(int sortingOrder = 0) {
-    GameObject& o = scene.CreateObject("Canvas");
+    GameObject& o = scene->CreateObject("Canvas");
     o.AddComponent<RectTransform>();
     o.AddComponent<Canvas>().sortingOrder = sortingOrder;
     return o;
   }
   /// A widget anchored at its parent's bottom-left corner, placed by that corner.
   GameObject& MakeWidget(GameObject& parent, std::string name, Vec2 corner, Vec2 size) {
-    GameObject& o = scene.CreateObject(std::move(name), &parent);
+    GameObject& o = scene->CreateObject(std::move(name), &parent);
     auto& r = o.AddComponent<RectTransform>();
     r.anchorMin = r.anchorMax = r.pivot = {0, 0};
     r.sizeDelta = size;
@@ -54,8 +55,6 @@ class UiTest : public ::testing::Test {
     return o;
   }
 
-  Scene scene;
-  LogCapture log;
 };
 
 TEST_F(UiTest, ScreenPointsMapIntoRectanglesAtAnyScreenSize) {
@@ -75,7 +74,7 @@ TEST_F(UiTest, ScreenPointsMapIntoRectanglesAtAnyScreenSize) {
   EXPECT_FALSE(RectangleContainsScreenPoint(r, {420, 60}));  // max edge is outside
 
   // Stretched anchors follow the parent; a centred pivot measures from the middle.
-  GameObject& fill = scene.CreateObject("Fill", &panel);
+  GameObject& fill = scene->CreateObject("Fill", &panel);
   auto& f = fill.AddComponent<RectTransform>();
   f.anchorMin = {0, 0};
   f.anchorMax = {1, 1};
@@ -90,13 +89,13 @@ TEST_F(UiTest, ScreenPointsMapIntoRectanglesAtAnyScreenSize) {
   EXPECT_FLOAT_EQ(canvas.GetComponent<Canvas>()->rect().size.y, 1440 / std::sqrt(2.f));
 
   // A widget under no canvas has no screen place.
-  GameObject& loose = scene.CreateObject("Loose");
+  GameObject& loose = scene->CreateObject("Loose");
   EXPECT_FALSE(ScreenPointToLocalPointInRectangle(loose.AddComponent<RectTransform>(), {0, 0}, nullptr, local));
 }
 
 TEST_F(UiTest, WorldSpaceCanvasNeedsACamera) {
   // A bar 2 m × 1 m (200 × 100 units at 0.01 m each) facing a camera that looks down -z.
-  GameObject& bar = scene.CreateObject("HoverBar");
+  GameObject& bar = scene->CreateObject("HoverBar");
   bar.transform().SetLocalPosition({0, 0, -5});
   bar.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
   bar.AddComponent<RectTransform>().sizeDelta = {200, 100};
@@ -124,11 +123,11 @@ TEST_F(UiTest, WorldSpaceCanvasNeedsACamera) {
 
 TEST_F(UiTest, FillBarTakesItsWidthFromTheRatio) {
   GameObject& canvas = MakeCanvas();
-  GameObject& back = scene.CreateObject("Empty", &canvas);
+  GameObject& back = scene->CreateObject("Empty", &canvas);
   auto& b = back.AddComponent<RectTransform>();
   b.sizeDelta = {200, 20};
   back.transform().SetLocalPosition({50, 10, 0});
-  GameObject& full = scene.CreateObject("Full", &canvas);
+  GameObject& full = scene->CreateObject("Full", &canvas);
   auto& f = full.AddComponent<RectTransform>();
   f.sizeDelta = {200, 10};
 
@@ -179,7 +178,7 @@ TEST_F(UiTest, ButtonTellsBoundCallsThenListenersAndPointerEvents) {
   EXPECT_EQ(menu.calls, (std::vector<std::string>{"AddFaction", "listener", "AddFaction"}));
 
   // Through the pointer: moving on and off, a tap, and a press dragged off the button.
-  auto& events = scene.CreateObject("EventSystem").AddComponent<EventSystem>();
+  auto& events = scene->CreateObject("EventSystem").AddComponent<EventSystem>();
   menu.calls.clear();
   events.ProcessPointer({110, 110}, false);
   EXPECT_EQ(events.hovered(), &button);
@@ -211,7 +210,7 @@ TEST_F(UiTest, CopiedButtonsKeepBoundCallsButNotCodeListeners) {
   int heard = 0;
   base.GetComponent<Button>()->onClick.AddListener([&] { ++heard; });
 
-  GameObject& copy = scene.Instantiate(base, &canvas);
+  GameObject& copy = scene->Instantiate(base, &canvas);
   copy.GetComponent<Button>()->Click();
   EXPECT_EQ(copy.GetComponent<TestMenu>()->calls, (std::vector<std::string>{"UpdateMap"}));
   EXPECT_TRUE(menu.calls.empty());
@@ -242,16 +241,16 @@ TEST_F(UiTest, HitTestingFindsTheTopmostWidget) {
                         Case{{350, 280}, &dialog, &dialog},     // over the panel, under the popup
                         Case{{700, 600}, nullptr, nullptr}}) {  // over the world
     SCOPED_TRACE(::testing::Message() << c.point.x << "," << c.point.y);
-    const UiHit hit = RaycastUI(scene, c.point);
+    const UiHit hit = RaycastUI(*scene, c.point);
     EXPECT_EQ(hit.graphic ? &hit.graphic->gameObject() : nullptr, c.graphic);
     EXPECT_EQ(hit.selectable ? &hit.selectable->gameObject() : nullptr, c.selectable);
-    EXPECT_EQ(IsPointerOverUI(scene, c.point), c.graphic != nullptr);
+    EXPECT_EQ(IsPointerOverUI(*scene, c.point), c.graphic != nullptr);
   }
   // A disabled button still covers its rectangle but is nobody's target.
   ok.GetComponent<Button>()->SetEnabled(false);
-  EXPECT_EQ(RaycastUI(scene, {60, 60}).selectable, nullptr);
+  EXPECT_EQ(RaycastUI(*scene, {60, 60}).selectable, nullptr);
   popup.SetActive(false);
-  EXPECT_EQ(&RaycastUI(scene, {350, 280}).graphic->gameObject(), &panel);
+  EXPECT_EQ(&RaycastUI(*scene, {350, 280}).graphic->gameObject(), &panel);
 }
 
 TEST_F(UiTest, LayoutGroupLinesUpTheShownChildren) {
@@ -375,7 +374,7 @@ TEST_F(UiTest, WidgetTreeLoadsFromContentWithPreciseErrors) {
 
   // The good file builds a working tree: half the reference resolution is half the scale.
   Canvas::SetScreenSize({320, 180});
-  GameObject& menu = scene.Instantiate(*content.FindTemplate("menu"));
+  GameObject& menu = scene->Instantiate(*content.FindTemplate("menu"));
   auto& add = *menu.Find("Panel/Add")->GetComponent<RectTransform>();
   EXPECT_EQ(add.ScreenRect(), (Rect{{120, 30}, {80, 20}}));
   EXPECT_EQ(menu.Find("Panel")->GetComponent<Image>()->DrawnColor(),
