@@ -127,10 +127,13 @@ int ClientLoop::Run(World& world) {
     ui_.BeginFrame();
     // ImGui has now seen this frame's pointer: what it takes, the game does not get.
     const bool overUi = ui_.WantsPointer();
+    auto target = [&](Vec2 p) {
+      return overUi ? PointerTarget::ClientUi : world.PointerOnGameUi(p) ? PointerTarget::GameUi : PointerTarget::World;
+    };
     for (const PendingPointer& p : pending_) {
       switch (p.kind) {
-        case PendingPointer::Button: input_.MouseButton(p.button, p.down, p.position, overUi); break;
-        case PendingPointer::FingerDown: input_.FingerDown(p.finger, p.position, p.time, overUi); break;
+        case PendingPointer::Button: input_.MouseButton(p.button, p.down, p.position, target(p.position)); break;
+        case PendingPointer::FingerDown: input_.FingerDown(p.finger, p.position, p.time, target(p.position)); break;
         case PendingPointer::FingerMove: input_.FingerMove(p.finger, p.position, p.time); break;
         case PendingPointer::FingerUp: input_.FingerUp(p.finger, p.position, p.time); break;
       }

@@ -26,6 +26,8 @@ class World {
   /// ImGui widgets, inside the UI frame.
   virtual void DrawUi(Vec2 /*viewport*/) {}
   virtual Lighting Light() const { return {}; }
+  /// Whether a pixel (top-left origin) is on one of the game's own widgets.
+  virtual bool PointerOnGameUi(Vec2 /*pixel*/) const { return false; }
   /// The world asks to quit (the match's menu, for instance).
   virtual bool WantsQuit() const { return false; }
 };

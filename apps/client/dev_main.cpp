@@ -1,9 +1,10 @@
-// rts_client_dev: the client's loop and renderer on a scene built in code, for looking at the
-// look of things without game content. Not the game: `rts play` is.
+// rts_client_dev: the client on a scene built in code, for looking at the look of things
+// without the game's content. Not the game: `rts play` is.
 //
 //   rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]
-//                  [--crowd N]   (N more units, to see what many draws cost)
-//                  [--view X,Z,DISTANCE,PITCH,YAW]   (where the camera starts)
+//       runs RunClient, the code behind `rts play`, on a small map of shapes and widgets.
+//   rts_client_dev --renderer-demo [same options] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]
+//       drives the renderer directly: terrain, water, N more units to see what many draws cost.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
+#include <nlohmann/json.hpp>
+
 #include "client/camera_control.h"
+#include "client/client.h"
+#include "game/content_check.h"
 #include "client/client_loop.h"
 #include "client/mesh.h"
 #include "platform/log.h"
@@ -163,7 +168,7 @@ bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunRendererDemo(int argc, char** argv) {
   LoopOptions options;
   options.window.title = "rts_client_dev";
   int crowd = 0;
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--renderer-demo") continue;
     if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
     else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
     else if (a == "--gles") options.window.forceGles = true;
@@ -191,8 +197,8 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]"
-                   " [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]\n");
+                   "usage: rts_client_dev --renderer-demo [--frames N] [--screenshot FILE.png] [--gles] [--size WxH]"
+                   " [--ui-scale S] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]\n");
       return 2;
     }
   }
@@ -212,4 +218,145 @@ int main(int argc, char** argv) {
              loop.framesRun(), seconds, 1000 * seconds / std::max(loop.framesRun(), 1L), stats.drawCalls,
              stats.shapes, stats.bars);
   return status;
+}
+
+namespace {
+
+using nlohmann::json;
+
+json Vec(float x, float y, float z) { return json::array({x, y, z}); }
+json Rgba(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+json Shape(const char* shape, json size, Color colour, json offset = Vec(0, 0, 0), int order = 0) {
+  return {{"type", "MeshRenderer"}, {"shape", shape}, {"size", size}, {"offset", offset},
+          {"sortingOrder", order}, {"materials", json::array({{{"color", Rgba(colour)}}})}};
+}
+
+json Object(const std::string& name, json position, json components, json children = json::array()) {
+  return {{"name", name}, {"position", position}, {"components", components}, {"children", children}};
+}
+
+json Rect(json anchorMin, json anchorMax, json pivot, json sizeDelta) {
+  return {{"type", "RectTransform"}, {"anchorMin", anchorMin}, {"anchorMax", anchorMax}, {"pivot", pivot},
+          {"sizeDelta", sizeDelta}};
+}
+
+json Label(const std::string& text, int size, const char* alignment = "MiddleCenter") {
+  return Object("Label", Vec(0, 0, 0),
+                {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
+                 {{"type", "Text"}, {"text", text}, {"fontSize", size}, {"alignment", alignment},
+                  {"raycastTarget", false}, {"color", Rgba({0.95f, 0.95f, 0.92f, 1})}}});
+}
+
+/// A unit: body and head, a bar over it in a world-space canvas; selected ones get a ring.
+json Unit(const std::string& name, float x, float z, Color colour, float health, bool selected) {
+  json children = json::array();
+  children.push_back(Object("Head", Vec(0, 1.75f, 0), {Shape("Sphere", Vec(0.7f, 0.7f, 0.7f), {0.93f, 0.8f, 0.66f, 1})}));
+  children.push_back(Object(
+      "Bar", Vec(0, 2.6f, 0),
+      {Rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {80, 10}), {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}},
+      {Object("Back", Vec(0, 0, 0),
+              {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}), {{"type", "Image"}, {"color", Rgba({0.15f, 0.05f, 0.05f, 0.9f})}}}),
+       Object("Fill", Vec(0, 0, 0),
+              {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
+               {{"type", "Image"}, {"imageType", "Filled"}, {"fillAmount", health},
+                {"color", Rgba(health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1} : Color{0.95f, 0.7f, 0.15f, 1})}}})}));
+  children.back()["scale"] = Vec(0.02f, 0.02f, 0.02f);
+  if (selected)
+    children.push_back(Object("Selection", Vec(0, 0.02f, 0), {Shape("Disc", Vec(1.9f, 0, 1.9f), {0.3f, 1, 0.35f, 0.55f}, Vec(0, 0, 0), 2)}));
+  return Object(name, Vec(x, 0.8f, z), {Shape("Capsule", Vec(0.9f, 1.6f, 0.9f), colour)}, children);
+}
+
+json Base(const std::string& faction, float x, float z, Color colour) {
+  json objects = json::array();
+  const Color stone{0.82f, 0.78f, 0.70f, 1};
+  objects.push_back(Object(faction + " Territory", Vec(x, 0.01f, z),
+                           {Shape("Disc", Vec(44, 0, 44), {colour.r, colour.g, colour.b, 0.18f})}));
+  objects.push_back(Object(faction + " Capital", Vec(x, 2.5f, z), {Shape("Box", Vec(8, 5, 8), stone)},
+                           {Object("Roof", Vec(0, 4, 0), {Shape("Cone", Vec(9.5f, 3, 9.5f), colour)})}));
+  objects.push_back(Object(faction + " Tower", Vec(x + 8, 3.5f, z - 6), {Shape("Cylinder", Vec(2.5f, 7, 2.5f), stone)},
+                           {Object("Roof", Vec(0, 4.5f, 0), {Shape("Cone", Vec(3.2f, 2, 3.2f), colour)})}));
+  for (int i = 0; i < 6; ++i) {
+    const float a = static_cast<float>(i) * 1.05f, r = 12.f + static_cast<float>(i % 2) * 3;
+    objects.push_back(Unit(faction + " Unit " + std::to_string(i), x + r * std::cos(a), z + r * std::sin(a), colour,
+                           1.f - 0.15f * static_cast<float>(i), i < 2));
+  }
+  for (int i = 0; i < 10; ++i) {
+    const float a = static_cast<float>(i) * 0.63f + x, r = 24.f + 4 * std::sin(static_cast<float>(i) * 2.1f);
+    objects.push_back(Object("Tree", Vec(x + r * std::cos(a), 1, z + r * std::sin(a)),
+                             {Shape("Cylinder", Vec(0.5f, 2, 0.5f), {0.45f, 0.3f, 0.18f, 1})},
+                             {Object("Crown", Vec(0, 2.5f, 0), {Shape("Cone", Vec(2.6f, 4, 2.6f), {0.18f, 0.45f, 0.2f, 1})})}));
+  }
+  return objects;
+}
+
+json Hud() {
+  const Color panel{0.1f, 0.11f, 0.13f, 0.82f}, button{0.22f, 0.36f, 0.55f, 1};
+  json buttons = json::array();
+  const char* names[] = {"Worker", "Soldier", "House"};
+  for (int i = 0; i < 3; ++i)
+    buttons.push_back(Object(names[i], Vec(-140 + 140 * static_cast<float>(i), 0, 0),
+                             {Rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {124, 44}),
+                              {{"type", "Image"}, {"color", Rgba(button)}}, {{"type", "Button"}}},
+                             {Label(names[i], 20)}));
+  return Object(
+      "HUD", Vec(0, 0, 0),
+      {{{"type", "RectTransform"}}, {{"type", "Canvas"}, {"referenceResolution", {1280, 720}}}, {{"type", "EventSystem"}}},
+      {Object("Resources", Vec(16, -16, 0),
+              {Rect({0, 1}, {0, 1}, {0, 1}, {420, 40}), {{"type", "Image"}, {"color", Rgba(panel)}}},
+              {Label("Wood 120   Gold 80   Population 6/10", 20)}),
+       Object("Tasks", Vec(0, 16, 0),
+              {Rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {440, 64}), {{"type", "Image"}, {"color", Rgba(panel)}}}, buttons),
+       Object("Speed", Vec(-16, -16, 0),
+              {Rect({1, 1}, {1, 1}, {1, 1}, {180, 40}), {{"type", "Image"}, {"color", Rgba(button)}},
+               {{"type", "Dropdown"}, {"options", {{{"text", "Normal speed"}}, {{"text", "Fast"}}}}}},
+              {Label("Normal speed", 20)})});
+}
+
+/// The development map as content: the same loader and the same client path as the game's maps.
+std::unique_ptr<Content> DevContent() {
+  json objects = json::array();
+  objects.push_back(Object("Ground", Vec(0, -0.25f, 0), {Shape("Box", Vec(240, 0.5f, 240), {0.45f, 0.63f, 0.3f, 1})}));
+  for (auto& o : Base("Blue", -45, -35, {0.16f, 0.42f, 0.95f, 1})) objects.push_back(o);
+  for (auto& o : Base("Red", 45, 25, {0.90f, 0.18f, 0.15f, 1})) objects.push_back(o);
+  objects.push_back(Hud());
+  const json scene = {{"kind", "scene"}, {"objects", objects}};
+  auto content = std::make_unique<Content>();
+  content->LoadTexts({{"dev.json", scene.dump()}}, GameTypes());
+  return content;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--renderer-demo") return RunRendererDemo(argc, argv);
+  ClientOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
+    else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
+    else if (a == "--gles") options.gles = true;
+    else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
+    else if (a == "--size" && i + 1 < argc) {
+      if (!ParseSize(next(), options.width, options.height)) {
+        std::fprintf(stderr, "rts_client_dev: --size wants WxH\n");
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr,
+                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]\n"
+                   "       rts_client_dev --renderer-demo ... (see the source)\n");
+      return 2;
+    }
+  }
+  if (!options.screenshot.empty() && options.frames <= 0) options.frames = 1;
+  Log::SetVerbose(true);
+  const auto content = DevContent();
+  for (const auto& e : content->errors()) std::fprintf(stderr, "%s\n", e.c_str());
+  if (!content->errors().empty()) return 1;
+  options.content = content.get();
+  options.match.map = "dev";
+  return RunClient(options);
 }

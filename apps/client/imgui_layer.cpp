@@ -1,5 +1,6 @@
 #include "client/imgui_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -50,20 +51,24 @@ bool ImGuiLayer::Init(const Window& window, float uiScale, std::string& error) {
   style.FrameRounding = 4 * metrics_.styleScale;
   style.Colors[ImGuiCol_WindowBg].w = 0.82f;
 
-  bool loaded = false;
+  // Two sizes of one face: the client's own widgets at the finger-sized size, and a large one
+  // that the game's texts are scaled down from.
+  const float textPixels = std::max(40.f, metrics_.fontPixels);
   for (const char* path : kFontCandidates) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
     if (io.Fonts->AddFontFromFileTTF(path, metrics_.fontPixels)) {
+      textFont_ = io.Fonts->AddFontFromFileTTF(path, textPixels);
       fontName_ = std::filesystem::path(path).filename().string();
-      loaded = true;
       break;
     }
   }
-  if (!loaded) {
+  if (!textFont_) {
     ImFontConfig config;
     config.SizePixels = metrics_.fontPixels;
     io.Fonts->AddFontDefault(&config);
+    config.SizePixels = textPixels;
+    textFont_ = io.Fonts->AddFontDefault(&config);
     fontName_ = "ImGui default";
   }
 
@@ -116,6 +121,15 @@ void ImGuiLayer::BeginFrame() {
 }
 
 void ImGuiLayer::EndFrame() {
+  // Phones show their keyboard only while text input is on.
+  const bool wantText = ImGui::GetIO().WantTextInput;
+  if (wantText != textInput_) {
+    if (wantText)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+    textInput_ = wantText;
+  }
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

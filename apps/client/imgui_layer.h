@@ -8,6 +8,8 @@
 #include "client/ui_metrics.h"
 #include "platform/math.h"
 
+struct ImFont;
+
 namespace rts::client {
 
 class Window;
@@ -35,6 +37,8 @@ class ImGuiLayer {
   bool WantsKeyboard() const;
 
   const UiMetrics& metrics() const { return metrics_; }
+  /// The font the game's widget text is drawn in: baked large, so it stays sharp at any size.
+  ImFont* textFont() const { return textFont_; }
   const std::string& fontName() const { return fontName_; }
 
  private:
@@ -43,6 +47,8 @@ class ImGuiLayer {
   bool glBackend_ = false;
   UiMetrics metrics_;
   std::string fontName_;
+  ImFont* textFont_ = nullptr;
+  bool textInput_ = false;  ///< the system's text input (on-screen keyboard) is on
   // Touch mirror state: a press that began and ended between two frames still shows as a press.
   bool touchActive_ = false;
   bool touchDown_ = false;

@@ -17,14 +17,17 @@ void InputMapper::MovePointer(Vec2 position) {
 
 void InputMapper::MouseMove(Vec2 position) {
   if (!fingers_.empty()) return;  // some systems echo touches as mouse motion
+  touchPointer_ = false;
   MovePointer(position);
 }
 
-void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position, bool overUi) {
+void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position, PointerTarget target) {
   if (!fingers_.empty()) return;
+  touchPointer_ = false;
   MovePointer(position);
+  if (down && target == PointerTarget::ClientUi) return;
   if (button == PointerButton::Middle) middlePressed_ = down;
-  Queue(button, down, position, overUi);
+  Queue(button, down, position, target == PointerTarget::ClientUi);
 }
 
 void InputMapper::MouseWheel(float steps) { scroll_ += steps; }
@@ -53,13 +56,19 @@ void InputMapper::TwoFingerBaseline() {
   pairSpread_ = glm::length(fingers_[0].position - fingers_[1].position);
 }
 
-void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time, bool overUi) {
+void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time, PointerTarget target) {
   if (FindFinger(finger)) return;
   fingers_.push_back({finger, position, position, time});
+  touchPointer_ = true;
   switch (gesture_) {
     case Gesture::None:
-      if (overUi || fingers_.size() > 1) {
+      if (target == PointerTarget::ClientUi || fingers_.size() > 1) {
         gesture_ = Gesture::Ignored;
+      } else if (target == PointerTarget::GameUi) {
+        gesture_ = Gesture::UiPress;
+        gestureFinger_ = finger;
+        pointer_ = position;
+        Queue(PointerButton::Primary, true, position, false);
       } else {
         gesture_ = Gesture::Pending;
         gestureFinger_ = finger;
@@ -89,6 +98,7 @@ void InputMapper::FingerMove(std::int64_t finger, Vec2 position, double /*time*/
       }
       break;
     case Gesture::Dragging:
+    case Gesture::UiPress:
       if (f->id == gestureFinger_) MovePointer(position);
       break;
     case Gesture::TwoFinger:
@@ -121,6 +131,7 @@ void InputMapper::FingerUp(std::int64_t finger, Vec2 position, double time) {
       }
       break;
     case Gesture::Dragging:
+    case Gesture::UiPress:
       if (f->id == gestureFinger_) {
         MovePointer(position);
         Queue(PointerButton::Primary, false, position, false);
@@ -172,6 +183,8 @@ FrameInput InputMapper::NextFrame() {
   // press is where the finger landed, not where it had got to by the frame).
   in.pointer = tookAny ? eventPointer : pointer_;
   in.pointerOverUi = overUi;
+  in.touch = touchPointer_;
+  in.pointerPresent = !touchPointer_ || !fingers_.empty() || tookAny || !queue_.empty();
   in.primary = primary_;
   in.secondary = secondary_;
   in.middle = middle_;

@@ -4,8 +4,9 @@
 //
 // Touch follows the phone conventions of the game: a tap is a primary click, a one-finger drag
 // is a primary-button drag (the selection box), a long press (0.5 s without moving) is a
-// secondary click, a two-finger drag pans and a pinch zooms. A touch that starts over the UI
-// belongs to the UI and gives the game nothing.
+// secondary click, a two-finger drag pans and a pinch zooms. A touch that lands on the game's
+// widgets is a plain primary press and release (no long press, no pan), so buttons work at
+// once; a touch on the client's own popups belongs to them and gives the game nothing.
 //
 // Button changes are queued and handed out at most one per button per game frame, so a tap whose
 // press and release arrive between two frames still shows the game a frame with the button down
@@ -21,6 +22,13 @@ namespace rts::client {
 
 enum class PointerButton : std::uint8_t { Primary, Secondary, Middle };
 
+/// What a touch or click landed on.
+enum class PointerTarget : std::uint8_t {
+  World,     ///< the map: gestures
+  GameUi,    ///< one of the game's widgets: a plain press
+  ClientUi,  ///< the client's own ImGui popup: not the game's at all
+};
+
 struct ButtonState {
   bool down = false;  ///< went down this frame
   bool held = false;
@@ -30,7 +38,10 @@ struct ButtonState {
 /// What one game frame sees. Pixels have their origin at the top-left of the window.
 struct FrameInput {
   Vec2 pointer{0, 0};
-  bool pointerOverUi = false;
+  bool pointerOverUi = false;  ///< over the client's own UI (not the game's widgets)
+  bool touch = false;          ///< the pointer is a finger (else a mouse)
+  /// A finger is down or its release is being handed out; a mouse pointer is always present.
+  bool pointerPresent = true;
   ButtonState primary, secondary, middle;
   Vec2 pointerDelta{0, 0};  ///< pointer movement since the previous frame
   float scroll = 0;         ///< wheel steps, positive away from the user
@@ -59,14 +70,16 @@ class InputMapper {
 
   // --- Mouse and keys ------------------------------------------------------------------------
   void MouseMove(Vec2 position);
-  void MouseButton(PointerButton button, bool down, Vec2 position, bool overUi);
+  /// A press on the client's UI is dropped; releases always pass (a press that started
+  /// elsewhere must end).
+  void MouseButton(PointerButton button, bool down, Vec2 position, PointerTarget target);
   void MouseWheel(float steps);
   void Key(int code, bool down, bool repeat = false);
   /// Whether the pointer is over the UI now (for frames without a button change).
   void SetPointerOverUi(bool overUi) { overUi_ = overUi; }
 
   // --- Touch (finger ids as the system gives them, times in seconds) -------------------------
-  void FingerDown(std::int64_t finger, Vec2 position, double time, bool overUi);
+  void FingerDown(std::int64_t finger, Vec2 position, double time, PointerTarget target);
   void FingerMove(std::int64_t finger, Vec2 position, double time);
   void FingerUp(std::int64_t finger, Vec2 position, double time);
   /// Lets a finger that has stayed put become a long press.
@@ -85,7 +98,8 @@ class InputMapper {
     Dragging,    ///< one finger dragging with the primary button down
     LongPressed, ///< the secondary click was given; waiting for the finger to lift
     TwoFinger,   ///< pan and pinch
-    Ignored,     ///< UI touch, or a gesture that ended while fingers remain: wait for all up
+    UiPress,     ///< one finger on the game's widgets, primary button down
+    Ignored,     ///< client UI touch, or a gesture that ended while fingers remain: wait for all up
   };
   struct Finger {
     std::int64_t id;
@@ -121,6 +135,7 @@ class InputMapper {
   std::vector<Finger> fingers_;
   Gesture gesture_ = Gesture::None;
   std::int64_t gestureFinger_ = 0;
+  bool touchPointer_ = false;  ///< the last pointer event came from a finger
   Vec2 pairCentre_{0, 0};
   float pairSpread_ = 0;
 };

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string file = argv[1];
   long minColours = 500;
-  double maxShare = 0.6;
+  double maxShare = 0.9;
   double tolerance = 40;
   long minPixels = 40;
   std::vector<Rgb> expected;

@@ -19,7 +19,7 @@ struct Frames {
 
 TEST(InputMapper, TapIsAPrimaryClickSpreadOverTwoFrames) {
   InputMapper in;
-  in.FingerDown(1, {100, 200}, 0.0, false);
+  in.FingerDown(1, {100, 200}, 0.0, PointerTarget::World);
   in.FingerMove(1, {104, 203}, 0.05);  // within the slop
   in.FingerUp(1, {104, 203}, 0.1);
   auto f = Frames{in}.Take(3);
@@ -36,7 +36,7 @@ TEST(InputMapper, TapIsAPrimaryClickSpreadOverTwoFrames) {
 
 TEST(InputMapper, DragHoldsThePrimaryButtonFromTheStartPoint) {
   InputMapper in;
-  in.FingerDown(1, {100, 100}, 0.0, false);
+  in.FingerDown(1, {100, 100}, 0.0, PointerTarget::World);
   in.FingerMove(1, {130, 100}, 0.1);
   const FrameInput first = in.NextFrame();
   EXPECT_TRUE(first.primary.down);
@@ -58,7 +58,7 @@ TEST(InputMapper, DragHoldsThePrimaryButtonFromTheStartPoint) {
 
 TEST(InputMapper, LongPressIsASecondaryClickAndNoPrimary) {
   InputMapper in;
-  in.FingerDown(7, {50, 60}, 1.0, false);
+  in.FingerDown(7, {50, 60}, 1.0, PointerTarget::World);
   in.Update(1.3);
   EXPECT_FALSE(in.NextFrame().secondary.down);  // not yet
   in.Update(1.5);
@@ -76,7 +76,7 @@ TEST(InputMapper, LongPressIsASecondaryClickAndNoPrimary) {
 
 TEST(InputMapper, LiftingLateStillCountsAsLongPressWithoutATimerTick) {
   InputMapper in;
-  in.FingerDown(1, {5, 5}, 0.0, false);
+  in.FingerDown(1, {5, 5}, 0.0, PointerTarget::World);
   in.FingerUp(1, {5, 5}, 0.8);  // no Update in between (a stalled frame)
   const FrameInput f = in.NextFrame();
   EXPECT_TRUE(f.secondary.down);
@@ -85,8 +85,8 @@ TEST(InputMapper, LiftingLateStillCountsAsLongPressWithoutATimerTick) {
 
 TEST(InputMapper, TwoFingersPanAndPinchWithoutClicking) {
   InputMapper in;
-  in.FingerDown(1, {100, 100}, 0.0, false);
-  in.FingerDown(2, {200, 100}, 0.02, false);
+  in.FingerDown(1, {100, 100}, 0.0, PointerTarget::World);
+  in.FingerDown(2, {200, 100}, 0.02, PointerTarget::World);
   EXPECT_TRUE(in.NextFrame().touchPanning);
   in.FingerMove(1, {110, 120}, 0.1);
   in.FingerMove(2, {210, 120}, 0.1);
@@ -109,9 +109,9 @@ TEST(InputMapper, TwoFingersPanAndPinchWithoutClicking) {
   }
 }
 
-TEST(InputMapper, TouchOnTheUiGivesTheGameNothing) {
+TEST(InputMapper, TouchOnTheClientsUiGivesTheGameNothing) {
   InputMapper in;
-  in.FingerDown(1, {10, 10}, 0.0, true);
+  in.FingerDown(1, {10, 10}, 0.0, PointerTarget::ClientUi);
   in.FingerMove(1, {200, 10}, 0.1);
   in.Update(2.0);
   in.FingerUp(1, {200, 10}, 2.0);
@@ -119,17 +119,43 @@ TEST(InputMapper, TouchOnTheUiGivesTheGameNothing) {
   for (const FrameInput& f : Frames{in}.Take(3)) {
     EXPECT_FALSE(f.primary.down || f.primary.held || f.secondary.down);
   }
-  in.FingerDown(2, {10, 10}, 3.0, false);  // all fingers up: the next touch is the game's again
+  in.FingerDown(2, {10, 10}, 3.0, PointerTarget::World);  // all up: the next touch is the game's
   in.FingerUp(2, {10, 10}, 3.1);
   EXPECT_TRUE(in.NextFrame().primary.down);
 }
 
+// A finger on one of the game's buttons presses at once and never turns into a long press, a
+// box or a pan, so the widget gets its press and release and nothing else happens.
+TEST(InputMapper, TouchOnTheGamesWidgetsIsAPlainPress) {
+  InputMapper in;
+  in.FingerDown(1, {30, 40}, 0.0, PointerTarget::GameUi);
+  FrameInput f = in.NextFrame();
+  EXPECT_TRUE(f.primary.down);
+  EXPECT_TRUE(f.touch);
+  EXPECT_TRUE(f.pointerPresent);
+  EXPECT_EQ(f.pointer, (Vec2{30, 40}));
+  in.FingerDown(2, {300, 40}, 0.1, PointerTarget::World);
+  in.FingerMove(1, {90, 40}, 0.2);
+  in.Update(2.0);
+  f = in.NextFrame();
+  EXPECT_TRUE(f.primary.held);
+  EXPECT_FALSE(f.secondary.down);
+  EXPECT_FALSE(f.touchPanning);
+  EXPECT_EQ(f.pointer, (Vec2{90, 40}));
+  in.FingerUp(2, {300, 40}, 2.0);
+  in.FingerUp(1, {90, 40}, 2.1);
+  f = in.NextFrame();
+  EXPECT_TRUE(f.primary.up);
+  EXPECT_TRUE(f.pointerPresent);  // the release frame still has the finger's point
+  EXPECT_FALSE(in.NextFrame().pointerPresent);
+}
+
 TEST(InputMapper, MouseButtonsKeepOrderAndOneChangePerFrame) {
   InputMapper in;
-  in.MouseButton(PointerButton::Primary, true, {1, 1}, false);
-  in.MouseButton(PointerButton::Secondary, true, {1, 1}, false);
-  in.MouseButton(PointerButton::Primary, false, {2, 2}, false);
-  in.MouseButton(PointerButton::Secondary, false, {2, 2}, true);
+  in.MouseButton(PointerButton::Primary, true, {1, 1}, PointerTarget::World);
+  in.MouseButton(PointerButton::Secondary, true, {1, 1}, PointerTarget::GameUi);
+  in.MouseButton(PointerButton::Primary, false, {2, 2}, PointerTarget::World);
+  in.MouseButton(PointerButton::Secondary, false, {2, 2}, PointerTarget::ClientUi);
   auto f = Frames{in}.Take(3);
   EXPECT_TRUE(f[0].primary.down);
   EXPECT_TRUE(f[0].secondary.down);
@@ -138,6 +164,14 @@ TEST(InputMapper, MouseButtonsKeepOrderAndOneChangePerFrame) {
   EXPECT_TRUE(f[1].secondary.up);
   EXPECT_TRUE(f[1].pointerOverUi);
   EXPECT_FALSE(f[2].primary.held || f[2].secondary.held);
+  for (auto& x : f) EXPECT_FALSE(x.touch);
+}
+
+TEST(InputMapper, MousePressOnTheClientsUiIsDropped) {
+  InputMapper in;
+  in.MouseButton(PointerButton::Primary, true, {5, 5}, PointerTarget::ClientUi);
+  in.MouseButton(PointerButton::Primary, false, {5, 5}, PointerTarget::ClientUi);
+  for (const FrameInput& f : Frames{in}.Take(2)) EXPECT_FALSE(f.primary.down || f.primary.up || f.primary.held);
 }
 
 TEST(InputMapper, DeltasWheelAndKeysAreConsumedByTheFrameThatSeesThem) {
@@ -167,7 +201,7 @@ TEST(InputMapper, DeltasWheelAndKeysAreConsumedByTheFrameThatSeesThem) {
 TEST(InputMapper, MiddleDragPans) {
   InputMapper in;
   in.MouseMove({100, 100});
-  in.MouseButton(PointerButton::Middle, true, {100, 100}, false);
+  in.MouseButton(PointerButton::Middle, true, {100, 100}, PointerTarget::World);
   in.MouseMove({90, 130});
   const FrameInput f = in.NextFrame();
   EXPECT_EQ(f.pan, (Vec2{-10, 30}));

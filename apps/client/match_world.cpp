@@ -1,0 +1,90 @@
+#include "client/match_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui/ui.h"
+
+namespace rts::client {
+namespace {
+
+Vec2 PixelsPerPoint() {
+  const ImVec2 s = ImGui::GetIO().DisplayFramebufferScale;
+  return {s.x > 0 ? s.x : 1, s.y > 0 ? s.y : 1};
+}
+
+}  // namespace
+
+MatchWorld::MatchWorld(const Content& content) : runner_(content) {}
+
+bool MatchWorld::Start(const MatchOptions& options) {
+  if (!runner_.Start(options)) return false;
+  FrameScene();
+  return true;
+}
+
+void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
+  Scene* s = runner_.scene();
+  if (!s) return;
+  Canvas::SetScreenSize(viewport);
+  const UiFrame frame{viewport, PixelsPerPoint()};
+  ApplyUiActions(widgets_.TakeActions());
+  const ScreenProjection projection = ProjectionOf(View(viewport), viewport);
+  if (auto* events = s->FindObjectOfType<EventSystem>()) {
+    if (input.pointerPresent)
+      events->ProcessPointer(frame.PixelToScreen(input.pointer), input.primary.held, &projection);
+    else
+      events->PointerGone();
+  }
+  widgets_.TrackPointer(*s, input, frame, &projection);
+  camera_.Apply(input, viewport, kMatchFrame);
+  runner_.Frame();
+}
+
+ViewCamera MatchWorld::View(Vec2) { return camera_.Camera(); }
+
+void MatchWorld::Draw(Renderer& renderer, Vec2) {
+  if (const Scene* s = runner_.scene()) drawer_.Draw(*s, renderer, nullptr);
+}
+
+void MatchWorld::DrawUi(Vec2 viewport) {
+  const Scene* s = runner_.scene();
+  if (!s) return;
+  Canvas::SetScreenSize(viewport);
+  widgets_.Draw(*s, View(viewport), {viewport, PixelsPerPoint()}, font_);
+}
+
+bool MatchWorld::PointerOnGameUi(Vec2 pixel) const {
+  const Scene* s = runner_.scene();
+  if (!s) return false;
+  const Vec2 viewport{Canvas::screenSize()};
+  const ScreenProjection projection = ProjectionOf(camera_.Camera(), viewport);
+  return IsPointerOverUI(*s, UiFrame{viewport, {1, 1}}.PixelToScreen(pixel), &projection);
+}
+
+/// Until scenes bring a camera of their own: look at everything drawn, from the south.
+void MatchWorld::FrameScene() {
+  const Scene* scene = runner_.scene();
+  Vec3 lo{1e30f}, hi{-1e30f};
+  bool any = false;
+  if (scene)
+    for (MeshRenderer* r : scene->FindObjectsOfType<MeshRenderer>()) {
+      const Vec3 p{r->ShapeToWorld()[3]};
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+      any = true;
+    }
+  if (!any) lo = hi = Vec3{0};
+  const Vec3 centre = (lo + hi) / 2.f;
+  const float radius = std::max(glm::length(Vec2{hi.x - lo.x, hi.z - lo.z}) / 2, 10.f);
+  camera_.fieldOfView = 40;
+  // The wider screen side takes the scene; 0.6 of the full fit leaves it filling the view.
+  camera_.view = {Vec3{centre.x, lo.y, centre.z}, 0.6f * radius / std::tan(glm::radians(camera_.fieldOfView) / 2), 55, 0};
+  camera_.limits = {{lo.x - radius, lo.z - radius}, {hi.x + radius, hi.z + radius}, 6, radius * 4};
+}
+
+}  // namespace rts::client

@@ -1,0 +1,41 @@
+#pragma once
+// The match as the client loop runs and shows it: fixed frames of the match runner, the scene's
+// render model through the renderer, its widget model through ImGui, the pointer handed to the
+// scene's EventSystem, and the client's own camera until scenes bring one.
+#include "client/camera_control.h"
+#include "client/client_loop.h"
+#include "client/scene_view.h"
+#include "client/widget_view.h"
+#include "game/match_runner.h"
+
+struct ImFont;
+
+namespace rts::client {
+
+class MatchWorld : public World {
+ public:
+  explicit MatchWorld(const Content& content);
+
+  /// Starts the match (false, with the reason logged, when the map does not exist).
+  bool Start(const MatchOptions& options);
+  /// The font widget text is drawn in (the UI layer's).
+  void SetFont(ImFont* font) { font_ = font; }
+  Scene* scene() const { return runner_.scene(); }
+
+  void Frame(const FrameInput& input, Vec2 viewport) override;
+  ViewCamera View(Vec2 viewport) override;
+  void Draw(Renderer& renderer, Vec2 viewport) override;
+  void DrawUi(Vec2 viewport) override;
+  bool PointerOnGameUi(Vec2 pixel) const override;
+
+ private:
+  void FrameScene();
+
+  MatchRunner runner_;
+  OrbitController camera_;
+  SceneDrawer drawer_;
+  WidgetDrawer widgets_;
+  ImFont* font_ = nullptr;
+};
+
+}  // namespace rts::client

@@ -1,0 +1,69 @@
+#include "client/scene_view.h"
+
+#include <algorithm>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace rts::client {
+namespace {
+
+Shape ToShape(RenderShape s) {
+  switch (s) {
+    case RenderShape::Box: return Shape::Box;
+    case RenderShape::Cylinder: return Shape::Cylinder;
+    case RenderShape::Cone: return Shape::Cone;
+    case RenderShape::Sphere: return Shape::Sphere;
+    case RenderShape::Disc: return Shape::Disc;
+    case RenderShape::Quad: return Shape::Quad;
+    case RenderShape::Capsule: return Shape::Capsule;
+  }
+  return Shape::Box;
+}
+
+}  // namespace
+
+ShapeDrawing Describe(const MeshRenderer& r) {
+  const Material& m = r.drawnMaterial(0);
+  Color c = m.color;
+  // No pixels are loaded: a textured material shows its texture's stand-in colour.
+  if (const Texture* t = m.mainTexture.get()) c = {c.r * t->color.r, c.g * t->color.g, c.b * t->color.b, c.a * t->color.a};
+  const bool flat = r.shape == RenderShape::Disc || r.shape == RenderShape::Quad;
+  return {ToShape(r.shape), r.ShapeToWorld(), c, flat};
+}
+
+void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const {
+  struct Flat {
+    int order;
+    ShapeDrawing d;
+  };
+  std::vector<Flat> flats;
+  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled()) continue;
+    const ShapeDrawing d = Describe(*r);
+    if (d.color.a <= 0) continue;
+    if (d.flat) {
+      flats.push_back({r->sortingOrder, d});
+      continue;
+    }
+    renderer.DrawShape(d.shape, d.model, d.color);
+    if (!ground || d.color.a < 0.5f) continue;
+    // A soft shadow under what stands on the ground (not under what flies).
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f})
+        for (float z : {-0.5f, 0.5f}) {
+          const Vec3 p{d.model * Vec4{x, y, z, 1}};
+          lo = glm::min(lo, p);
+          hi = glm::max(hi, p);
+        }
+    const Vec3 centre = (lo + hi) / 2.f;
+    const float groundY = ground->Sample(centre.x, centre.z);
+    if (lo.y > groundY + 0.75f) continue;
+    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(hi.x - lo.x, hi.z - lo.z) / 2, hi.y - groundY);
+  }
+  std::stable_sort(flats.begin(), flats.end(), [](const Flat& a, const Flat& b) { return a.order < b.order; });
+  for (const Flat& f : flats) renderer.DrawGroundShape(f.d.shape, f.d.model, f.d.color);
+}
+
+}  // namespace rts::client

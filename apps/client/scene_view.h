@@ -1,0 +1,31 @@
+#pragma once
+// Draws a scene's render model: every active, enabled MeshRenderer as its simple shape. The
+// drawer reads the model and decides nothing about the game.
+#include "client/renderer.h"
+
+namespace rts {
+class Scene;
+class MeshRenderer;
+}  // namespace rts
+
+namespace rts::client {
+
+/// Where a mesh renderer's shape ends up: its shape to draw, the matrix and colour, and whether it
+/// lies on the ground (Disc and Quad) or stands (everything else).
+struct ShapeDrawing {
+  Shape shape;
+  Mat4 model;
+  Color color;
+  bool flat;
+};
+ShapeDrawing Describe(const MeshRenderer& renderer);
+
+class SceneDrawer {
+ public:
+  /// Submits the scene's shapes. Flat shapes go in ascending sortingOrder (ties in creation
+  /// order), so a higher order lies on top; standing shapes near `groundHeight` get a shadow.
+  /// `ground` is the terrain the shadows fall on, or null without one.
+  void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const;
+};
+
+}  // namespace rts::client

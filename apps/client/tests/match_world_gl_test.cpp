@@ -1,0 +1,136 @@
+// The match world on a real GL context: the game's widgets answer touches through the scene's
+// EventSystem, and the client's drop-down list sets the widget's value in a later game frame.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/client_loop.h"
+#include "client/match_world.h"
+#include "game/content_check.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/ui/ui.h"
+
+namespace rts::client {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+// A 640 x 360 canvas (scale 1 at this window size): a button at the bottom centre, a drop-down
+// at the top right, a number field at the top left, and a box in the world.
+constexpr const char* kScene = R"({"kind": "scene", "objects": [
+  {"name": "Crate", "components": [{"type": "MeshRenderer", "shape": "Box", "size": [4, 4, 4],
+                                    "materials": [{"color": [0.9, 0.2, 0.1, 1]}]}]},
+  {"name": "HUD", "components": [{"type": "RectTransform"},
+                                 {"type": "Canvas", "referenceResolution": [640, 360]},
+                                 {"type": "EventSystem"}],
+   "children": [
+     {"name": "Train", "position": [0, 30, 0],
+      "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+                      "sizeDelta": [120, 40]}, {"type": "Image"}, {"type": "Button"}]},
+     {"name": "Speed", "position": [-80, -30, 0],
+      "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+                      "sizeDelta": [140, 40]}, {"type": "Image"},
+                     {"type": "Dropdown", "options": [{"text": "Normal"}, {"text": "Fast"}]}]},
+     {"name": "Population", "position": [80, -30, 0],
+      "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                      "sizeDelta": [140, 40]}, {"type": "Image"},
+                     {"type": "InputField", "contentType": "IntegerNumber"}]}]}]})";
+
+void PushText(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+}
+
+void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = key;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void PushFinger(Uint32 type, Vec2 at) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = 3;
+  e.tfinger.x = at.x / kWidth;
+  e.tfinger.y = at.y / kHeight;
+  e.tfinger.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Content content;
+  ASSERT_TRUE(content.LoadTexts({{"ui_test.json", kScene}}, GameTypes())) << content.errors().front();
+  MatchWorld world(content);
+  MatchOptions match;
+  match.map = "ui_test";
+  ASSERT_TRUE(world.Start(match));
+  int clicks = 0;
+  std::vector<int> chosen;
+  world.scene()->Find("HUD/Train")->GetComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  auto& speed = *world.scene()->Find("HUD/Speed")->GetComponent<Dropdown>();
+  speed.onValueChanged.AddListener([&](int v) { chosen.push_back(v); });
+  auto& population = *world.scene()->Find("HUD/Population")->GetComponent<InputField>();
+  std::vector<std::string> edits;
+  population.onEndEdit.AddListener([&](const std::string& t) { edits.push_back(t); });
+
+  LoopOptions options;
+  options.window.width = kWidth;
+  options.window.height = kHeight;
+  options.window.vsync = false;
+  options.uiScale = 1;
+  options.frames = 40;
+  Vec2 option{0, 0};
+  options.script = [&](long frame, InputMapper&, Vec2) {
+    // The button's centre is 30 px up from the bottom; the drop-down's 30 px down at the right.
+    if (frame == 2) PushFinger(SDL_FINGERDOWN, {320, kHeight - 30});
+    if (frame == 4) PushFinger(SDL_FINGERUP, {320, kHeight - 30});
+    if (frame == 6) PushFinger(SDL_FINGERDOWN, {kWidth - 80, 30});
+    if (frame == 8) PushFinger(SDL_FINGERUP, {kWidth - 80, 30});
+    if (frame == 12) {
+      // The list is the client's own window: tap its second line.
+      ImGuiWindow* list = ImGui::FindWindowByName("##rts_dropdown");
+      ASSERT_NE(list, nullptr);
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float line = ImGui::GetFontSize() + style.ItemSpacing.y;
+      option = {list->Pos.x + list->Size.x / 2, list->Pos.y + style.WindowPadding.y + line * 1.5f};
+      PushFinger(SDL_FINGERDOWN, option);
+    }
+    if (frame == 14) PushFinger(SDL_FINGERUP, option);
+    // The number field: tap it, type "12x5" (the field keeps digits only), press Enter.
+    if (frame == 18) PushFinger(SDL_FINGERDOWN, {80, 30});
+    if (frame == 20) PushFinger(SDL_FINGERUP, {80, 30});
+    if (frame == 24) PushText("12x5");
+    if (frame == 26) PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN);
+    if (frame == 28) PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  };
+  ClientLoop loop;
+  bool noDisplay = false;
+  {
+    LogCapture log;
+    if (!loop.Open(options, "test", noDisplay)) GTEST_SKIP() << "no GL context";
+  }
+  world.SetFont(loop.ui().textFont());
+  EXPECT_EQ(loop.Run(world), 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  EXPECT_EQ(speed.value(), 1);
+  EXPECT_EQ(edits, std::vector<std::string>{"125"});
+  EXPECT_EQ(population.text(), "125");
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace rts::client

@@ -1,0 +1,70 @@
+#pragma once
+// The game's widget model drawn with Dear ImGui, and the client's part of the widgets: the list
+// of a drop-down and the text box of an input field, which the model leaves to the client.
+//
+// Widgets are drawn in the model's order (RootCanvasesInDrawOrder, GraphicsInDrawOrder) into
+// ImGui's background draw list, under the client's own popups. Pointer events reach the widgets
+// through the scene's EventSystem inside the game frame; a choice made in a popup is queued and
+// applied at the start of the next game frame, so widgets only ever change during frames.
+#include <string>
+#include <vector>
+
+#include "client/input_map.h"
+#include "client/view.h"
+#include "platform/object.h"
+#include "platform/ui/ui.h"
+
+struct ImFont;
+
+namespace rts::client {
+
+struct UiAction {
+  enum Kind : std::uint8_t { Select, Submit } kind;
+  Ref<Selectable> target;
+  int index = 0;     ///< Select: the option
+  std::string text;  ///< Submit: what was typed
+};
+
+/// Screen pixels of the widget model (bottom-left origin, y up) to ImGui points (top-left).
+struct UiFrame {
+  Vec2 viewport{1, 1};        ///< drawable pixels
+  Vec2 pixelsPerPoint{1, 1};
+  Vec2 ToPoints(Vec2 screen) const { return {screen.x / pixelsPerPoint.x, (viewport.y - screen.y) / pixelsPerPoint.y}; }
+  /// A pixel with a top-left origin (as the input gives) to a widget-model screen point.
+  Vec2 PixelToScreen(Vec2 pixel) const { return {pixel.x, viewport.y - pixel.y}; }
+};
+
+/// The camera as the widget model wants it for world-space canvases.
+ScreenProjection ProjectionOf(const ViewCamera& camera, Vec2 viewport);
+
+/// Lines of `text` as drawn in a box `width` points wide at `size` points: explicit breaks kept,
+/// long lines wrapped at spaces, "<b>" and "</b>" removed.
+std::vector<std::string> LayoutText(const ImFont& font, float size, const std::string& text, float width);
+
+class WidgetDrawer {
+ public:
+  /// Draws every canvas of the scene; `font` is the one widget text is drawn in.
+  void Draw(const Scene& scene, const ViewCamera& camera, const UiFrame& frame, ImFont* font);
+
+  /// In a game frame, after the EventSystem has seen the pointer: a press and release on the
+  /// same drop-down or input field opens its popup.
+  void TrackPointer(const Scene& scene, const FrameInput& input, const UiFrame& frame,
+                    const ScreenProjection* camera);
+  /// What the player chose in popups since the last call.
+  std::vector<UiAction> TakeActions();
+  bool popupOpen() const { return static_cast<bool>(popup_); }
+
+ private:
+  void DrawPopup(const UiFrame& frame);
+
+  Ref<Selectable> pressTarget_;
+  Ref<Selectable> popup_;
+  bool popupFresh_ = false;  ///< opened this frame: focus its text box
+  std::string editText_;
+  std::vector<UiAction> actions_;
+};
+
+/// Applies queued popup choices to their widgets (those still alive and interactable).
+void ApplyUiActions(const std::vector<UiAction>& actions);
+
+}  // namespace rts::client
