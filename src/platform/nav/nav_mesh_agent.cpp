@@ -85,7 +85,7 @@ void NavMeshAgent::ApplyParameters() {
   p.height = std::max(height, 0.01f);
   p.maxAcceleration = std::max(acceleration, 0.0f);
   p.maxSpeed = CrowdSpeed();
-  p.collisionQueryRange = p.radius * 12;
+  p.collisionQueryRange = p.radius * 8;  // 6 neighbours at most are kept anyway
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 4.0f * static_cast<float>(std::clamp(avoidancePriority, 0, 99) + 1) / 100;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
@@ -156,7 +156,8 @@ void NavMeshAgent::ResetPath() {
 
 void NavMeshAgent::SetStopped(bool stopped) {
   stopped_ = stopped;
-  BeforeCrowdStep();
+  NavWorld* w = World();
+  if (w && slot_.index >= 0) BeforeCrowdStep(*w->LayerFor(slot_.flying)->crowd);
 }
 
 bool NavMeshAgent::Warp(Vec3 position) {
@@ -215,16 +216,13 @@ float NavMeshAgent::remainingDistance() const { return remaining_; }
 
 Vec3 NavMeshAgent::velocity() const { return velocity_; }
 
-void NavMeshAgent::BeforeCrowdStep() {
-  NavWorld* w = World();
-  if (!w || slot_.index < 0) return;
-  w->LayerFor(slot_.flying)->crowd->getEditableAgent(slot_.index)->params.maxSpeed = CrowdSpeed();
+void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd) {
+  if (slot_.index < 0) return;
+  crowd.getEditableAgent(slot_.index)->params.maxSpeed = CrowdSpeed();
 }
 
-void NavMeshAgent::AfterCrowdStep(float dt) {
-  NavWorld* w = World();
-  if (!w || slot_.index < 0) return;
-  dtCrowd& crowd = *w->LayerFor(slot_.flying)->crowd;
+void NavMeshAgent::AfterCrowdStep(dtCrowd& crowd, float dt) {
+  if (slot_.index < 0) return;
   const dtCrowdAgent* ag = crowd.getAgent(slot_.index);
   velocity_ = Vec3(ag->vel[0], ag->vel[1], ag->vel[2]);
   if (ag->state != DT_CROWDAGENT_STATE_WALKING) return;

@@ -6,6 +6,8 @@
 #include "platform/nav/nav_world.h"
 #include "platform/object.h"
 
+class dtCrowd;
+
 namespace rts {
 
 /// Where this agent sits on a crowd. Copies start unregistered: a template copy is a new agent.
@@ -69,8 +71,8 @@ class NavMeshAgent : public Component {
   NavWorld* World() const;
   /// Asks the crowd for a path to destination_ again.
   bool RequestPath();
-  void BeforeCrowdStep();
-  void AfterCrowdStep(float dt);
+  void BeforeCrowdStep(dtCrowd& crowd);
+  void AfterCrowdStep(dtCrowd& crowd, float dt);
   float CrowdSpeed() const;
 
   NavAgentSlot slot_;

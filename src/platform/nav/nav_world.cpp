@@ -481,10 +481,10 @@ void NavWorld::Update(float dt) {
   for (NavLayer* layer : {ground_.get(), flying_.get()}) {
     if (!layer) continue;
     for (NavMeshAgent* a : layer->agents)
-      if (a) a->BeforeCrowdStep();
+      if (a) a->BeforeCrowdStep(*layer->crowd);
     layer->crowd->update(dt, nullptr);
     for (NavMeshAgent* a : layer->agents)
-      if (a) a->AfterCrowdStep(dt);
+      if (a) a->AfterCrowdStep(*layer->crowd, dt);
   }
 }
 
