@@ -264,7 +264,10 @@ json Unit(const std::string& name, float x, float z, Color colour, float health,
   children.back()["scale"] = Vec(0.02f, 0.02f, 0.02f);
   if (selected)
     children.push_back(Object("Selection", Vec(0, 0.02f, 0), {Shape("Disc", Vec(1.9f, 0, 1.9f), {0.3f, 1, 0.35f, 0.55f}, Vec(0, 0, 0), 2)}));
-  return Object(name, Vec(x, 0.8f, z), {Shape("Capsule", Vec(0.9f, 1.6f, 0.9f), colour)}, children);
+  // As the game's units: a grey body, the faction colour in the second material.
+  json body = Shape("Capsule", Vec(0.9f, 1.6f, 0.9f), {0.44f, 0.48f, 0.53f, 1});
+  body["materials"].push_back({{"color", Rgba(colour)}});
+  return Object(name, Vec(x, 0.8f, z), {body}, children);
 }
 
 json Base(const std::string& faction, float x, float z, Color colour) {

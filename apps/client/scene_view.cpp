@@ -1,6 +1,9 @@
 #include "client/scene_view.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -21,15 +24,32 @@ Shape ToShape(RenderShape s) {
   return Shape::Box;
 }
 
-}  // namespace
-
-ShapeDrawing Describe(const MeshRenderer& r) {
-  const Material& m = r.drawnMaterial(0);
+Color DrawnColor(const Material& m) {
   Color c = m.color;
   // No pixels are loaded: a textured material shows its texture's stand-in colour.
   if (const Texture* t = m.mainTexture.get()) c = {c.r * t->color.r, c.g * t->color.g, c.b * t->color.b, c.a * t->color.a};
-  const bool flat = r.shape == RenderShape::Disc || r.shape == RenderShape::Quad;
-  return {ToShape(r.shape), r.ShapeToWorld(), c, flat};
+  return c;
+}
+
+bool IsFlat(RenderShape s) { return s == RenderShape::Disc || s == RenderShape::Quad; }
+
+}  // namespace
+
+ShapeDrawing Describe(const MeshRenderer& r) {
+  return {ToShape(r.shape), r.ShapeToWorld(), DrawnColor(r.drawnMaterial(0)), IsFlat(r.shape)};
+}
+
+bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent) {
+  if (r.materials().size() < 2 || IsFlat(r.shape)) return false;
+  // How wide the shape is at the band's height, in unit space (radius 0.5 at most).
+  float radius = 0.5f;
+  if (r.shape == RenderShape::Cone) radius = 0.5f * (0.5f - 0.1f);
+  if (r.shape == RenderShape::Sphere) radius = std::sqrt(0.25f - 0.1f * 0.1f);
+  const float grow = 1.06f * radius / 0.5f;
+  const Shape band = r.shape == RenderShape::Box ? Shape::Box : Shape::Cylinder;
+  const Mat4 local = glm::scale(glm::translate(Mat4{1}, Vec3{0, 0.1f, 0}), Vec3{grow, 0.3f, grow});
+  accent = {band, r.ShapeToWorld() * local, DrawnColor(r.drawnMaterial(1)), false};
+  return true;
 }
 
 void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const {
@@ -47,6 +67,8 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
       continue;
     }
     renderer.DrawShape(d.shape, d.model, d.color);
+    ShapeDrawing accent;
+    if (DescribeAccent(*r, accent) && accent.color.a > 0) renderer.DrawShape(accent.shape, accent.model, accent.color);
     if (!ground || d.color.a < 0.5f) continue;
     // A soft shadow under what stands on the ground (not under what flies).
     Vec3 lo{1e30f}, hi{-1e30f};

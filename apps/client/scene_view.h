@@ -18,12 +18,16 @@ struct ShapeDrawing {
   Color color;
   bool flat;
 };
+/// The renderer's shape in its first material.
 ShapeDrawing Describe(const MeshRenderer& renderer);
+/// A standing shape with a second material shows it as a band around its upper middle (a unit's
+/// faction colour lives there); false when there is none to show.
+bool DescribeAccent(const MeshRenderer& renderer, ShapeDrawing& accent);
 
 class SceneDrawer {
  public:
   /// Submits the scene's shapes. Flat shapes go in ascending sortingOrder (ties in creation
-  /// order), so a higher order lies on top; standing shapes near `groundHeight` get a shadow.
+  /// order), so a higher order lies on top; standing shapes on the ground get a shadow.
   /// `ground` is the terrain the shadows fall on, or null without one.
   void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const;
 };
