@@ -30,7 +30,7 @@ int RunClient(const ClientOptions& options) {
   client::ClientLoop loop;
   bool noDisplay = false;
   if (!loop.Open(loopOptions, "rts play", noDisplay)) return 1;
-  world.SetFont(loop.ui().textFont());
+  world.UseDisplay(loop.renderer(), loop.ui().textFont(), options.contentDir);
   return loop.Run(world);
 }
 

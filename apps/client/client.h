@@ -2,6 +2,7 @@
 // The playable client (`rts play`): a window, the match in fixed 1/30 s frames, the scene drawn
 // with OpenGL and the game's UI drawn with Dear ImGui. This header is the only one others include;
 // it carries nothing of SDL, GL or ImGui.
+#include <filesystem>
 #include <string>
 
 #include "game/match_runner.h"
@@ -12,6 +13,7 @@ class Content;
 
 struct ClientOptions {
   const Content* content = nullptr;  ///< required: the loaded game content
+  std::filesystem::path contentDir = "content";  ///< where texture files are found
   MatchOptions match;                ///< map and seed (the time limit is not used)
   long frames = 0;                   ///< > 0: run exactly this many match frames, then quit
   std::string screenshot;            ///< with frames: write the last frame here as a PNG

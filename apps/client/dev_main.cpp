@@ -2,10 +2,14 @@
 // without the game's content. Not the game: `rts play` is.
 //
 //   rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]
-//       runs RunClient, the code behind `rts play`, on a small map of shapes and widgets.
+//                  [--one-base]
+//       runs RunClient, the code behind `rts play`, on a small map of shapes and widgets (with
+//       --one-base, half of it, seen from closer).
 //   rts_client_dev --renderer-demo [same options] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]
 //       drives the renderer directly: terrain, water, N more units to see what many draws cost.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <imgui.h>
 
 #include <nlohmann/json.hpp>
+#include <stb_image_write.h>
 
 #include "client/camera_control.h"
 #include "client/client.h"
@@ -262,8 +267,11 @@ json Unit(const std::string& name, float x, float z, Color colour, float health,
                {{"type", "Image"}, {"imageType", "Filled"}, {"fillAmount", health},
                 {"color", Rgba(health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1} : Color{0.95f, 0.7f, 0.15f, 1})}}})}));
   children.back()["scale"] = Vec(0.02f, 0.02f, 0.02f);
-  if (selected)
-    children.push_back(Object("Selection", Vec(0, 0.02f, 0), {Shape("Disc", Vec(1.9f, 0, 1.9f), {0.3f, 1, 0.35f, 0.55f}, Vec(0, 0, 0), 2)}));
+  if (selected) {
+    json plane = Shape("Quad", Vec(2.2f, 0, 2.2f), {0.3f, 1, 0.35f, 1}, Vec(0, 0, 0), 2);
+    plane["materials"][0]["mainTexture"] = "selection_ring";
+    children.push_back(Object("Selection", Vec(0, 0.02f, 0), {plane}));
+  }
   // As the game's units: a grey body, the faction colour in the second material.
   json body = Shape("Capsule", Vec(0.9f, 1.6f, 0.9f), {0.44f, 0.48f, 0.53f, 1});
   body["materials"].push_back({{"color", Rgba(colour)}});
@@ -316,16 +324,37 @@ json Hud() {
               {Label("Normal speed", 20)})});
 }
 
+/// A soft white ring on a clear square, as a selection-ring image would be.
+bool WriteRingImage(const std::filesystem::path& file) {
+  constexpr int kSize = 128;
+  std::vector<unsigned char> rgba(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float r = std::hypot(x + 0.5f - kSize / 2.f, y + 0.5f - kSize / 2.f) / (kSize / 2.f);
+      const float a = std::clamp(1 - std::abs(r - 0.82f) / 0.1f, 0.f, 1.f);
+      unsigned char* p = &rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<unsigned char>(255 * a);
+    }
+  std::filesystem::create_directories(file.parent_path());
+  return stbi_write_png(file.string().c_str(), kSize, kSize, 4, rgba.data(), kSize * 4) != 0;
+}
+
 /// The development map as content: the same loader and the same client path as the game's maps.
-std::unique_ptr<Content> DevContent() {
+/// `oneBase`: only the blue base, so the view starts close enough to see units.
+std::unique_ptr<Content> DevContent(bool oneBase) {
   json objects = json::array();
   objects.push_back(Object("Ground", Vec(0, -0.25f, 0), {Shape("Box", Vec(240, 0.5f, 240), {0.45f, 0.63f, 0.3f, 1})}));
   for (auto& o : Base("Blue", -45, -35, {0.16f, 0.42f, 0.95f, 1})) objects.push_back(o);
-  for (auto& o : Base("Red", 45, 25, {0.90f, 0.18f, 0.15f, 1})) objects.push_back(o);
+  if (!oneBase)
+    for (auto& o : Base("Red", 45, 25, {0.90f, 0.18f, 0.15f, 1})) objects.push_back(o);
   objects.push_back(Hud());
   const json scene = {{"kind", "scene"}, {"objects", objects}};
+  const json textures = {{"kind", "assets"},
+                         {"items", {{"selection_ring", {{"type", "Texture"}, {"file", "textures/ring.png"},
+                                                        {"color", Rgba({1, 1, 1, 0.5f})}}}}}};
   auto content = std::make_unique<Content>();
-  content->LoadTexts({{"dev.json", scene.dump()}}, GameTypes());
+  content->LoadTexts({{"dev.json", scene.dump()}, {"dev_textures.json", textures.dump()}}, GameTypes());
   return content;
 }
 
@@ -335,10 +364,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--renderer-demo") return RunRendererDemo(argc, argv);
   ClientOptions options;
+  bool oneBase = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
+    if (a == "--one-base") oneBase = true;
+    else if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
     else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
     else if (a == "--gles") options.gles = true;
     else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
@@ -349,17 +380,22 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]\n"
+                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]"
+                   " [--one-base]\n"
                    "       rts_client_dev --renderer-demo ... (see the source)\n");
       return 2;
     }
   }
   if (!options.screenshot.empty() && options.frames <= 0) options.frames = 1;
   Log::SetVerbose(true);
-  const auto content = DevContent();
+  const auto content = DevContent(oneBase);
   for (const auto& e : content->errors()) std::fprintf(stderr, "%s\n", e.c_str());
   if (!content->errors().empty()) return 1;
   options.content = content.get();
   options.match.map = "dev";
+  // The map's one image is made here, in a content folder of its own.
+  options.contentDir = std::filesystem::temp_directory_path() / "rts_client_dev_content";
+  if (!WriteRingImage(options.contentDir / "textures/ring.png"))
+    std::fprintf(stderr, "rts_client_dev: cannot write the ring image; rings show as squares\n");
   return RunClient(options);
 }

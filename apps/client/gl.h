@@ -59,7 +59,15 @@
   X(PFNGLDRAWARRAYSPROC, glDrawArrays)                        \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)  \
   X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)      \
-  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)
+  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                \
+  X(PFNGLGENTEXTURESPROC, glGenTextures)                      \
+  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                \
+  X(PFNGLBINDTEXTUREPROC, glBindTexture)                      \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                  \
+  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                        \
+  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                  \
+  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                \
+  X(PFNGLSCISSORPROC, glScissor)
 
 namespace rts::client::gl {
 

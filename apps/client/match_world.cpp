@@ -21,6 +21,14 @@ Vec2 PixelsPerPoint() {
 
 MatchWorld::MatchWorld(const Content& content) : runner_(content) {}
 
+void MatchWorld::UseDisplay(Renderer& renderer, ImFont* font, const std::filesystem::path& contentDir) {
+  font_ = font;
+  textures_ = std::make_unique<TextureCache>(renderer, contentDir);
+  auto lookup = [cache = textures_.get()](const Texture* t) { return cache->Get(t); };
+  drawer_.textures = lookup;
+  widgets_.textures = lookup;
+}
+
 bool MatchWorld::Start(const MatchOptions& options) {
   if (!runner_.Start(options)) return false;
   FrameScene();

@@ -2,9 +2,13 @@
 // The match as the client loop runs and shows it: fixed frames of the match runner, the scene's
 // render model through the renderer, its widget model through ImGui, the pointer handed to the
 // scene's EventSystem, and the client's own camera until scenes bring one.
+#include <filesystem>
+#include <memory>
+
 #include "client/camera_control.h"
 #include "client/client_loop.h"
 #include "client/scene_view.h"
+#include "client/texture_cache.h"
 #include "client/widget_view.h"
 #include "game/match_runner.h"
 
@@ -18,8 +22,9 @@ class MatchWorld : public World {
 
   /// Starts the match (false, with the reason logged, when the map does not exist).
   bool Start(const MatchOptions& options);
-  /// The font widget text is drawn in (the UI layer's).
-  void SetFont(ImFont* font) { font_ = font; }
+  /// Once the window is up: the renderer images are made with, the font widget text is drawn
+  /// in, and the folder texture files are relative to.
+  void UseDisplay(Renderer& renderer, ImFont* font, const std::filesystem::path& contentDir);
   Scene* scene() const { return runner_.scene(); }
 
   void Frame(const FrameInput& input, Vec2 viewport) override;
@@ -36,6 +41,7 @@ class MatchWorld : public World {
   SceneDrawer drawer_;
   WidgetDrawer widgets_;
   ImFont* font_ = nullptr;
+  std::unique_ptr<TextureCache> textures_;
 };
 
 }  // namespace rts::client

@@ -15,14 +15,18 @@ void AddTriangle(MeshData& m, std::uint32_t a, std::uint32_t b, std::uint32_t c)
   m.indices.insert(m.indices.end(), {a, b, c});
 }
 
+/// An image seen from above, its top toward +z.
+Vec2 PlanarUv(float x, float z) { return {x + 0.5f, 0.5f - z}; }
+
 /// A flat fan facing `normal` (+y or -y) at height y: centre plus `segments` rim vertices.
 void AddCap(MeshData& m, float y, float radius, int segments, bool up) {
   const Vec3 n{0, up ? 1.f : -1.f, 0};
   const std::uint32_t centre = Index(m);
-  m.vertices.push_back({{0, y, 0}, n});
+  m.vertices.push_back({{0, y, 0}, n, {1, 1, 1, 1}, PlanarUv(0, 0)});
   for (int i = 0; i < segments; ++i) {
     const float a = kTau * i / segments;
-    m.vertices.push_back({{radius * std::cos(a), y, radius * std::sin(a)}, n});
+    const float x = radius * std::cos(a), z = radius * std::sin(a);
+    m.vertices.push_back({{x, y, z}, n, {1, 1, 1, 1}, PlanarUv(x, z)});
   }
   for (int i = 0; i < segments; ++i) {
     const std::uint32_t p = centre + 1 + i, q = centre + 1 + (i + 1) % segments;
@@ -64,7 +68,7 @@ MeshData MakeBox() {
     const std::uint32_t base = Index(m);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (auto& c : corners)
-      m.vertices.push_back({0.5f * (f.n + c[0] * f.u + c[1] * f.v), f.n});
+      m.vertices.push_back({0.5f * (f.n + c[0] * f.u + c[1] * f.v), f.n, {1, 1, 1, 1}, {(c[0] + 1) / 2, (1 - c[1]) / 2}});
     AddTriangle(m, base, base + 1, base + 2);
     AddTriangle(m, base, base + 2, base + 3);
   }
@@ -80,7 +84,8 @@ MeshData MakeSphere(int rings, int segments) {
     for (int s = 0; s <= segments; ++s) {
       const float theta = kTau * s / segments;
       const Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-      m.vertices.push_back({0.5f * n, n});
+      m.vertices.push_back({0.5f * n, n, {1, 1, 1, 1},
+                            {static_cast<float>(s) / segments, static_cast<float>(r) / rings}});
     }
   }
   const int stride = segments + 1;
@@ -100,8 +105,9 @@ MeshData MakeCylinder(int segments) {
   for (int i = 0; i <= segments; ++i) {
     const float a = kTau * i / segments;
     const Vec3 n{std::cos(a), 0, std::sin(a)};
-    m.vertices.push_back({{0.5f * n.x, -0.5f, 0.5f * n.z}, n});
-    m.vertices.push_back({{0.5f * n.x, 0.5f, 0.5f * n.z}, n});
+    const float u = static_cast<float>(i) / segments;
+    m.vertices.push_back({{0.5f * n.x, -0.5f, 0.5f * n.z}, n, {1, 1, 1, 1}, {u, 1}});
+    m.vertices.push_back({{0.5f * n.x, 0.5f, 0.5f * n.z}, n, {1, 1, 1, 1}, {u, 0}});
   }
   for (int i = 0; i < segments; ++i) {
     const std::uint32_t b0 = base + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
@@ -123,9 +129,10 @@ MeshData MakeCone(int segments) {
       return glm::normalize(Vec3{std::cos(a) * height, radius, std::sin(a) * height});
     };
     const std::uint32_t base = Index(m);
-    m.vertices.push_back({{radius * std::cos(a0), -0.5f, radius * std::sin(a0)}, normal(a0)});
-    m.vertices.push_back({{0, 0.5f, 0}, normal(am)});
-    m.vertices.push_back({{radius * std::cos(a1), -0.5f, radius * std::sin(a1)}, normal(a1)});
+    const float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
+    m.vertices.push_back({{radius * std::cos(a0), -0.5f, radius * std::sin(a0)}, normal(a0), {1, 1, 1, 1}, {u0, 1}});
+    m.vertices.push_back({{0, 0.5f, 0}, normal(am), {1, 1, 1, 1}, {(u0 + u1) / 2, 0}});
+    m.vertices.push_back({{radius * std::cos(a1), -0.5f, radius * std::sin(a1)}, normal(a1), {1, 1, 1, 1}, {u1, 1}});
     AddTriangle(m, base, base + 1, base + 2);
   }
   AddCap(m, -0.5f, radius, segments, false);
@@ -146,14 +153,19 @@ MeshData MakeCapsule(float aspect, int segments, int capRings) {
   for (int r = 0; r <= capRings; ++r)
     rows.emplace_back(std::numbers::pi_v<float> / 2 * (1 + static_cast<float>(r) / capRings), -halfMiddle);
   const int stride = segments + 1;
-  for (auto [phi, centre] : rows)
+  const float rowCountF = static_cast<float>(rows.size() - 1);
+  float rowIndex = 0;
+  for (auto [phi, centre] : rows) {
     for (int s = 0; s <= segments; ++s) {
       const float theta = kTau * s / segments;
       // The normal of the round shape, squashed back into unit space (scaling undoes it).
       const Vec3 round{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
       const Vec3 p{0.5f * round.x, centre + capHeight * round.y, 0.5f * round.z};
-      m.vertices.push_back({p, glm::normalize(Vec3{round.x, round.y * aspect, round.z})});
+      m.vertices.push_back({p, glm::normalize(Vec3{round.x, round.y * aspect, round.z}), {1, 1, 1, 1},
+                            {static_cast<float>(s) / segments, rowIndex / rowCountF}});
     }
+    ++rowIndex;
+  }
   const int rowCount = static_cast<int>(rows.size());
   for (int r = 0; r + 1 < rowCount; ++r)
     for (int s = 0; s < segments; ++s) {
@@ -176,7 +188,8 @@ MeshData MakeDisc(int segments, int rings) {
     const float radius = 0.5f * (r + 1) / rings;
     for (int i = 0; i < segments; ++i) {
       const float a = kTau * i / segments;
-      m.vertices.push_back({{radius * std::cos(a), 0, radius * std::sin(a)}, up});
+      const float x = radius * std::cos(a), z = radius * std::sin(a);
+      m.vertices.push_back({{x, 0, z}, up, {1, 1, 1, 1}, PlanarUv(x, z)});
     }
     const std::uint32_t outer = inner + segments;
     for (int i = 0; i < segments; ++i) {
@@ -196,8 +209,8 @@ MeshData MakeRing(float innerFraction, int segments) {
   const Vec3 up{0, 1, 0};
   for (int i = 0; i <= segments; ++i) {
     const float a = kTau * i / segments, c = std::cos(a), s = std::sin(a);
-    m.vertices.push_back({{inner * c, 0, inner * s}, up});
-    m.vertices.push_back({{outer * c, 0, outer * s}, up});
+    m.vertices.push_back({{inner * c, 0, inner * s}, up, {1, 1, 1, 1}, PlanarUv(inner * c, inner * s)});
+    m.vertices.push_back({{outer * c, 0, outer * s}, up, {1, 1, 1, 1}, PlanarUv(outer * c, outer * s)});
   }
   for (int i = 0; i < segments; ++i) {
     const std::uint32_t i0 = 2 * i, o0 = i0 + 1, i1 = i0 + 2, o1 = i0 + 3;
@@ -214,7 +227,10 @@ MeshData MakeQuad(int divisions) {
   const int n = divisions + 1;
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c)
-      m.vertices.push_back({{static_cast<float>(c) / divisions - 0.5f, 0, static_cast<float>(r) / divisions - 0.5f}, up});
+    {
+      const float x = static_cast<float>(c) / divisions - 0.5f, z = static_cast<float>(r) / divisions - 0.5f;
+      m.vertices.push_back({{x, 0, z}, up, {1, 1, 1, 1}, PlanarUv(x, z)});
+    }
   for (int r = 0; r < divisions; ++r)
     for (int c = 0; c < divisions; ++c) {
       const std::uint32_t a = r * n + c, b = a + 1, d = a + n, e = d + 1;

@@ -12,6 +12,9 @@ struct Vertex {
   Vec3 position;
   Vec3 normal;
   Vec4 color{1, 1, 1, 1};  ///< multiplied with the draw colour (terrain shading uses it)
+  /// Texture coordinates, v = 0 at the image's top row. Flat shapes map the image from above
+  /// with its top toward +z; a box maps it onto each face.
+  Vec2 uv{0, 0};
 };
 
 struct MeshData {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 #include <fmt/format.h>
@@ -48,6 +49,8 @@ struct GpuMesh {
       glEnableVertexAttribArray(2);
       glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, color)));
+      glEnableVertexAttribArray(8);
+      glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
     }
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -72,13 +75,15 @@ struct GpuMesh {
     }
     glBindVertexArray(0);
   }
-  /// One mesh with a model matrix and colour given as generic attribute values.
-  void Draw(const Mat4& model, Color color) const {
+  /// One mesh (or `count` indices of it from `first`) with a model matrix and colour given as
+  /// generic attribute values.
+  void Draw(const Mat4& model, Color color, GLsizei first = 0, GLsizei count = -1) const {
     if (!vao || indexCount == 0) return;
     glBindVertexArray(vao);
     for (int c = 0; c < 4; ++c) glVertexAttrib4f(3 + c, model[c].x, model[c].y, model[c].z, model[c].w);
     glVertexAttrib4f(7, color.r, color.g, color.b, color.a);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, count < 0 ? indexCount : count, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
   }
   void DrawInstanced(const std::vector<Instance>& list) const {
     if (!vao || indexCount == 0 || list.empty()) return;
@@ -148,6 +153,13 @@ struct ShapeDraw {
   Shape shape;
   Mat4 model;
   Color color;
+  TextureId texture;
+};
+
+/// A run of the ground batch's indices that shares one texture.
+struct GroundRun {
+  GLsizei first, count;
+  TextureId texture;
 };
 
 struct ShadowDraw {
@@ -171,7 +183,7 @@ struct Renderer::Impl {
   bool ready = false;
   GLuint lit = 0, sky = 0, emptyVao = 0;
   struct {
-    GLint viewProj, isLit, water, fog, time, towardSun, sunColor, skyAmbient, groundAmbient, ambient, fogColor,
+    GLint viewProj, isLit, water, fog, textured, sampler, time, towardSun, sunColor, skyAmbient, groundAmbient, ambient, fogColor,
         fogParams, cameraPos;
   } u{};
   struct {
@@ -199,10 +211,12 @@ struct Renderer::Impl {
   std::vector<ShadowDraw> shadows;
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
-  std::array<std::vector<Instance>, static_cast<std::size_t>(Shape::Count)> batches;
+  // Instances by (mesh, texture): meshes are the shapes, then capsules from 100 + their ratio key.
+  std::map<std::pair<int, TextureId>, std::vector<Instance>> batches;
   // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
   std::map<int, GpuMesh> capsules;
-  std::map<int, std::vector<Instance>> capsuleBatches;
+  std::vector<GroundRun> groundRuns;
+  std::vector<TextureId> textures;
 
   GpuMesh& Capsule(int key) {
     GpuMesh& mesh = capsules[key];
@@ -222,6 +236,7 @@ struct Renderer::Impl {
     if (!ready) return;
     for (auto& m : shapes) m.Release();
     for (auto& [key, m] : capsules) m.Release();
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
     water.Release();
     bars.Release();
@@ -239,24 +254,23 @@ struct Renderer::Impl {
   /// Draws `draws` grouped by shape, one instanced call per shape, keeping submission order
   /// within a shape.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
-    for (auto& b : batches) b.clear();
-    for (auto& [key, b] : capsuleBatches) b.clear();
+    for (auto& [key, b] : batches) b.clear();
     for (const ShapeDraw& d : draws) {
-      if (d.shape == Shape::Capsule)
-        capsuleBatches[CapsuleKey(d.model)].push_back({d.model, ToVec4(d.color)});
-      else
-        batches[static_cast<std::size_t>(d.shape)].push_back({d.model, ToVec4(d.color)});
+      const int mesh = d.shape == Shape::Capsule ? 100 + CapsuleKey(d.model) : static_cast<int>(d.shape);
+      batches[{mesh, d.texture}].push_back({d.model, ToVec4(d.color)});
     }
-    for (std::size_t i = 0; i < batches.size(); ++i) {
-      if (batches[i].empty()) continue;
-      shapes[i].DrawInstanced(batches[i]);
-      ++stats.drawCalls;
-    }
-    for (auto& [key, b] : capsuleBatches) {
+    for (auto& [key, b] : batches) {
       if (b.empty()) continue;
-      Capsule(key).DrawInstanced(b);
+      BindTexture(key.second);
+      (key.first >= 100 ? Capsule(key.first - 100) : shapes[static_cast<std::size_t>(key.first)]).DrawInstanced(b);
       ++stats.drawCalls;
     }
+    BindTexture(0);
+  }
+  void BindTexture(TextureId texture) {
+    glUniform1f(u.textured, texture ? 1.f : 0.f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
   }
   void BuildBars();
   /// Flat ground shapes go into one batch; the rest stay in `ground` as single draws.
@@ -276,7 +290,8 @@ bool Renderer::Init(bool gles, std::string& error) {
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
   r.u = {at(r.lit, "uViewProj"), at(r.lit, "uLit"),        at(r.lit, "uWater"),
-         at(r.lit, "uFog"),      at(r.lit, "uTime"),       at(r.lit, "uTowardSun"),
+         at(r.lit, "uFog"),      at(r.lit, "uTextured"),   at(r.lit, "uTexture"),
+         at(r.lit, "uTime"),     at(r.lit, "uTowardSun"),
          at(r.lit, "uSunColor"), at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"),
          at(r.lit, "uAmbient"),  at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),
          at(r.lit, "uCameraPos")};
@@ -313,12 +328,31 @@ void Renderer::BeginFrame(int width, int height, const ViewCamera& camera, const
   stats_ = {};
 }
 
-void Renderer::DrawShape(Shape shape, const Mat4& model, Color color) {
-  impl_->opaque.push_back({shape, model, color});
+void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
+  impl_->opaque.push_back({shape, model, color, texture});
 }
 
-void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color) {
-  impl_->ground.push_back({shape, model, color});
+void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
+  impl_->ground.push_back({shape, model, color, texture});
+}
+
+TextureId Renderer::CreateTexture(const unsigned char* rgba, int width, int height) {
+  if (!impl_->ready || !rgba || width <= 0 || height <= 0) return 0;
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Rows go up as given, so v = 0 is the image's top row.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  impl_->textures.push_back(id);
+  return id;
 }
 
 void Renderer::DrawShadow(Vec3 base, float radius, float height) {
@@ -387,6 +421,14 @@ void Renderer::Impl::BuildBars() {
 void Renderer::Impl::BuildGroundBatch() {
   groundMesh.vertices.clear();
   groundMesh.indices.clear();
+  groundRuns.clear();
+  auto extendRun = [&](TextureId texture, std::size_t added) {
+    const auto count = static_cast<GLsizei>(added);
+    if (!groundRuns.empty() && groundRuns.back().texture == texture)
+      groundRuns.back().count += count;
+    else
+      groundRuns.push_back({static_cast<GLsizei>(groundMesh.indices.size() - added), count, texture});
+  };
   auto surface = [&](float x, float z) {
     float y = hasGrid ? grid.Sample(x, z) : -1e9f;
     if (hasWater) y = std::max(y, waterLevel);
@@ -409,6 +451,7 @@ void Renderer::Impl::BuildGroundBatch() {
       groundMesh.vertices.push_back({{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
     }
     for (std::uint32_t i : disc.indices) groundMesh.indices.push_back(base + i);
+    extendRun(0, disc.indices.size());
   }
   std::erase_if(ground, [&](const ShapeDraw& d) {
     const bool small = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]})) < 6;
@@ -424,9 +467,10 @@ void Renderer::Impl::BuildGroundBatch() {
     for (const Vertex& v : shape->vertices) {
       Vec3 p{d.model * Vec4{v.position, 1}};
       p.y = drape ? surface(p.x, p.z) + kLift : p.y + kLift;
-      groundMesh.vertices.push_back({p, {0, 1, 0}, ToVec4(d.color)});
+      groundMesh.vertices.push_back({p, {0, 1, 0}, ToVec4(d.color), v.uv});
     }
     for (std::uint32_t i : shape->indices) groundMesh.indices.push_back(base + i);
+    extendRun(d.texture, shape->indices.size());
     return true;
   });
   groundBatch.Upload(groundMesh, GL_DYNAMIC_DRAW);
@@ -466,6 +510,8 @@ void Renderer::EndFrame() {
   SetVec3(r.u.fogColor, r.lighting.skyHorizon);
   SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
   glUniform1f(r.u.time, r.time);
+  glUniform1i(r.u.sampler, 0);
+  r.BindTexture(0);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -497,10 +543,12 @@ void Renderer::EndFrame() {
   glPolygonOffset(-2, -4);
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
-  if (!r.groundMesh.indices.empty()) {
-    r.groundBatch.Draw(Mat4{1}, Color{});
+  for (const GroundRun& run : r.groundRuns) {
+    r.BindTexture(run.texture);
+    r.groundBatch.Draw(Mat4{1}, Color{}, run.first, run.count);
     ++stats_.drawCalls;
   }
+  r.BindTexture(0);
   r.DrawBatched(r.ground, stats_);  // solid shapes asked to lie on the ground
   glDisable(GL_POLYGON_OFFSET_FILL);
 

@@ -20,6 +20,9 @@ namespace rts::client {
 /// picks a mesh made for the scale's height-to-width ratio.
 enum class Shape : std::uint8_t { Box, Sphere, Cylinder, Cone, Disc, Ring, Quad, Capsule, Count };
 
+/// A texture made by the renderer; 0 is none.
+using TextureId = std::uint32_t;
+
 /// The look of the day: a sun, a sky and ground ambient, and fog toward the horizon colour.
 /// Colours are sRGB as designers pick them; the shaders light in linear space.
 struct Lighting {
@@ -54,11 +57,11 @@ class Renderer {
 
   void BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting);
   /// A lit shape; `model` places the unit shape (see mesh.h for its size).
-  void DrawShape(Shape shape, const Mat4& model, Color color);
+  void DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture = 0);
   /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
   /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory
   /// disc follows the hills instead of cutting into them.
-  void DrawGroundShape(Shape shape, const Mat4& model, Color color);
+  void DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture = 0);
   /// A soft shadow on the ground under something `height` metres tall standing at `base`, with
   /// the footprint `radius`; it leans away from the sun. Cheaper than shadow maps and enough to
   /// stand things on the ground.
@@ -67,6 +70,10 @@ class Renderer {
   /// height on screen, `fill` in [0, 1] of it is drawn in `fillColor`, the rest in `backColor`.
   /// Bars keep their screen size at any zoom and are drawn on top of the scene.
   void DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor);
+
+  /// A texture from RGBA pixels, top row first; lives as long as the renderer. 0 when the
+  /// renderer is not up or the image is empty.
+  TextureId CreateTexture(const unsigned char* rgba, int width, int height);
 
   /// Replaces the terrain: its surface, shaded by height and slope, and the heights that ground
   /// shapes follow.

@@ -17,10 +17,12 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aInstanceColor;
+layout(location = 8) in vec2 aUv;
 uniform mat4 uViewProj;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec4 vColor;
+out vec2 vUv;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -31,6 +33,7 @@ void main() {
   vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   vNormal = m * (aNormal / max(axes, vec3(1e-8)));
   vColor = aColor * aInstanceColor;
+  vUv = aUv;
   gl_Position = uViewProj * world;
 }
 )";
@@ -42,6 +45,9 @@ inline constexpr const char* kLitFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform float uTextured;
 uniform float uLit;
 uniform float uWater;
 uniform float uFog;
@@ -67,6 +73,7 @@ vec3 toneMap(vec3 c) {
 
 void main() {
   vec4 base = vColor;
+  if (uTextured > 0.5) base *= texture(uTexture, vUv);
   vec3 colour = toLinear(base.rgb);
   float alpha = base.a;
   vec3 n = normalize(vNormal);

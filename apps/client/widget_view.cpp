@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -124,10 +125,21 @@ void WidgetDrawer::Draw(const Scene& scene, const ViewCamera& camera, const UiFr
       if (!rt) continue;
       ImVec2 quad[4];
       if (auto* image = dynamic_cast<Image*>(g)) {
-        const Rect drawn = rt->LocalToCanvas().Apply(image->DrawnRect());
+        const Rect own = image->DrawnRect();
+        const Rect drawn = rt->LocalToCanvas().Apply(own);
         if (drawn.size.x <= 0 || drawn.size.y <= 0) continue;
         if (!CanvasQuad(*canvas, drawn, camera, frame, quad)) continue;
-        list.AddQuadFilled(quad[0], quad[1], quad[2], quad[3], ToImColor(image->DrawnColor()));
+        const Sprite* sprite = image->sprite.get();
+        const TextureId texture = sprite && textures ? textures(sprite->texture.get()) : 0;
+        if (texture) {
+          // A filled bar shows the left part of its image.
+          const float full = rt->rect().width();
+          const float u = full > 0 ? own.width() / full : 1;
+          list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), quad[0], quad[1],
+                            quad[2], quad[3], {0, 1}, {0, 0}, {u, 0}, {u, 1}, ToImColor(image->DrawnColor()));
+        } else {
+          list.AddQuadFilled(quad[0], quad[1], quad[2], quad[3], ToImColor(image->DrawnColor()));
+        }
       } else if (auto* text = dynamic_cast<Text*>(g)) {
         if (!font || !CanvasQuad(*canvas, rt->CanvasRect(), camera, frame, quad)) continue;
         DrawText(list, *font, *text, quad);

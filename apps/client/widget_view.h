@@ -6,10 +6,12 @@
 // ImGui's background draw list, under the client's own popups. Pointer events reach the widgets
 // through the scene's EventSystem inside the game frame; a choice made in a popup is queued and
 // applied at the start of the next game frame, so widgets only ever change during frames.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client/input_map.h"
+#include "client/renderer.h"
 #include "client/view.h"
 #include "platform/object.h"
 #include "platform/ui/ui.h"
@@ -53,6 +55,9 @@ class WidgetDrawer {
   /// What the player chose in popups since the last call.
   std::vector<UiAction> TakeActions();
   bool popupOpen() const { return static_cast<bool>(popup_); }
+
+  /// How a sprite's image is found; none (or 0): sprites show their colour.
+  std::function<TextureId(const Texture*)> textures;
 
  private:
   void DrawPopup(const UiFrame& frame);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "client/client_loop.h"
+#include "client/texture_cache.h"
 #include "platform/log.h"
+#include "platform/render.h"
 
 namespace rts::client {
 namespace {
@@ -105,6 +108,50 @@ TEST_F(ClientLoopTest, RunsExactlyTheScriptedFramesAndWritesTheLastAsAPng) {
   EXPECT_FALSE(bottom[0] > 150 && bottom[1] < 90);
   stbi_image_free(data);
   std::filesystem::remove(png);
+}
+
+// An image from the content folder reaches the screen through the texture cache: a quad on the
+// ground, textured left half blue and right half yellow, shows blue on its left and yellow on its
+// right (and so the right way round).
+TEST_F(ClientLoopTest, TexturedShapesShowTheirImage) {
+  const auto dir = std::filesystem::temp_directory_path() / "rts_client_texture_test";
+  std::filesystem::create_directories(dir / "textures");
+  const unsigned char pixels[] = {0, 0, 255, 255, 255, 255, 0, 255};  // 2 x 1: blue, yellow
+  ASSERT_TRUE(stbi_write_png((dir / "textures/halves.png").string().c_str(), 2, 1, 4, pixels, 8));
+  const auto png = dir / "shot.png";
+  LoopOptions options;
+  options.frames = 2;
+  options.screenshot = png.string();
+  ClientLoop loop;
+  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  TextureCache cache(loop.renderer(), dir);
+  Texture halves;
+  halves.name = "halves";
+  halves.file = "textures/halves.png";
+  const TextureId id = cache.Get(&halves);
+  ASSERT_NE(id, 0u);
+  RecordingWorld world;
+  world.draw = [&](Renderer& r) {
+    r.DrawGroundShape(Shape::Quad, glm::scale(Mat4{1}, Vec3{16, 1, 16}), Color{1, 1, 1, 1}, id);
+  };
+  EXPECT_EQ(loop.Run(world), 0);
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  const Vec2 viewport{static_cast<float>(w), static_cast<float>(h)};
+  auto at = [&](Vec3 world) {
+    const Vec3 s = RecordingWorld().View(viewport).WorldToScreen(world, viewport);
+    return data + (static_cast<std::size_t>(s.y) * w + static_cast<std::size_t>(s.x)) * 3;
+  };
+  const unsigned char* left = at({-6, 0, 0});
+  const unsigned char* right = at({6, 0, 0});
+  EXPECT_LT(left[0], 60);
+  EXPECT_GT(left[2], 200);
+  EXPECT_GT(right[0], 200);
+  EXPECT_GT(right[1], 200);
+  EXPECT_LT(right[2], 60);
+  stbi_image_free(data);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ClientLoopTest, TapOnAButtonClicksItAndGivesTheGameNothing) {

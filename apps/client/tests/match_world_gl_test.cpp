@@ -122,7 +122,7 @@ TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
     LogCapture log;
     if (!loop.Open(options, "test", noDisplay)) GTEST_SKIP() << "no GL context";
   }
-  world.SetFont(loop.ui().textFont());
+  world.UseDisplay(loop.renderer(), loop.ui().textFont(), "content");
   EXPECT_EQ(loop.Run(world), 0);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(chosen, std::vector<int>{1});
