@@ -207,7 +207,7 @@ struct Renderer::Impl {
   Mat4 view{1}, projection{1}, viewProj{1};
   float time = 0;
 
-  std::vector<ShapeDraw> opaque, ground;
+  std::vector<ShapeDraw> opaque, ground, seeThrough;
   std::vector<ShadowDraw> shadows;
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
@@ -323,13 +323,14 @@ void Renderer::BeginFrame(int width, int height, const ViewCamera& camera, const
   r.viewProj = r.projection * r.view;
   r.opaque.clear();
   r.ground.clear();
+  r.seeThrough.clear();
   r.shadows.clear();
   r.barQueue.clear();
   stats_ = {};
 }
 
 void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
-  impl_->opaque.push_back({shape, model, color, texture});
+  (color.a < 0.999f ? impl_->seeThrough : impl_->opaque).push_back({shape, model, color, texture});
 }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
@@ -526,7 +527,7 @@ void Renderer::EndFrame() {
     ++stats_.drawCalls;
   }
   r.DrawBatched(r.opaque, stats_);
-  stats_.shapes = static_cast<int>(r.opaque.size() + r.ground.size());
+  stats_.shapes = static_cast<int>(r.opaque.size() + r.ground.size() + r.seeThrough.size());
 
   // See-through layers: no depth writes, tested against the opaque scene.
   glEnable(GL_BLEND);
@@ -551,6 +552,25 @@ void Renderer::EndFrame() {
   r.BindTexture(0);
   r.DrawBatched(r.ground, stats_);  // solid shapes asked to lie on the ground
   glDisable(GL_POLYGON_OFFSET_FILL);
+
+  // See-through standing shapes (smoke, ghosts of buildings being placed): lit, far ones first,
+  // one at a time so that the order holds across shapes.
+  if (!r.seeThrough.empty()) {
+    std::vector<std::pair<float, const ShapeDraw*>> order;
+    for (const ShapeDraw& d : r.seeThrough) order.emplace_back((r.view * d.model[3]).z, &d);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    r.UseLit(1, 0, 1);
+    glEnable(GL_CULL_FACE);
+    for (const auto& [depth, d] : order) {
+      r.BindTexture(d->texture);
+      const GpuMesh& mesh = d->shape == Shape::Capsule ? r.Capsule(Impl::CapsuleKey(d->model))
+                                                        : r.shapes[static_cast<std::size_t>(d->shape)];
+      mesh.Draw(d->model, d->color);
+      ++stats_.drawCalls;
+    }
+    r.BindTexture(0);
+    glDisable(GL_CULL_FACE);
+  }
 
   // Bars: one batch on top of everything.
   if (!r.barQueue.empty()) {
