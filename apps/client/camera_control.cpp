@@ -1,9 +1,9 @@
 #include "client/camera_control.h"
 
+#include <SDL_keycode.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <SDL_keycode.h>
 
 namespace rts::client {
 

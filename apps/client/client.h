@@ -12,16 +12,16 @@ namespace rts {
 class Content;
 
 struct ClientOptions {
-  const Content* content = nullptr;  ///< required: the loaded game content
+  const Content* content = nullptr;              ///< required: the loaded game content
   std::filesystem::path contentDir = "content";  ///< where texture files are found
-  MatchOptions match;                ///< map and seed (the time limit is not used)
-  long frames = 0;                   ///< > 0: run exactly this many match frames, then quit
-  std::string screenshot;            ///< with frames: write the last frame here as a PNG
-  int width = 1280;                  ///< window size in points
+  MatchOptions match;                            ///< map and seed (the time limit is not used)
+  long frames = 0;         ///< > 0: run exactly this many match frames, then quit
+  std::string screenshot;  ///< with frames: write the last frame here as a PNG
+  int width = 1280;        ///< window size in points
   int height = 720;
-  bool gles = false;   ///< use an OpenGL ES 3.0 context even where desktop GL is available
+  bool gles = false;  ///< use an OpenGL ES 3.0 context even where desktop GL is available
   bool vsync = true;
-  float uiScale = 0;   ///< > 0: UI size by hand (1 = 9 mm buttons at 96 dpi); 0: from the screen
+  float uiScale = 0;  ///< > 0: UI size by hand (1 = 9 mm buttons at 96 dpi); 0: from the screen
 };
 
 /// Runs the client until the window is closed or `frames` have run. Returns the process exit

@@ -48,12 +48,18 @@ Vec2 ClientLoop::Viewport() const {
 void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
   int windowW = 0, windowH = 0;
   SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
-  auto toPixels = [&](float x, float y) { return Vec2{x * pixelsPerPoint.x, y * pixelsPerPoint.y}; };
+  auto toPixels = [&](float x, float y) {
+    return Vec2{x * pixelsPerPoint.x, y * pixelsPerPoint.y};
+  };
   auto buttonOf = [](Uint8 b, PointerButton& out) {
-    if (b == SDL_BUTTON_LEFT) out = PointerButton::Primary;
-    else if (b == SDL_BUTTON_RIGHT) out = PointerButton::Secondary;
-    else if (b == SDL_BUTTON_MIDDLE) out = PointerButton::Middle;
-    else return false;
+    if (b == SDL_BUTTON_LEFT)
+      out = PointerButton::Primary;
+    else if (b == SDL_BUTTON_RIGHT)
+      out = PointerButton::Secondary;
+    else if (b == SDL_BUTTON_MIDDLE)
+      out = PointerButton::Middle;
+    else
+      return false;
     return true;
   };
   SDL_Event e;
@@ -68,14 +74,16 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
-          input_.MouseMove(toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+          input_.MouseMove(
+              toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         PointerButton b;
         if (e.button.which == SDL_TOUCH_MOUSEID || !buttonOf(e.button.button, b)) break;
-        pending_.push_back({PendingPointer::Button, b, e.type == SDL_MOUSEBUTTONDOWN, 0,
-                            toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), 0});
+        pending_.push_back(
+            {PendingPointer::Button, b, e.type == SDL_MOUSEBUTTONDOWN, 0,
+             toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), 0});
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -92,14 +100,19 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
         // Finger positions come normalised to the window.
-        const Vec2 points{e.tfinger.x * static_cast<float>(windowW), e.tfinger.y * static_cast<float>(windowH)};
+        const Vec2 points{e.tfinger.x * static_cast<float>(windowW),
+                          e.tfinger.y * static_cast<float>(windowH)};
         const auto kind = e.type == SDL_FINGERDOWN ? PendingPointer::FingerDown
                           : e.type == SDL_FINGERUP ? PendingPointer::FingerUp
                                                    : PendingPointer::FingerMove;
-        if (kind == PendingPointer::FingerDown) ui_.TouchDown(points);
-        else if (kind == PendingPointer::FingerUp) ui_.TouchUp(points);
-        else ui_.TouchMove(points);
-        pending_.push_back({kind, PointerButton::Primary, false, static_cast<std::int64_t>(e.tfinger.fingerId),
+        if (kind == PendingPointer::FingerDown)
+          ui_.TouchDown(points);
+        else if (kind == PendingPointer::FingerUp)
+          ui_.TouchUp(points);
+        else
+          ui_.TouchMove(points);
+        pending_.push_back({kind, PointerButton::Primary, false,
+                            static_cast<std::int64_t>(e.tfinger.fingerId),
                             toPixels(points.x, points.y), e.tfinger.timestamp / 1000.0});
         break;
       }
@@ -128,14 +141,24 @@ int ClientLoop::Run(World& world) {
     // ImGui has now seen this frame's pointer: what it takes, the game does not get.
     const bool overUi = ui_.WantsPointer();
     auto target = [&](Vec2 p) {
-      return overUi ? PointerTarget::ClientUi : world.PointerOnGameUi(p) ? PointerTarget::GameUi : PointerTarget::World;
+      return overUi                     ? PointerTarget::ClientUi
+             : world.PointerOnGameUi(p) ? PointerTarget::GameUi
+                                        : PointerTarget::World;
     };
     for (const PendingPointer& p : pending_) {
       switch (p.kind) {
-        case PendingPointer::Button: input_.MouseButton(p.button, p.down, p.position, target(p.position)); break;
-        case PendingPointer::FingerDown: input_.FingerDown(p.finger, p.position, p.time, target(p.position)); break;
-        case PendingPointer::FingerMove: input_.FingerMove(p.finger, p.position, p.time); break;
-        case PendingPointer::FingerUp: input_.FingerUp(p.finger, p.position, p.time); break;
+        case PendingPointer::Button:
+          input_.MouseButton(p.button, p.down, p.position, target(p.position));
+          break;
+        case PendingPointer::FingerDown:
+          input_.FingerDown(p.finger, p.position, p.time, target(p.position));
+          break;
+        case PendingPointer::FingerMove:
+          input_.FingerMove(p.finger, p.position, p.time);
+          break;
+        case PendingPointer::FingerUp:
+          input_.FingerUp(p.finger, p.position, p.time);
+          break;
       }
     }
     pending_.clear();
@@ -152,8 +175,8 @@ int ClientLoop::Run(World& world) {
     }
     const bool lastFrame = scripted && framesRun_ >= options_.frames;
 
-    renderer_.BeginFrame(static_cast<int>(viewport.x), static_cast<int>(viewport.y), world.View(viewport),
-                         world.Light());
+    renderer_.BeginFrame(static_cast<int>(viewport.x), static_cast<int>(viewport.y),
+                         world.View(viewport), world.Light());
     world.Draw(renderer_, viewport);
     renderer_.EndFrame();
     world.DrawUi(viewport);
@@ -161,7 +184,8 @@ int ClientLoop::Run(World& world) {
 
     if (lastFrame && !options_.screenshot.empty()) {
       std::string error;
-      if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x), static_cast<int>(viewport.y), error)) {
+      if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x),
+                          static_cast<int>(viewport.y), error)) {
         Log::Errorf("{}: {}", who_, error);
         return 1;
       }

@@ -34,8 +34,8 @@ class World {
 
 struct LoopOptions {
   WindowOptions window;
-  long frames = 0;          ///< > 0: exactly this many game frames, one per drawn frame
-  std::string screenshot;   ///< PNG of the last drawn frame
+  long frames = 0;         ///< > 0: exactly this many game frames, one per drawn frame
+  std::string screenshot;  ///< PNG of the last drawn frame
   float uiScale = 0;
   /// Scripted input for tests and demos: called before each game frame with the frame number.
   std::function<void(long frame, InputMapper& input, Vec2 viewport)> script;

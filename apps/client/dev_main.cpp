@@ -7,26 +7,25 @@
 //       --one-base, half of it, seen from closer).
 //   rts_client_dev --renderer-demo [same options] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]
 //       drives the renderer directly: terrain, water, N more units to see what many draws cost.
+#include <imgui.h>
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <glm/gtc/matrix_transform.hpp>
-#include <imgui.h>
-
-#include <nlohmann/json.hpp>
-#include <stb_image_write.h>
-
 #include "client/camera_control.h"
 #include "client/client.h"
-#include "game/content_check.h"
 #include "client/client_loop.h"
 #include "client/mesh.h"
+#include "game/content_check.h"
 #include "platform/log.h"
 
 namespace {
@@ -44,7 +43,8 @@ HeightGrid MakeHills(int size, float cell) {
   for (int r = 0; r < size; ++r)
     for (int c = 0; c < size; ++c) {
       const float x = g.origin.x + c * cell, z = g.origin.y + r * cell;
-      float h = 2.6f + 1.4f * std::sin(x * 0.045f) * std::cos(z * 0.038f) + 0.5f * std::sin(x * 0.13f + z * 0.09f);
+      float h = 2.6f + 1.4f * std::sin(x * 0.045f) * std::cos(z * 0.038f) +
+                0.5f * std::sin(x * 0.13f + z * 0.09f);
       // A lake in one corner and a ridge along the far edge.
       const float lake = std::hypot(x + 55, z - 60);
       h -= 4.5f * std::exp(-lake * lake / (2 * 26.f * 26.f));
@@ -87,7 +87,8 @@ class DemoWorld : public World {
     for (int i = 0; i < crowd; ++i) {
       const Vec2 p{-60 + (i % 60) * 2.0f, -20 + (i / 60) * 2.0f};
       const float h = grid_.Sample(p.x, p.y);
-      things_.push_back({Shape::Cylinder, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, i % 2 ? blue : red, 0.7f});
+      things_.push_back(
+          {Shape::Cylinder, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, i % 2 ? blue : red, 0.7f});
     }
   }
 
@@ -103,18 +104,21 @@ class DemoWorld : public World {
       r.DrawShape(t.shape, m, t.color);
       const float footprint = std::max(t.scale.x, t.scale.z);
       const Vec3 ground{t.position.x, grid_.Sample(t.position.x, t.position.z), t.position.z};
-      if (t.position.y - t.scale.y / 2 < ground.y + 0.5f) r.DrawShadow(ground, footprint / 2, t.scale.y);
+      if (t.position.y - t.scale.y / 2 < ground.y + 0.5f)
+        r.DrawShadow(ground, footprint / 2, t.scale.y);
       if (t.selected)
-        r.DrawGroundShape(Shape::Ring, glm::scale(glm::translate(Mat4{1}, ground), Vec3{footprint * 1.6f}),
+        r.DrawGroundShape(Shape::Ring,
+                          glm::scale(glm::translate(Mat4{1}, ground), Vec3{footprint * 1.6f}),
                           Color{0.3f, 1, 0.3f, 0.9f});
       if (t.health >= 0)
-        r.DrawBar(t.position + Vec3{0, t.scale.y * 0.5f + 0.9f, 0}, {std::clamp(footprint * 14, 28.f, 90.f), 6},
-                  t.health,
+        r.DrawBar(t.position + Vec3{0, t.scale.y * 0.5f + 0.9f, 0},
+                  {std::clamp(footprint * 14, 28.f, 90.f), 6}, t.health,
                   t.health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1} : Color{0.95f, 0.7f, 0.15f, 1},
                   Color{0.2f, 0.05f, 0.05f, 0.9f});
     }
     for (const auto& [centre, colour] : territory_) {
-      const Mat4 m = glm::scale(glm::translate(Mat4{1}, Vec3{centre.x, 2.2f, centre.y}), Vec3{44, 1, 44});
+      const Mat4 m =
+          glm::scale(glm::translate(Mat4{1}, Vec3{centre.x, 2.2f, centre.y}), Vec3{44, 1, 44});
       r.DrawGroundShape(Shape::Disc, m, Color{colour.r, colour.g, colour.b, 0.16f});
       r.DrawGroundShape(Shape::Ring, m, Color{colour.r, colour.g, colour.b, 0.55f});
     }
@@ -122,12 +126,15 @@ class DemoWorld : public World {
 
   void DrawUi(Vec2 viewport) override {
     ImGui::SetNextWindowPos({12, 12});
-    ImGui::Begin("Resources", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::Begin("Resources", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::Text("Wood 120   Gold 80   Population 6/10");
     ImGui::End();
     const float pad = 12;
-    ImGui::SetNextWindowPos({pad, viewport.y / ImGui::GetIO().DisplayFramebufferScale.y - pad}, 0, {0, 1});
-    ImGui::Begin("Tasks", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::SetNextWindowPos({pad, viewport.y / ImGui::GetIO().DisplayFramebufferScale.y - pad}, 0,
+                            {0, 1});
+    ImGui::Begin("Tasks", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::Button("Worker");
     ImGui::SameLine();
     ImGui::Button("Soldier");
@@ -143,22 +150,31 @@ class DemoWorld : public World {
     const Color stone{0.82f, 0.78f, 0.70f, 1}, roof = colour;
     things_.push_back({Shape::Box, {at.x, g + 2.5f, at.y}, {8, 5, 8}, stone, 0.9f, false});
     things_.push_back({Shape::Cone, {at.x, g + 6.5f, at.y}, {9.5f, 3, 9.5f}, roof});
-    things_.push_back({Shape::Cylinder, {at.x + 8, g + 3.5f, at.y - 6}, {2.5f, 7, 2.5f}, stone, 0.6f});
+    things_.push_back(
+        {Shape::Cylinder, {at.x + 8, g + 3.5f, at.y - 6}, {2.5f, 7, 2.5f}, stone, 0.6f});
     things_.push_back({Shape::Cone, {at.x + 8, g + 8, at.y - 6}, {3.2f, 2, 3.2f}, roof});
     for (int i = 0; i < 6; ++i) {
       const float a = i * 1.05f;
       const Vec2 p = at + Vec2{std::cos(a), std::sin(a)} * (12.f + (i % 2) * 3);
       const float h = grid_.Sample(p.x, p.y);
-      things_.push_back({Shape::Capsule, {p.x, h + 0.8f, p.y}, {0.9f, 1.6f, 0.9f}, colour, 1.f - 0.15f * i, i < 2});
-      things_.push_back({Shape::Sphere, {p.x, h + 2.0f, p.y}, {0.8f, 0.8f, 0.8f}, Color{0.93f, 0.8f, 0.66f, 1}});
+      things_.push_back({Shape::Capsule,
+                         {p.x, h + 0.8f, p.y},
+                         {0.9f, 1.6f, 0.9f},
+                         colour,
+                         1.f - 0.15f * i,
+                         i < 2});
+      things_.push_back(
+          {Shape::Sphere, {p.x, h + 2.0f, p.y}, {0.8f, 0.8f, 0.8f}, Color{0.93f, 0.8f, 0.66f, 1}});
     }
     // Trees around.
     for (int i = 0; i < 10; ++i) {
       const float a = i * 0.63f + at.x;
       const Vec2 p = at + Vec2{std::cos(a), std::sin(a)} * (24.f + 4 * std::sin(i * 2.1f));
       const float h = grid_.Sample(p.x, p.y);
-      things_.push_back({Shape::Cylinder, {p.x, h + 1, p.y}, {0.5f, 2, 0.5f}, Color{0.45f, 0.3f, 0.18f, 1}});
-      things_.push_back({Shape::Cone, {p.x, h + 3.5f, p.y}, {2.6f, 4, 2.6f}, Color{0.18f, 0.45f, 0.2f, 1}});
+      things_.push_back(
+          {Shape::Cylinder, {p.x, h + 1, p.y}, {0.5f, 2, 0.5f}, Color{0.45f, 0.3f, 0.18f, 1}});
+      things_.push_back(
+          {Shape::Cone, {p.x, h + 3.5f, p.y}, {2.6f, 4, 2.6f}, Color{0.18f, 0.45f, 0.2f, 1}});
     }
   }
 
@@ -169,7 +185,9 @@ class DemoWorld : public World {
   long frame_ = 0;
 };
 
-bool ParseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0; }
+bool ParseSize(const char* text, int& w, int& h) {
+  return std::sscanf(text, "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
+}
 
 }  // namespace
 
@@ -182,19 +200,24 @@ int RunRendererDemo(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--renderer-demo") continue;
-    if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
-    else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
-    else if (a == "--gles") options.window.forceGles = true;
-    else if (a == "--crowd" && i + 1 < argc) crowd = std::atoi(next());
+    if (a == "--frames" && i + 1 < argc)
+      options.frames = std::atol(next());
+    else if (a == "--screenshot" && i + 1 < argc)
+      options.screenshot = next();
+    else if (a == "--gles")
+      options.window.forceGles = true;
+    else if (a == "--crowd" && i + 1 < argc)
+      crowd = std::atoi(next());
     else if (a == "--view" && i + 1 < argc) {
       OrbitView v;
-      if (std::sscanf(next(), "%f,%f,%f,%f,%f", &v.target.x, &v.target.z, &v.distance, &v.pitch, &v.yaw) != 5) {
+      if (std::sscanf(next(), "%f,%f,%f,%f,%f", &v.target.x, &v.target.z, &v.distance, &v.pitch,
+                      &v.yaw) != 5) {
         std::fprintf(stderr, "rts_client_dev: --view wants X,Z,DISTANCE,PITCH,YAW\n");
         return 2;
       }
       view = v;
-    }
-    else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
+    } else if (a == "--ui-scale" && i + 1 < argc)
+      options.uiScale = static_cast<float>(std::atof(next()));
     else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(next(), options.window.width, options.window.height)) {
         std::fprintf(stderr, "rts_client_dev: --size wants WxH\n");
@@ -202,7 +225,8 @@ int RunRendererDemo(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: rts_client_dev --renderer-demo [--frames N] [--screenshot FILE.png] [--gles] [--size WxH]"
+                   "usage: rts_client_dev --renderer-demo [--frames N] [--screenshot FILE.png] "
+                   "[--gles] [--size WxH]"
                    " [--ui-scale S] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]\n");
       return 2;
     }
@@ -216,12 +240,14 @@ int RunRendererDemo(int argc, char** argv) {
   if (view) world.camera().view = *view;
   const Uint64 start = SDL_GetPerformanceCounter();
   const int status = loop.Run(world);
-  const double seconds =
-      static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+  const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
   const DrawStats& stats = loop.renderer().stats();
-  Log::Infof("rts_client_dev: {} frames in {:.2f} s ({:.1f} ms a frame), {} draw calls, {} shapes, {} bars",
-             loop.framesRun(), seconds, 1000 * seconds / std::max(loop.framesRun(), 1L), stats.drawCalls,
-             stats.shapes, stats.bars);
+  Log::Infof(
+      "rts_client_dev: {} frames in {:.2f} s ({:.1f} ms a frame), {} draw calls, {} shapes, {} "
+      "bars",
+      loop.framesRun(), seconds, 1000 * seconds / std::max(loop.framesRun(), 1L), stats.drawCalls,
+      stats.shapes, stats.bars);
   return status;
 }
 
@@ -233,39 +259,55 @@ json Vec(float x, float y, float z) { return json::array({x, y, z}); }
 json Rgba(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
 
 json Shape(const char* shape, json size, Color colour, json offset = Vec(0, 0, 0), int order = 0) {
-  return {{"type", "MeshRenderer"}, {"shape", shape}, {"size", size}, {"offset", offset},
-          {"sortingOrder", order}, {"materials", json::array({{{"color", Rgba(colour)}}})}};
+  return {{"type", "MeshRenderer"}, {"shape", shape},
+          {"size", size},           {"offset", offset},
+          {"sortingOrder", order},  {"materials", json::array({{{"color", Rgba(colour)}}})}};
 }
 
-json Object(const std::string& name, json position, json components, json children = json::array()) {
-  return {{"name", name}, {"position", position}, {"components", components}, {"children", children}};
+json Object(const std::string& name, json position, json components,
+            json children = json::array()) {
+  return {
+      {"name", name}, {"position", position}, {"components", components}, {"children", children}};
 }
 
 json Rect(json anchorMin, json anchorMax, json pivot, json sizeDelta) {
-  return {{"type", "RectTransform"}, {"anchorMin", anchorMin}, {"anchorMax", anchorMax}, {"pivot", pivot},
+  return {{"type", "RectTransform"},
+          {"anchorMin", anchorMin},
+          {"anchorMax", anchorMax},
+          {"pivot", pivot},
           {"sizeDelta", sizeDelta}};
 }
 
 json Label(const std::string& text, int size, const char* alignment = "MiddleCenter") {
   return Object("Label", Vec(0, 0, 0),
                 {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
-                 {{"type", "Text"}, {"text", text}, {"fontSize", size}, {"alignment", alignment},
-                  {"raycastTarget", false}, {"color", Rgba({0.95f, 0.95f, 0.92f, 1})}}});
+                 {{"type", "Text"},
+                  {"text", text},
+                  {"fontSize", size},
+                  {"alignment", alignment},
+                  {"raycastTarget", false},
+                  {"color", Rgba({0.95f, 0.95f, 0.92f, 1})}}});
 }
 
 /// A unit: body and head, a bar over it in a world-space canvas; selected ones get a ring.
 json Unit(const std::string& name, float x, float z, Color colour, float health, bool selected) {
   json children = json::array();
-  children.push_back(Object("Head", Vec(0, 1.75f, 0), {Shape("Sphere", Vec(0.7f, 0.7f, 0.7f), {0.93f, 0.8f, 0.66f, 1})}));
-  children.push_back(Object(
-      "Bar", Vec(0, 2.6f, 0),
-      {Rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {80, 10}), {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}},
-      {Object("Back", Vec(0, 0, 0),
-              {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}), {{"type", "Image"}, {"color", Rgba({0.15f, 0.05f, 0.05f, 0.9f})}}}),
-       Object("Fill", Vec(0, 0, 0),
-              {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
-               {{"type", "Image"}, {"imageType", "Filled"}, {"fillAmount", health},
-                {"color", Rgba(health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1} : Color{0.95f, 0.7f, 0.15f, 1})}}})}));
+  children.push_back(Object("Head", Vec(0, 1.75f, 0),
+                            {Shape("Sphere", Vec(0.7f, 0.7f, 0.7f), {0.93f, 0.8f, 0.66f, 1})}));
+  children.push_back(
+      Object("Bar", Vec(0, 2.6f, 0),
+             {Rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {80, 10}),
+              {{"type", "Canvas"}, {"renderMode", "WorldSpace"}}},
+             {Object("Back", Vec(0, 0, 0),
+                     {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
+                      {{"type", "Image"}, {"color", Rgba({0.15f, 0.05f, 0.05f, 0.9f})}}}),
+              Object("Fill", Vec(0, 0, 0),
+                     {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}),
+                      {{"type", "Image"},
+                       {"imageType", "Filled"},
+                       {"fillAmount", health},
+                       {"color", Rgba(health > 0.5f ? Color{0.25f, 0.85f, 0.3f, 1}
+                                                    : Color{0.95f, 0.7f, 0.15f, 1})}}})}));
   children.back()["scale"] = Vec(0.02f, 0.02f, 0.02f);
   if (selected) {
     json plane = Shape("Quad", Vec(2.2f, 0, 2.2f), {0.3f, 1, 0.35f, 1}, Vec(0, 0, 0), 2);
@@ -283,20 +325,26 @@ json Base(const std::string& faction, float x, float z, Color colour) {
   const Color stone{0.82f, 0.78f, 0.70f, 1};
   objects.push_back(Object(faction + " Territory", Vec(x, 0.01f, z),
                            {Shape("Disc", Vec(44, 0, 44), {colour.r, colour.g, colour.b, 0.18f})}));
-  objects.push_back(Object(faction + " Capital", Vec(x, 2.5f, z), {Shape("Box", Vec(8, 5, 8), stone)},
-                           {Object("Roof", Vec(0, 4, 0), {Shape("Cone", Vec(9.5f, 3, 9.5f), colour)})}));
-  objects.push_back(Object(faction + " Tower", Vec(x + 8, 3.5f, z - 6), {Shape("Cylinder", Vec(2.5f, 7, 2.5f), stone)},
-                           {Object("Roof", Vec(0, 4.5f, 0), {Shape("Cone", Vec(3.2f, 2, 3.2f), colour)})}));
+  objects.push_back(
+      Object(faction + " Capital", Vec(x, 2.5f, z), {Shape("Box", Vec(8, 5, 8), stone)},
+             {Object("Roof", Vec(0, 4, 0), {Shape("Cone", Vec(9.5f, 3, 9.5f), colour)})}));
+  objects.push_back(Object(
+      faction + " Tower", Vec(x + 8, 3.5f, z - 6), {Shape("Cylinder", Vec(2.5f, 7, 2.5f), stone)},
+      {Object("Roof", Vec(0, 4.5f, 0), {Shape("Cone", Vec(3.2f, 2, 3.2f), colour)})}));
   for (int i = 0; i < 6; ++i) {
     const float a = static_cast<float>(i) * 1.05f, r = 12.f + static_cast<float>(i % 2) * 3;
-    objects.push_back(Unit(faction + " Unit " + std::to_string(i), x + r * std::cos(a), z + r * std::sin(a), colour,
-                           1.f - 0.15f * static_cast<float>(i), i < 2));
+    objects.push_back(Unit(faction + " Unit " + std::to_string(i), x + r * std::cos(a),
+                           z + r * std::sin(a), colour, 1.f - 0.15f * static_cast<float>(i),
+                           i < 2));
   }
   for (int i = 0; i < 10; ++i) {
-    const float a = static_cast<float>(i) * 0.63f + x, r = 24.f + 4 * std::sin(static_cast<float>(i) * 2.1f);
-    objects.push_back(Object("Tree", Vec(x + r * std::cos(a), 1, z + r * std::sin(a)),
-                             {Shape("Cylinder", Vec(0.5f, 2, 0.5f), {0.45f, 0.3f, 0.18f, 1})},
-                             {Object("Crown", Vec(0, 2.5f, 0), {Shape("Cone", Vec(2.6f, 4, 2.6f), {0.18f, 0.45f, 0.2f, 1})})}));
+    const float a = static_cast<float>(i) * 0.63f + x,
+                r = 24.f + 4 * std::sin(static_cast<float>(i) * 2.1f);
+    objects.push_back(
+        Object("Tree", Vec(x + r * std::cos(a), 1, z + r * std::sin(a)),
+               {Shape("Cylinder", Vec(0.5f, 2, 0.5f), {0.45f, 0.3f, 0.18f, 1})},
+               {Object("Crown", Vec(0, 2.5f, 0),
+                       {Shape("Cone", Vec(2.6f, 4, 2.6f), {0.18f, 0.45f, 0.2f, 1})})}));
   }
   return objects;
 }
@@ -308,20 +356,28 @@ json Hud() {
   for (int i = 0; i < 3; ++i)
     buttons.push_back(Object(names[i], Vec(-140 + 140 * static_cast<float>(i), 0, 0),
                              {Rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {124, 44}),
-                              {{"type", "Image"}, {"color", Rgba(button)}}, {{"type", "Button"}}},
+                              {{"type", "Image"}, {"color", Rgba(button)}},
+                              {{"type", "Button"}}},
                              {Label(names[i], 20)}));
   return Object(
       "HUD", Vec(0, 0, 0),
-      {{{"type", "RectTransform"}}, {{"type", "Canvas"}, {"referenceResolution", {1280, 720}}}, {{"type", "EventSystem"}}},
-      {Object("Resources", Vec(16, -16, 0),
-              {Rect({0, 1}, {0, 1}, {0, 1}, {420, 40}), {{"type", "Image"}, {"color", Rgba(panel)}}},
-              {Label("Wood 120   Gold 80   Population 6/10", 20)}),
+      {{{"type", "RectTransform"}},
+       {{"type", "Canvas"}, {"referenceResolution", {1280, 720}}},
+       {{"type", "EventSystem"}}},
+      {Object(
+           "Resources", Vec(16, -16, 0),
+           {Rect({0, 1}, {0, 1}, {0, 1}, {420, 40}), {{"type", "Image"}, {"color", Rgba(panel)}}},
+           {Label("Wood 120   Gold 80   Population 6/10", 20)}),
        Object("Tasks", Vec(0, 16, 0),
-              {Rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {440, 64}), {{"type", "Image"}, {"color", Rgba(panel)}}}, buttons),
-       Object("Speed", Vec(-16, -16, 0),
-              {Rect({1, 1}, {1, 1}, {1, 1}, {180, 40}), {{"type", "Image"}, {"color", Rgba(button)}},
-               {{"type", "Dropdown"}, {"options", {{{"text", "Normal speed"}}, {{"text", "Fast"}}}}}},
-              {Label("Normal speed", 20)})});
+              {Rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {440, 64}),
+               {{"type", "Image"}, {"color", Rgba(panel)}}},
+              buttons),
+       Object(
+           "Speed", Vec(-16, -16, 0),
+           {Rect({1, 1}, {1, 1}, {1, 1}, {180, 40}),
+            {{"type", "Image"}, {"color", Rgba(button)}},
+            {{"type", "Dropdown"}, {"options", {{{"text", "Normal speed"}}, {{"text", "Fast"}}}}}},
+           {Label("Normal speed", 20)})});
 }
 
 /// A soft white ring on a clear square, as a selection-ring image would be.
@@ -344,17 +400,21 @@ bool WriteRingImage(const std::filesystem::path& file) {
 /// `oneBase`: only the blue base, so the view starts close enough to see units.
 std::unique_ptr<Content> DevContent(bool oneBase) {
   json objects = json::array();
-  objects.push_back(Object("Ground", Vec(0, -0.25f, 0), {Shape("Box", Vec(240, 0.5f, 240), {0.45f, 0.63f, 0.3f, 1})}));
+  objects.push_back(Object("Ground", Vec(0, -0.25f, 0),
+                           {Shape("Box", Vec(240, 0.5f, 240), {0.45f, 0.63f, 0.3f, 1})}));
   for (auto& o : Base("Blue", -45, -35, {0.16f, 0.42f, 0.95f, 1})) objects.push_back(o);
   if (!oneBase)
     for (auto& o : Base("Red", 45, 25, {0.90f, 0.18f, 0.15f, 1})) objects.push_back(o);
   objects.push_back(Hud());
   const json scene = {{"kind", "scene"}, {"objects", objects}};
-  const json textures = {{"kind", "assets"},
-                         {"items", {{"selection_ring", {{"type", "Texture"}, {"file", "textures/ring.png"},
-                                                        {"color", Rgba({1, 1, 1, 0.5f})}}}}}};
+  const json textures = {
+      {"kind", "assets"},
+      {"items",
+       {{"selection_ring",
+         {{"type", "Texture"}, {"file", "textures/ring.png"}, {"color", Rgba({1, 1, 1, 0.5f})}}}}}};
   auto content = std::make_unique<Content>();
-  content->LoadTexts({{"dev.json", scene.dump()}, {"dev_textures.json", textures.dump()}}, GameTypes());
+  content->LoadTexts({{"dev.json", scene.dump()}, {"dev_textures.json", textures.dump()}},
+                     GameTypes());
   return content;
 }
 
@@ -368,11 +428,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--one-base") oneBase = true;
-    else if (a == "--frames" && i + 1 < argc) options.frames = std::atol(next());
-    else if (a == "--screenshot" && i + 1 < argc) options.screenshot = next();
-    else if (a == "--gles") options.gles = true;
-    else if (a == "--ui-scale" && i + 1 < argc) options.uiScale = static_cast<float>(std::atof(next()));
+    if (a == "--one-base")
+      oneBase = true;
+    else if (a == "--frames" && i + 1 < argc)
+      options.frames = std::atol(next());
+    else if (a == "--screenshot" && i + 1 < argc)
+      options.screenshot = next();
+    else if (a == "--gles")
+      options.gles = true;
+    else if (a == "--ui-scale" && i + 1 < argc)
+      options.uiScale = static_cast<float>(std::atof(next()));
     else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(next(), options.width, options.height)) {
         std::fprintf(stderr, "rts_client_dev: --size wants WxH\n");
@@ -380,7 +445,8 @@ int main(int argc, char** argv) {
       }
     } else {
       std::fprintf(stderr,
-                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size WxH] [--ui-scale S]"
+                   "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size "
+                   "WxH] [--ui-scale S]"
                    " [--one-base]\n"
                    "       rts_client_dev --renderer-demo ... (see the source)\n");
       return 2;

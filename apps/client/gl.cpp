@@ -7,11 +7,11 @@ RTS_GL_FUNCTIONS(RTS_GL_DEFINE)
 #undef RTS_GL_DEFINE
 
 bool Load(void* (*getProc)(const char*), std::string& missing) {
-#define RTS_GL_LOAD(type, name)                                \
-  name = reinterpret_cast<type>(getProc(#name));               \
-  if (!name) {                                                 \
-    missing = #name;                                           \
-    return false;                                              \
+#define RTS_GL_LOAD(type, name)                  \
+  name = reinterpret_cast<type>(getProc(#name)); \
+  if (!name) {                                   \
+    missing = #name;                             \
+    return false;                                \
   }
   RTS_GL_FUNCTIONS(RTS_GL_LOAD)
 #undef RTS_GL_LOAD

@@ -3,70 +3,70 @@
 // renderer uses are listed; all of them exist in both OpenGL 3.3 core and OpenGL ES 3.0, so the
 // same code drives either context. The pointers live in a namespace so they never collide with
 // libGL's exported symbols.
-#include <string>
-
 #include <GL/glcorearb.h>
 
-#define RTS_GL_FUNCTIONS(X)                                   \
-  X(PFNGLGETSTRINGPROC, glGetString)                          \
-  X(PFNGLGETINTEGERVPROC, glGetIntegerv)                      \
-  X(PFNGLGETERRORPROC, glGetError)                            \
-  X(PFNGLVIEWPORTPROC, glViewport)                            \
-  X(PFNGLCLEARCOLORPROC, glClearColor)                        \
-  X(PFNGLCLEARPROC, glClear)                                  \
-  X(PFNGLENABLEPROC, glEnable)                                \
-  X(PFNGLDISABLEPROC, glDisable)                              \
-  X(PFNGLDEPTHFUNCPROC, glDepthFunc)                          \
-  X(PFNGLDEPTHMASKPROC, glDepthMask)                          \
-  X(PFNGLBLENDFUNCPROC, glBlendFunc)                          \
-  X(PFNGLCULLFACEPROC, glCullFace)                            \
-  X(PFNGLFRONTFACEPROC, glFrontFace)                          \
-  X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset)                  \
-  X(PFNGLREADBUFFERPROC, glReadBuffer)                        \
-  X(PFNGLREADPIXELSPROC, glReadPixels)                        \
-  X(PFNGLPIXELSTOREIPROC, glPixelStorei)                      \
-  X(PFNGLFINISHPROC, glFinish)                                \
-  X(PFNGLCREATESHADERPROC, glCreateShader)                    \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource)                    \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader)                  \
-  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                      \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)            \
-  X(PFNGLDELETESHADERPROC, glDeleteShader)                    \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                  \
-  X(PFNGLATTACHSHADERPROC, glAttachShader)                    \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                      \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                    \
-  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)          \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                  \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram)                        \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)        \
-  X(PFNGLUNIFORM1FPROC, glUniform1f)                          \
-  X(PFNGLUNIFORM1IPROC, glUniform1i)                          \
-  X(PFNGLUNIFORM2FPROC, glUniform2f)                          \
-  X(PFNGLUNIFORM3FPROC, glUniform3f)                          \
-  X(PFNGLUNIFORM4FPROC, glUniform4f)                          \
-  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)            \
-  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)              \
-  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)              \
-  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)        \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers)                        \
-  X(PFNGLBINDBUFFERPROC, glBindBuffer)                        \
-  X(PFNGLBUFFERDATAPROC, glBufferData)                        \
-  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                  \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)      \
+#include <string>
+
+#define RTS_GL_FUNCTIONS(X)                                      \
+  X(PFNGLGETSTRINGPROC, glGetString)                             \
+  X(PFNGLGETINTEGERVPROC, glGetIntegerv)                         \
+  X(PFNGLGETERRORPROC, glGetError)                               \
+  X(PFNGLVIEWPORTPROC, glViewport)                               \
+  X(PFNGLCLEARCOLORPROC, glClearColor)                           \
+  X(PFNGLCLEARPROC, glClear)                                     \
+  X(PFNGLENABLEPROC, glEnable)                                   \
+  X(PFNGLDISABLEPROC, glDisable)                                 \
+  X(PFNGLDEPTHFUNCPROC, glDepthFunc)                             \
+  X(PFNGLDEPTHMASKPROC, glDepthMask)                             \
+  X(PFNGLBLENDFUNCPROC, glBlendFunc)                             \
+  X(PFNGLCULLFACEPROC, glCullFace)                               \
+  X(PFNGLFRONTFACEPROC, glFrontFace)                             \
+  X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset)                     \
+  X(PFNGLREADBUFFERPROC, glReadBuffer)                           \
+  X(PFNGLREADPIXELSPROC, glReadPixels)                           \
+  X(PFNGLPIXELSTOREIPROC, glPixelStorei)                         \
+  X(PFNGLFINISHPROC, glFinish)                                   \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                       \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                       \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                     \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                         \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)               \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                       \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                     \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                       \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                         \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                       \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)             \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                     \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                           \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)           \
+  X(PFNGLUNIFORM1FPROC, glUniform1f)                             \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                             \
+  X(PFNGLUNIFORM2FPROC, glUniform2f)                             \
+  X(PFNGLUNIFORM3FPROC, glUniform3f)                             \
+  X(PFNGLUNIFORM4FPROC, glUniform4f)                             \
+  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)               \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                 \
+  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
-  X(PFNGLDRAWELEMENTSPROC, glDrawElements)                    \
-  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                        \
-  X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)  \
-  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)      \
-  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                \
-  X(PFNGLGENTEXTURESPROC, glGenTextures)                      \
-  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                \
-  X(PFNGLBINDTEXTUREPROC, glBindTexture)                      \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                  \
-  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                        \
-  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                  \
-  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                \
+  X(PFNGLDRAWELEMENTSPROC, glDrawElements)                       \
+  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                           \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)     \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor)         \
+  X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                   \
+  X(PFNGLGENTEXTURESPROC, glGenTextures)                         \
+  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                   \
+  X(PFNGLBINDTEXTUREPROC, glBindTexture)                         \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                     \
+  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                           \
+  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                     \
+  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                   \
   X(PFNGLSCISSORPROC, glScissor)
 
 namespace rts::client::gl {

@@ -1,13 +1,13 @@
 #include "client/imgui_layer.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "client/window.h"
 
@@ -39,7 +39,8 @@ bool ImGuiLayer::Init(const Window& window, float uiScale, std::string& error) {
   int windowW = 0, windowH = 0, drawableW = 0, drawableH = 0;
   SDL_GetWindowSize(window.sdl(), &windowW, &windowH);
   window.DrawableSize(drawableW, drawableH);
-  const float pixelsPerPoint = windowW > 0 ? static_cast<float>(drawableW) / static_cast<float>(windowW) : 1.f;
+  const float pixelsPerPoint =
+      windowW > 0 ? static_cast<float>(drawableW) / static_cast<float>(windowW) : 1.f;
   const float dpi = uiScale > 0 ? kFallbackDpi * uiScale * pixelsPerPoint : window.Dpi();
   metrics_ = ComputeUiMetrics(dpi, pixelsPerPoint);
 
@@ -86,7 +87,8 @@ bool ImGuiLayer::Init(const Window& window, float uiScale, std::string& error) {
 }
 
 void ImGuiLayer::ProcessEvent(const SDL_Event& event) {
-  if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP || event.type == SDL_FINGERMOTION) return;
+  if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP || event.type == SDL_FINGERMOTION)
+    return;
   ImGui_ImplSDL2_ProcessEvent(&event);
 }
 

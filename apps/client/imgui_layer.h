@@ -1,9 +1,9 @@
 #pragma once
 // Dear ImGui on the client's window: its SDL2 and OpenGL3 backends, sized for fingers, with
 // touches mirrored onto ImGui's pointer (the 1.86 SDL backend ignores finger events).
-#include <string>
-
 #include <SDL.h>
+
+#include <string>
 
 #include "client/ui_metrics.h"
 #include "platform/math.h"

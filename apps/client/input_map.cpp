@@ -21,7 +21,8 @@ void InputMapper::MouseMove(Vec2 position) {
   MovePointer(position);
 }
 
-void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position, PointerTarget target) {
+void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position,
+                              PointerTarget target) {
   if (!fingers_.empty()) return;
   touchPointer_ = false;
   MovePointer(position);
@@ -56,7 +57,8 @@ void InputMapper::TwoFingerBaseline() {
   pairSpread_ = glm::length(fingers_[0].position - fingers_[1].position);
 }
 
-void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time, PointerTarget target) {
+void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time,
+                             PointerTarget target) {
   if (FindFinger(finger)) return;
   fingers_.push_back({finger, position, position, time});
   touchPointer_ = true;
@@ -162,7 +164,9 @@ FrameInput InputMapper::NextFrame() {
   FrameInput in;
   primary_.down = primary_.up = secondary_.down = secondary_.up = middle_.down = middle_.up = false;
   auto state = [&](PointerButton b) -> ButtonState& {
-    return b == PointerButton::Primary ? primary_ : b == PointerButton::Secondary ? secondary_ : middle_;
+    return b == PointerButton::Primary     ? primary_
+           : b == PointerButton::Secondary ? secondary_
+                                           : middle_;
   };
   bool overUi = overUi_;
   bool tookAny = false;

@@ -46,14 +46,16 @@ struct FrameInput {
   Vec2 pointerDelta{0, 0};  ///< pointer movement since the previous frame
   float scroll = 0;         ///< wheel steps, positive away from the user
   Vec2 pan{0, 0};           ///< pixels the view was dragged (two fingers, or the middle button)
-  float zoom = 0;           ///< pinch: natural log of the finger spread's growth (positive: zoom in)
+  float zoom = 0;  ///< pinch: natural log of the finger spread's growth (positive: zoom in)
   bool touchPanning = false;  ///< two fingers are down
-  std::set<int> keysHeld;    ///< SDL key codes
+  std::set<int> keysHeld;     ///< SDL key codes
   std::vector<int> keysDown;  ///< went down this frame, in order
   std::vector<int> keysUp;
 
   const ButtonState& Button(PointerButton b) const {
-    return b == PointerButton::Primary ? primary : b == PointerButton::Secondary ? secondary : middle;
+    return b == PointerButton::Primary     ? primary
+           : b == PointerButton::Secondary ? secondary
+                                           : middle;
   }
   bool KeyHeld(int key) const { return keysHeld.count(key) != 0; }
   bool KeyDown(int key) const;
@@ -94,12 +96,12 @@ class InputMapper {
  private:
   enum class Gesture : std::uint8_t {
     None,
-    Pending,     ///< one finger down, still a tap or a long press
-    Dragging,    ///< one finger dragging with the primary button down
-    LongPressed, ///< the secondary click was given; waiting for the finger to lift
-    TwoFinger,   ///< pan and pinch
-    UiPress,     ///< one finger on the game's widgets, primary button down
-    Ignored,     ///< client UI touch, or a gesture that ended while fingers remain: wait for all up
+    Pending,      ///< one finger down, still a tap or a long press
+    Dragging,     ///< one finger dragging with the primary button down
+    LongPressed,  ///< the secondary click was given; waiting for the finger to lift
+    TwoFinger,    ///< pan and pinch
+    UiPress,      ///< one finger on the game's widgets, primary button down
+    Ignored,  ///< client UI touch, or a gesture that ended while fingers remain: wait for all up
   };
   struct Finger {
     std::int64_t id;

@@ -1,9 +1,9 @@
 #include "client/match_world.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <imgui.h>
 
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -21,7 +21,8 @@ Vec2 PixelsPerPoint() {
 
 MatchWorld::MatchWorld(const Content& content) : runner_(content) {}
 
-void MatchWorld::UseDisplay(Renderer& renderer, ImFont* font, const std::filesystem::path& contentDir) {
+void MatchWorld::UseDisplay(Renderer& renderer, ImFont* font,
+                            const std::filesystem::path& contentDir) {
   font_ = font;
   textures_ = std::make_unique<TextureCache>(renderer, contentDir);
   auto lookup = [cache = textures_.get()](const Texture* t) { return cache->Get(t); };
@@ -91,7 +92,8 @@ void MatchWorld::FrameScene() {
   const float radius = std::max(glm::length(Vec2{hi.x - lo.x, hi.z - lo.z}) / 2, 10.f);
   camera_.fieldOfView = 40;
   // The wider screen side takes the scene; 0.6 of the full fit leaves it filling the view.
-  camera_.view = {Vec3{centre.x, lo.y, centre.z}, 0.6f * radius / std::tan(glm::radians(camera_.fieldOfView) / 2), 55, 0};
+  camera_.view = {Vec3{centre.x, lo.y, centre.z},
+                  0.6f * radius / std::tan(glm::radians(camera_.fieldOfView) / 2), 55, 0};
   camera_.limits = {{lo.x - radius, lo.z - radius}, {hi.x + radius, hi.z + radius}, 6, radius * 4};
 }
 

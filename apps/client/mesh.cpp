@@ -40,7 +40,8 @@ void AddCap(MeshData& m, float y, float radius, int segments, bool up) {
 
 /// Hash of two integers to [0, 1): a fixed pattern that breaks up flat ground colour.
 float Hash01(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   h ^= h >> 15;
@@ -60,15 +61,18 @@ MeshData MakeBox() {
     Vec3 n, u, v;  // u x v = n, so corners in (u, v) order wind counter-clockwise seen from n
   };
   const Face faces[] = {
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
   };
   for (const Face& f : faces) {
     const std::uint32_t base = Index(m);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (auto& c : corners)
-      m.vertices.push_back({0.5f * (f.n + c[0] * f.u + c[1] * f.v), f.n, {1, 1, 1, 1}, {(c[0] + 1) / 2, (1 - c[1]) / 2}});
+      m.vertices.push_back({0.5f * (f.n + c[0] * f.u + c[1] * f.v),
+                            f.n,
+                            {1, 1, 1, 1},
+                            {(c[0] + 1) / 2, (1 - c[1]) / 2}});
     AddTriangle(m, base, base + 1, base + 2);
     AddTriangle(m, base, base + 2, base + 3);
   }
@@ -84,7 +88,9 @@ MeshData MakeSphere(int rings, int segments) {
     for (int s = 0; s <= segments; ++s) {
       const float theta = kTau * s / segments;
       const Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-      m.vertices.push_back({0.5f * n, n, {1, 1, 1, 1},
+      m.vertices.push_back({0.5f * n,
+                            n,
+                            {1, 1, 1, 1},
                             {static_cast<float>(s) / segments, static_cast<float>(r) / rings}});
     }
   }
@@ -130,9 +136,11 @@ MeshData MakeCone(int segments) {
     };
     const std::uint32_t base = Index(m);
     const float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
-    m.vertices.push_back({{radius * std::cos(a0), -0.5f, radius * std::sin(a0)}, normal(a0), {1, 1, 1, 1}, {u0, 1}});
+    m.vertices.push_back(
+        {{radius * std::cos(a0), -0.5f, radius * std::sin(a0)}, normal(a0), {1, 1, 1, 1}, {u0, 1}});
     m.vertices.push_back({{0, 0.5f, 0}, normal(am), {1, 1, 1, 1}, {(u0 + u1) / 2, 0}});
-    m.vertices.push_back({{radius * std::cos(a1), -0.5f, radius * std::sin(a1)}, normal(a1), {1, 1, 1, 1}, {u1, 1}});
+    m.vertices.push_back(
+        {{radius * std::cos(a1), -0.5f, radius * std::sin(a1)}, normal(a1), {1, 1, 1, 1}, {u1, 1}});
     AddTriangle(m, base, base + 1, base + 2);
   }
   AddCap(m, -0.5f, radius, segments, false);
@@ -149,9 +157,11 @@ MeshData MakeCapsule(float aspect, int segments, int capRings) {
   const float capHeight = 0.5f / aspect;  // in unit space; becomes the radius once scaled
   const float halfMiddle = 0.5f - capHeight;
   std::vector<std::pair<float, float>> rows;  // (angle from the top, centre height)
-  for (int r = 0; r <= capRings; ++r) rows.emplace_back(std::numbers::pi_v<float> / 2 * r / capRings, halfMiddle);
   for (int r = 0; r <= capRings; ++r)
-    rows.emplace_back(std::numbers::pi_v<float> / 2 * (1 + static_cast<float>(r) / capRings), -halfMiddle);
+    rows.emplace_back(std::numbers::pi_v<float> / 2 * r / capRings, halfMiddle);
+  for (int r = 0; r <= capRings; ++r)
+    rows.emplace_back(std::numbers::pi_v<float> / 2 * (1 + static_cast<float>(r) / capRings),
+                      -halfMiddle);
   const int stride = segments + 1;
   const float rowCountF = static_cast<float>(rows.size() - 1);
   float rowIndex = 0;
@@ -159,9 +169,12 @@ MeshData MakeCapsule(float aspect, int segments, int capRings) {
     for (int s = 0; s <= segments; ++s) {
       const float theta = kTau * s / segments;
       // The normal of the round shape, squashed back into unit space (scaling undoes it).
-      const Vec3 round{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+      const Vec3 round{std::sin(phi) * std::cos(theta), std::cos(phi),
+                       std::sin(phi) * std::sin(theta)};
       const Vec3 p{0.5f * round.x, centre + capHeight * round.y, 0.5f * round.z};
-      m.vertices.push_back({p, glm::normalize(Vec3{round.x, round.y * aspect, round.z}), {1, 1, 1, 1},
+      m.vertices.push_back({p,
+                            glm::normalize(Vec3{round.x, round.y * aspect, round.z}),
+                            {1, 1, 1, 1},
                             {static_cast<float>(s) / segments, rowIndex / rowCountF}});
     }
     ++rowIndex;
@@ -209,8 +222,10 @@ MeshData MakeRing(float innerFraction, int segments) {
   const Vec3 up{0, 1, 0};
   for (int i = 0; i <= segments; ++i) {
     const float a = kTau * i / segments, c = std::cos(a), s = std::sin(a);
-    m.vertices.push_back({{inner * c, 0, inner * s}, up, {1, 1, 1, 1}, PlanarUv(inner * c, inner * s)});
-    m.vertices.push_back({{outer * c, 0, outer * s}, up, {1, 1, 1, 1}, PlanarUv(outer * c, outer * s)});
+    m.vertices.push_back(
+        {{inner * c, 0, inner * s}, up, {1, 1, 1, 1}, PlanarUv(inner * c, inner * s)});
+    m.vertices.push_back(
+        {{outer * c, 0, outer * s}, up, {1, 1, 1, 1}, PlanarUv(outer * c, outer * s)});
   }
   for (int i = 0; i < segments; ++i) {
     const std::uint32_t i0 = 2 * i, o0 = i0 + 1, i1 = i0 + 2, o1 = i0 + 3;
@@ -226,9 +241,9 @@ MeshData MakeQuad(int divisions) {
   const Vec3 up{0, 1, 0};
   const int n = divisions + 1;
   for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c)
-    {
-      const float x = static_cast<float>(c) / divisions - 0.5f, z = static_cast<float>(r) / divisions - 0.5f;
+    for (int c = 0; c < n; ++c) {
+      const float x = static_cast<float>(c) / divisions - 0.5f,
+                  z = static_cast<float>(r) / divisions - 0.5f;
       m.vertices.push_back({{x, 0, z}, up, {1, 1, 1, 1}, PlanarUv(x, z)});
     }
   for (int r = 0; r < divisions; ++r)
@@ -244,9 +259,11 @@ float HeightGrid::Sample(float x, float z) const {
   if (!valid()) return base;
   const float fx = std::clamp((x - origin.x) / cellSize.x, 0.f, static_cast<float>(columns - 1));
   const float fz = std::clamp((z - origin.y) / cellSize.y, 0.f, static_cast<float>(rows - 1));
-  const int c0 = std::min(static_cast<int>(fx), columns - 2), r0 = std::min(static_cast<int>(fz), rows - 2);
+  const int c0 = std::min(static_cast<int>(fx), columns - 2),
+            r0 = std::min(static_cast<int>(fz), rows - 2);
   const float tx = fx - c0, tz = fz - r0;
-  const float h00 = At(c0, r0), h10 = At(c0 + 1, r0), h01 = At(c0, r0 + 1), h11 = At(c0 + 1, r0 + 1);
+  const float h00 = At(c0, r0), h10 = At(c0 + 1, r0), h01 = At(c0, r0 + 1),
+              h11 = At(c0 + 1, r0 + 1);
   // The diagonal runs from (0, 1) to (1, 0): below it the triangle with (0, 0), above it (1, 1).
   if (tx + tz <= 1) return h00 + (h10 - h00) * tx + (h01 - h00) * tz;
   return h11 + (h01 - h11) * (1 - tx) + (h10 - h11) * (1 - tz);
@@ -255,8 +272,10 @@ float HeightGrid::Sample(float x, float z) const {
 Vec3 HeightGrid::Normal(int column, int row) const {
   const int cl = std::max(column - 1, 0), cr = std::min(column + 1, columns - 1);
   const int rd = std::max(row - 1, 0), ru = std::min(row + 1, rows - 1);
-  const float dx = (At(cr, row) - At(cl, row)) / (static_cast<float>(std::max(cr - cl, 1)) * cellSize.x);
-  const float dz = (At(column, ru) - At(column, rd)) / (static_cast<float>(std::max(ru - rd, 1)) * cellSize.y);
+  const float dx =
+      (At(cr, row) - At(cl, row)) / (static_cast<float>(std::max(cr - cl, 1)) * cellSize.x);
+  const float dz =
+      (At(column, ru) - At(column, rd)) / (static_cast<float>(std::max(ru - rd, 1)) * cellSize.y);
   return glm::normalize(Vec3{-dx, 1, -dz});
 }
 
@@ -264,9 +283,11 @@ Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float va
   const Vec3 grass = glm::mix(style.grass, style.grassDry, variation * 0.6f);
   // Sand fades into grass over half a metre above the beach line.
   const float aboveWater = height - style.waterLevel;
-  Vec3 c = glm::mix(style.sand, grass, SmoothStep(style.sandHeight, style.sandHeight + 0.5f, aboveWater));
-  const float rockiness = std::max(SmoothStep(style.rockSlope - 0.12f, style.rockSlope + 0.05f, slope),
-                                   SmoothStep(style.rockHeight - 2, style.rockHeight, height));
+  Vec3 c = glm::mix(style.sand, grass,
+                    SmoothStep(style.sandHeight, style.sandHeight + 0.5f, aboveWater));
+  const float rockiness =
+      std::max(SmoothStep(style.rockSlope - 0.12f, style.rockSlope + 0.05f, slope),
+               SmoothStep(style.rockHeight - 2, style.rockHeight, height));
   c = glm::mix(c, style.rock * (0.9f + 0.2f * variation), rockiness);
   return c;
 }
@@ -284,7 +305,8 @@ MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style) {
       const Vec3 colour = TerrainColor(style, h, 1 - n.y, variation);
       m.vertices.push_back({{grid.origin.x + static_cast<float>(c) * grid.cellSize.x, h,
                              grid.origin.y + static_cast<float>(r) * grid.cellSize.y},
-                            n, Vec4{colour, 1}});
+                            n,
+                            Vec4{colour, 1}});
     }
   for (int r = 0; r + 1 < grid.rows; ++r)
     for (int c = 0; c + 1 < grid.columns; ++c) {

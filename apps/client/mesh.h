@@ -23,10 +23,10 @@ struct MeshData {
 };
 
 // Unit shapes, centred on the origin unless said otherwise, so a transform's scale is the size.
-MeshData MakeBox();                                   ///< 1 x 1 x 1
+MeshData MakeBox();                                      ///< 1 x 1 x 1
 MeshData MakeSphere(int rings = 12, int segments = 20);  ///< diameter 1
-MeshData MakeCylinder(int segments = 20);             ///< diameter 1, height 1
-MeshData MakeCone(int segments = 20);                 ///< base diameter 1 at y = -0.5, tip at y = 0.5
+MeshData MakeCylinder(int segments = 20);                ///< diameter 1, height 1
+MeshData MakeCone(int segments = 20);  ///< base diameter 1 at y = -0.5, tip at y = 0.5
 /// A capsule filling the unit box once scaled to a shape `aspect` times as tall as it is wide
 /// (>= 1): its end caps are flattened here so that the scale makes them round.
 MeshData MakeCapsule(float aspect, int segments = 20, int capRings = 6);
@@ -53,7 +53,9 @@ struct HeightGrid {
   bool valid() const {
     return columns >= 2 && rows >= 2 && heights.size() == static_cast<std::size_t>(columns) * rows;
   }
-  float At(int column, int row) const { return base + heights[static_cast<std::size_t>(row) * columns + column]; }
+  float At(int column, int row) const {
+    return base + heights[static_cast<std::size_t>(row) * columns + column];
+  }
   /// World height of the surface at a world x/z; the nearest edge's height outside the grid.
   float Sample(float x, float z) const;
   /// Smooth (averaged) normal at a sample, for shading.
@@ -63,9 +65,9 @@ struct HeightGrid {
 /// Colours of the ground by height and slope. Heights are world y.
 struct TerrainStyle {
   float waterLevel = 0;
-  float sandHeight = 0.6f;   ///< sand up to this far above the water
-  float rockSlope = 0.55f;   ///< 1 - normal.y above which the ground is rock
-  float rockHeight = 14;     ///< ground this high is rock whatever the slope
+  float sandHeight = 0.6f;  ///< sand up to this far above the water
+  float rockSlope = 0.55f;  ///< 1 - normal.y above which the ground is rock
+  float rockHeight = 14;    ///< ground this high is rock whatever the slope
   Vec3 sand{0.86f, 0.79f, 0.58f};
   Vec3 grass{0.42f, 0.62f, 0.27f};
   Vec3 grassDry{0.58f, 0.64f, 0.32f};

@@ -3,15 +3,15 @@
 //
 //   client_png_check FILE.png [--min-colours N] [--max-share F] [--expect R,G,B]... [--tolerance D]
 //                    [--min-pixels N]
+#include <fmt/format.h>
+#include <stb_image.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <fmt/format.h>
-#include <stb_image.h>
 
 namespace {
 
@@ -25,9 +25,10 @@ bool ParseRgb(const char* text, Rgb& out) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: client_png_check FILE.png [--min-colours N] [--max-share F] [--expect R,G,B]... "
-               "[--tolerance D] [--min-pixels N]\n");
+  std::fprintf(
+      stderr,
+      "usage: client_png_check FILE.png [--min-colours N] [--max-share F] [--expect R,G,B]... "
+      "[--tolerance D] [--min-pixels N]\n");
   return 2;
 }
 
@@ -46,18 +47,25 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     Rgb rgb{};
-    if (a == "--min-colours") minColours = std::atol(v);
-    else if (a == "--max-share") maxShare = std::atof(v);
-    else if (a == "--tolerance") tolerance = std::atof(v);
-    else if (a == "--min-pixels") minPixels = std::atol(v);
-    else if (a == "--expect" && ParseRgb(v, rgb)) expected.push_back(rgb);
-    else return Usage();
+    if (a == "--min-colours")
+      minColours = std::atol(v);
+    else if (a == "--max-share")
+      maxShare = std::atof(v);
+    else if (a == "--tolerance")
+      tolerance = std::atof(v);
+    else if (a == "--min-pixels")
+      minPixels = std::atol(v);
+    else if (a == "--expect" && ParseRgb(v, rgb))
+      expected.push_back(rgb);
+    else
+      return Usage();
   }
 
   int w = 0, h = 0, channels = 0;
   unsigned char* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
   if (!data) {
-    std::fprintf(stderr, "client_png_check: cannot read '%s': %s\n", file.c_str(), stbi_failure_reason());
+    std::fprintf(stderr, "client_png_check: cannot read '%s': %s\n", file.c_str(),
+                 stbi_failure_reason());
     return 1;
   }
   const long pixels = static_cast<long>(w) * h;
@@ -77,8 +85,8 @@ int main(int argc, char** argv) {
   for (const auto& [colour, n] : counts) top = std::max(top, n);
   const double share = pixels > 0 ? static_cast<double>(top) / static_cast<double>(pixels) : 1;
   bool ok = true;
-  std::printf("%s: %dx%d, %zu distinct colours, commonest colour %.1f%% of pixels\n", file.c_str(), w, h,
-              counts.size(), share * 100);
+  std::printf("%s: %dx%d, %zu distinct colours, commonest colour %.1f%% of pixels\n", file.c_str(),
+              w, h, counts.size(), share * 100);
   if (static_cast<long>(counts.size()) < minColours) {
     std::printf("  FAIL: fewer than %ld distinct colours\n", minColours);
     ok = false;
@@ -89,8 +97,8 @@ int main(int argc, char** argv) {
   }
   for (std::size_t e = 0; e < expected.size(); ++e) {
     const bool found = near[e] >= minPixels;
-    std::printf("  %s: %ld pixels within %.0f of (%d, %d, %d)\n", found ? "ok" : "FAIL", near[e], tolerance,
-                expected[e].r, expected[e].g, expected[e].b);
+    std::printf("  %s: %ld pixels within %.0f of (%d, %d, %d)\n", found ? "ok" : "FAIL", near[e],
+                tolerance, expected[e].r, expected[e].g, expected[e].b);
     ok = ok && found;
   }
   return ok ? 0 : 1;

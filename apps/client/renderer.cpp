@@ -1,15 +1,15 @@
 #include "client/renderer.h"
 
+#include <fmt/format.h>
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-
-#include <fmt/format.h>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image_write.h>
+#include <map>
 
 #include "client/gl.h"
 #include "client/shaders.h"
@@ -50,15 +50,16 @@ struct GpuMesh {
       glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, color)));
       glEnableVertexAttribArray(8);
-      glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+      glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
     }
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)),
                  mesh.vertices.data(), usage);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
-                 usage);
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), usage);
     indexCount = static_cast<GLsizei>(mesh.indices.size());
     glBindVertexArray(0);
   }
@@ -70,7 +71,8 @@ struct GpuMesh {
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     for (GLuint i = 0; i < 5; ++i) {
       glEnableVertexAttribArray(3 + i);
-      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(i * sizeof(Vec4)));
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(i * sizeof(Vec4)));
       glVertexAttribDivisor(3 + i, 1);
     }
     glBindVertexArray(0);
@@ -80,18 +82,21 @@ struct GpuMesh {
   void Draw(const Mat4& model, Color color, GLsizei first = 0, GLsizei count = -1) const {
     if (!vao || indexCount == 0) return;
     glBindVertexArray(vao);
-    for (int c = 0; c < 4; ++c) glVertexAttrib4f(3 + c, model[c].x, model[c].y, model[c].z, model[c].w);
+    for (int c = 0; c < 4; ++c)
+      glVertexAttrib4f(3 + c, model[c].x, model[c].y, model[c].z, model[c].w);
     glVertexAttrib4f(7, color.r, color.g, color.b, color.a);
-    glDrawElements(GL_TRIANGLES, count < 0 ? indexCount : count, GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, count < 0 ? indexCount : count, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
   }
   void DrawInstanced(const std::vector<Instance>& list) const {
     if (!vao || indexCount == 0 || list.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, instances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
+                 list.data(), GL_STREAM_DRAW);
     glBindVertexArray(vao);
-    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(list.size()));
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(list.size()));
   }
   void Release() {
     if (vao) glDeleteVertexArrays(1, &vao);
@@ -113,14 +118,16 @@ GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = fmt::format("{} shader does not compile: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    error = fmt::format("{} shader does not compile: {}",
+                        stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
     glDeleteShader(shader);
     return 0;
   }
   return shader;
 }
 
-GLuint Link(const std::string& prefix, const char* vertex, const char* fragment, std::string& error) {
+GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
+            std::string& error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, prefix + vertex, error);
   if (!vs) return 0;
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + fragment, error);
@@ -147,7 +154,9 @@ GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
 }
 
 void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
-void SetMat4(GLint location, const Mat4& m) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m)); }
+void SetMat4(GLint location, const Mat4& m) {
+  glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
+}
 
 struct ShapeDraw {
   Shape shape;
@@ -183,8 +192,8 @@ struct Renderer::Impl {
   bool ready = false;
   GLuint lit = 0, sky = 0, emptyVao = 0;
   struct {
-    GLint viewProj, isLit, water, fog, textured, sampler, time, towardSun, sunColor, skyAmbient, groundAmbient, ambient, fogColor,
-        fogParams, cameraPos;
+    GLint viewProj, isLit, water, fog, textured, sampler, time, towardSun, sunColor, skyAmbient,
+        groundAmbient, ambient, fogColor, fogParams, cameraPos;
   } u{};
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
@@ -198,7 +207,8 @@ struct Renderer::Impl {
   HeightGrid grid;
   // CPU copies of the flat shapes, dense enough to bend over the ground; small ones (a unit's
   // ring or shadow) need far fewer vertices, and there are many of them.
-  MeshData groundDisc = MakeDisc(48, 10), groundRing = MakeRing(0.85f, 64), groundQuad = MakeQuad(8);
+  MeshData groundDisc = MakeDisc(48, 10), groundRing = MakeRing(0.85f, 64),
+           groundQuad = MakeQuad(8);
   MeshData smallDisc = MakeDisc(18, 2), smallRing = MakeRing(0.85f, 24), smallQuad = MakeQuad(1);
 
   int width = 1, height = 1;
@@ -256,13 +266,15 @@ struct Renderer::Impl {
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
     for (auto& [key, b] : batches) b.clear();
     for (const ShapeDraw& d : draws) {
-      const int mesh = d.shape == Shape::Capsule ? 100 + CapsuleKey(d.model) : static_cast<int>(d.shape);
+      const int mesh =
+          d.shape == Shape::Capsule ? 100 + CapsuleKey(d.model) : static_cast<int>(d.shape);
       batches[{mesh, d.texture}].push_back({d.model, ToVec4(d.color)});
     }
     for (auto& [key, b] : batches) {
       if (b.empty()) continue;
       BindTexture(key.second);
-      (key.first >= 100 ? Capsule(key.first - 100) : shapes[static_cast<std::size_t>(key.first)]).DrawInstanced(b);
+      (key.first >= 100 ? Capsule(key.first - 100) : shapes[static_cast<std::size_t>(key.first)])
+          .DrawInstanced(b);
       ++stats.drawCalls;
     }
     BindTexture(0);
@@ -282,20 +294,21 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Init(bool gles, std::string& error) {
   Impl& r = *impl_;
-  const std::string prefix = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                  : "#version 330 core\n";
+  const std::string prefix = gles
+                                 ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                 : "#version 330 core\n";
   r.lit = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, error);
   if (!r.lit) return false;
   r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  r.u = {at(r.lit, "uViewProj"), at(r.lit, "uLit"),        at(r.lit, "uWater"),
-         at(r.lit, "uFog"),      at(r.lit, "uTextured"),   at(r.lit, "uTexture"),
-         at(r.lit, "uTime"),     at(r.lit, "uTowardSun"),
-         at(r.lit, "uSunColor"), at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"),
-         at(r.lit, "uAmbient"),  at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),
-         at(r.lit, "uCameraPos")};
-  r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"), at(r.sky, "uSkyHorizon")};
+  r.u = {at(r.lit, "uViewProj"),   at(r.lit, "uLit"),           at(r.lit, "uWater"),
+         at(r.lit, "uFog"),        at(r.lit, "uTextured"),      at(r.lit, "uTexture"),
+         at(r.lit, "uTime"),       at(r.lit, "uTowardSun"),     at(r.lit, "uSunColor"),
+         at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"), at(r.lit, "uAmbient"),
+         at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),     at(r.lit, "uCameraPos")};
+  r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"),
+         at(r.sky, "uSkyHorizon")};
   glGenVertexArrays(1, &r.emptyVao);
 
   auto shape = [&](Shape s) -> GpuMesh& { return r.shapes[static_cast<std::size_t>(s)]; };
@@ -312,7 +325,8 @@ bool Renderer::Init(bool gles, std::string& error) {
   return true;
 }
 
-void Renderer::BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting) {
+void Renderer::BeginFrame(int width, int height, const ViewCamera& camera,
+                          const Lighting& lighting) {
   Impl& r = *impl_;
   r.width = std::max(width, 1);
   r.height = std::max(height, 1);
@@ -363,7 +377,8 @@ void Renderer::DrawShadow(Vec3 base, float radius, float height) {
 void Renderer::DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor) {
   const Vec4 eye = impl_->view * Vec4{anchor, 1};
   if (eye.z <= impl_->camera.nearClip) return;  // behind the eye
-  impl_->barQueue.push_back({anchor, pixels, std::clamp(fill, 0.f, 1.f), fillColor, backColor, eye.z});
+  impl_->barQueue.push_back(
+      {anchor, pixels, std::clamp(fill, 0.f, 1.f), fillColor, backColor, eye.z});
 }
 
 void Renderer::SetTerrain(const HeightGrid& grid, const TerrainStyle& style) {
@@ -405,14 +420,16 @@ void Renderer::Impl::BuildBars() {
     const Vec3 n = -(camera.rotation * Vec3{0, 0, 1});
     for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
       barMesh.vertices.push_back({anchor + right * x + up * y, n, colour});
-    barMesh.indices.insert(barMesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    barMesh.indices.insert(barMesh.indices.end(),
+                           {base, base + 1, base + 2, base, base + 2, base + 3});
   };
   const float tanHalf = std::tan(glm::radians(camera.fieldOfView) / 2);
   for (const BarDraw& b : barQueue) {
     // Metres per pixel at the bar's depth, so the bar keeps its size on screen.
     const float m = 2 * b.depth * tanHalf / static_cast<float>(height);
     const float hw = b.pixels.x * m / 2, hh = b.pixels.y * m / 2, border = m;
-    rect(b.anchor, -hw - border, hw + border, -hh - border, hh + border, Vec4{0.05f, 0.05f, 0.05f, 0.8f});
+    rect(b.anchor, -hw - border, hw + border, -hh - border, hh + border,
+         Vec4{0.05f, 0.05f, 0.05f, 0.8f});
     rect(b.anchor, -hw, hw, -hh, hh, ToVec4(b.backColor));
     if (b.fill > 0) rect(b.anchor, -hw, -hw + 2 * hw * b.fill, -hh, hh, ToVec4(b.fillColor));
   }
@@ -428,7 +445,8 @@ void Renderer::Impl::BuildGroundBatch() {
     if (!groundRuns.empty() && groundRuns.back().texture == texture)
       groundRuns.back().count += count;
     else
-      groundRuns.push_back({static_cast<GLsizei>(groundMesh.indices.size() - added), count, texture});
+      groundRuns.push_back(
+          {static_cast<GLsizei>(groundMesh.indices.size() - added), count, texture});
   };
   auto surface = [&](float x, float z) {
     float y = hasGrid ? grid.Sample(x, z) : -1e9f;
@@ -447,9 +465,11 @@ void Renderer::Impl::BuildGroundBatch() {
     for (const Vertex& v : disc.vertices) {
       const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
       const float alpha = 0.38f * (1 - r * r) * (1 - r * r);
-      const float x = centre.x + v.position.x * 2 * stretch.x, z = centre.y + v.position.z * 2 * stretch.y;
+      const float x = centre.x + v.position.x * 2 * stretch.x,
+                  z = centre.y + v.position.z * 2 * stretch.y;
       const float y = (hasGrid || hasWater) ? surface(x, z) : s.base.y;
-      groundMesh.vertices.push_back({{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
+      groundMesh.vertices.push_back(
+          {{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
     }
     for (std::uint32_t i : disc.indices) groundMesh.indices.push_back(base + i);
     extendRun(0, disc.indices.size());
@@ -463,7 +483,8 @@ void Renderer::Impl::BuildGroundBatch() {
     if (!shape) return false;
     const Vec3 origin{d.model[3]};
     // A shape well above the ground (a flying unit's ring) stays where it is.
-    const bool drape = (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
+    const bool drape =
+        (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     for (const Vertex& v : shape->vertices) {
       Vec3 p{d.model * Vec4{v.position, 1}};
@@ -558,13 +579,15 @@ void Renderer::EndFrame() {
   if (!r.seeThrough.empty()) {
     std::vector<std::pair<float, const ShapeDraw*>> order;
     for (const ShapeDraw& d : r.seeThrough) order.emplace_back((r.view * d.model[3]).z, &d);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     r.UseLit(1, 0, 1);
     glEnable(GL_CULL_FACE);
     for (const auto& [depth, d] : order) {
       r.BindTexture(d->texture);
-      const GpuMesh& mesh = d->shape == Shape::Capsule ? r.Capsule(Impl::CapsuleKey(d->model))
-                                                        : r.shapes[static_cast<std::size_t>(d->shape)];
+      const GpuMesh& mesh = d->shape == Shape::Capsule
+                                ? r.Capsule(Impl::CapsuleKey(d->model))
+                                : r.shapes[static_cast<std::size_t>(d->shape)];
       mesh.Draw(d->model, d->color);
       ++stats_.drawCalls;
     }
@@ -602,7 +625,8 @@ bool SaveScreenshot(const std::string& path, int width, int height, std::string&
   // GL rows run bottom-up; PNG rows top-down. The back buffer's alpha means nothing here.
   for (std::size_t y = 0; y < h; ++y)
     for (std::size_t x = 0; x < w; ++x)
-      for (std::size_t c = 0; c < 3; ++c) rgb[(y * w + x) * 3 + c] = rgba[((h - 1 - y) * w + x) * 4 + c];
+      for (std::size_t c = 0; c < 3; ++c)
+        rgb[(y * w + x) * 3 + c] = rgba[((h - 1 - y) * w + x) * 4 + c];
   if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
     error = fmt::format("cannot write the screenshot '{}'", path);
     return false;

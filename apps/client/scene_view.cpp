@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render.h"
@@ -13,13 +12,20 @@ namespace {
 
 Shape ToShape(RenderShape s) {
   switch (s) {
-    case RenderShape::Box: return Shape::Box;
-    case RenderShape::Cylinder: return Shape::Cylinder;
-    case RenderShape::Cone: return Shape::Cone;
-    case RenderShape::Sphere: return Shape::Sphere;
-    case RenderShape::Disc: return Shape::Disc;
-    case RenderShape::Quad: return Shape::Quad;
-    case RenderShape::Capsule: return Shape::Capsule;
+    case RenderShape::Box:
+      return Shape::Box;
+    case RenderShape::Cylinder:
+      return Shape::Cylinder;
+    case RenderShape::Cone:
+      return Shape::Cone;
+    case RenderShape::Sphere:
+      return Shape::Sphere;
+    case RenderShape::Disc:
+      return Shape::Disc;
+    case RenderShape::Quad:
+      return Shape::Quad;
+    case RenderShape::Capsule:
+      return Shape::Capsule;
   }
   return Shape::Box;
 }
@@ -87,10 +93,13 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     const Vec3 centre = (lo + hi) / 2.f;
     const float groundY = ground->Sample(centre.x, centre.z);
     if (lo.y > groundY + 0.75f) continue;
-    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(hi.x - lo.x, hi.z - lo.z) / 2, hi.y - groundY);
+    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(hi.x - lo.x, hi.z - lo.z) / 2,
+                        hi.y - groundY);
   }
-  std::stable_sort(flats.begin(), flats.end(), [](const Flat& a, const Flat& b) { return a.order < b.order; });
-  for (const Flat& f : flats) renderer.DrawGroundShape(f.d.shape, f.d.model, f.d.color, f.d.texture);
+  std::stable_sort(flats.begin(), flats.end(),
+                   [](const Flat& a, const Flat& b) { return a.order < b.order; });
+  for (const Flat& f : flats)
+    renderer.DrawGroundShape(f.d.shape, f.d.model, f.d.color, f.d.texture);
 }
 
 }  // namespace rts::client

@@ -29,7 +29,8 @@ using TextureLookup = std::function<TextureId(const Texture*)>;
 ShapeDrawing Describe(const MeshRenderer& renderer, const TextureLookup& textures = {});
 /// A standing shape with a second material shows it as a band around its upper middle (a unit's
 /// faction colour lives there); false when there is none to show.
-bool DescribeAccent(const MeshRenderer& renderer, ShapeDrawing& accent, const TextureLookup& textures = {});
+bool DescribeAccent(const MeshRenderer& renderer, ShapeDrawing& accent,
+                    const TextureLookup& textures = {});
 
 class SceneDrawer {
  public:

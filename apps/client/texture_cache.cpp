@@ -15,8 +15,8 @@ TextureId TextureCache::Get(const Texture* texture) {
   unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
   TextureId id = 0;
   if (!pixels) {
-    Log::Errorf("rts play: cannot load the image of texture '{}' from {}: {}", texture->name, path.string(),
-                stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    Log::Errorf("rts play: cannot load the image of texture '{}' from {}: {}", texture->name,
+                path.string(), stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
   } else {
     id = renderer_.CreateTexture(pixels, w, h);
     stbi_image_free(pixels);

@@ -4,11 +4,11 @@
 namespace rts::client {
 
 struct UiMetrics {
-  float fontPixels = 13;     ///< font size, in UI points
-  float paddingX = 4;        ///< frame padding, in UI points
+  float fontPixels = 13;  ///< font size, in UI points
+  float paddingX = 4;     ///< frame padding, in UI points
   float paddingY = 3;
-  float buttonPoints = 19;   ///< height of a one-line button: font plus padding
-  float styleScale = 1;      ///< for ImGuiStyle::ScaleAllSizes (spacing, rounding, scroll bars)
+  float buttonPoints = 19;  ///< height of a one-line button: font plus padding
+  float styleScale = 1;     ///< for ImGuiStyle::ScaleAllSizes (spacing, rounding, scroll bars)
 };
 
 /// Fallback when the system does not report a density (the desktop convention).

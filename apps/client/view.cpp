@@ -1,7 +1,6 @@
 #include "client/view.h"
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace rts::client {
@@ -14,7 +13,8 @@ Mat4 ViewCamera::View() const {
 }
 
 Mat4 ViewCamera::Projection(float aspect) const {
-  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.f, nearClip, farClip);
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.f, nearClip,
+                               farClip);
 }
 
 Ray ViewCamera::ScreenPointToRay(Vec2 pixel, Vec2 viewportSize) const {

@@ -1,11 +1,11 @@
 #include "client/widget_view.h"
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "platform/scene.h"
 
@@ -86,13 +86,15 @@ void DrawText(ImDrawList& list, ImFont& font, const Text& text, const ImVec2 (&q
 
 ScreenProjection ProjectionOf(const ViewCamera& camera, Vec2 viewport) {
   ScreenProjection p;
-  p.viewProjection = camera.Projection(viewport.y > 0 ? viewport.x / viewport.y : 1) * camera.View();
+  p.viewProjection =
+      camera.Projection(viewport.y > 0 ? viewport.x / viewport.y : 1) * camera.View();
   p.viewportMin = {0, 0};
   p.viewportSize = viewport;
   return p;
 }
 
-std::vector<std::string> LayoutText(const ImFont& font, float size, const std::string& text, float width) {
+std::vector<std::string> LayoutText(const ImFont& font, float size, const std::string& text,
+                                    float width) {
   std::vector<std::string> lines;
   const std::string plain = StripTags(text);
   const float scale = size / font.FontSize;
@@ -117,7 +119,8 @@ std::vector<std::string> LayoutText(const ImFont& font, float size, const std::s
   return lines;
 }
 
-void WidgetDrawer::Draw(const Scene& scene, const ViewCamera& camera, const UiFrame& frame, ImFont* font) {
+void WidgetDrawer::Draw(const Scene& scene, const ViewCamera& camera, const UiFrame& frame,
+                        ImFont* font) {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   for (Canvas* canvas : RootCanvasesInDrawOrder(scene)) {
     for (Graphic* g : canvas->GraphicsInDrawOrder()) {
@@ -135,8 +138,9 @@ void WidgetDrawer::Draw(const Scene& scene, const ViewCamera& camera, const UiFr
           // A filled bar shows the left part of its image.
           const float full = rt->rect().width();
           const float u = full > 0 ? own.width() / full : 1;
-          list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), quad[0], quad[1],
-                            quad[2], quad[3], {0, 1}, {0, 0}, {u, 0}, {u, 1}, ToImColor(image->DrawnColor()));
+          list.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                            quad[0], quad[1], quad[2], quad[3], {0, 1}, {0, 0}, {u, 0}, {u, 1},
+                            ToImColor(image->DrawnColor()));
         } else {
           list.AddQuadFilled(quad[0], quad[1], quad[2], quad[3], ToImColor(image->DrawnColor()));
         }
@@ -198,13 +202,16 @@ void WidgetDrawer::DrawPopup(const UiFrame& frame) {
     ImGui::Begin("##rts_dropdown", nullptr, flags);
     for (int i = 0; i < static_cast<int>(dropdown->options.size()); ++i) {
       ImGui::PushID(i);
-      if (ImGui::Selectable(dropdown->options[static_cast<std::size_t>(i)].text.c_str(), i == dropdown->value())) {
+      if (ImGui::Selectable(dropdown->options[static_cast<std::size_t>(i)].text.c_str(),
+                            i == dropdown->value())) {
         actions_.push_back({UiAction::Select, popup_, i, {}});
         close = true;
       }
       ImGui::PopID();
     }
-    if (!popupFresh_ && ImGui::IsMouseClicked(0) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) close = true;
+    if (!popupFresh_ && ImGui::IsMouseClicked(0) &&
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+      close = true;
     ImGui::End();
   } else if (auto* field = dynamic_cast<InputField*>(s)) {
     ImGui::SetNextWindowPos({topLeft.x, topLeft.y});
@@ -212,9 +219,12 @@ void WidgetDrawer::DrawPopup(const UiFrame& frame) {
     if (popupFresh_) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(std::max(size.x, 120.f));
     ImGuiInputTextFlags textFlags = ImGuiInputTextFlags_EnterReturnsTrue;
-    if (field->contentType != InputContentType::Standard) textFlags |= ImGuiInputTextFlags_CharsDecimal;
+    if (field->contentType != InputContentType::Standard)
+      textFlags |= ImGuiInputTextFlags_CharsDecimal;
     const bool entered = ImGui::InputText("##text", &editText_, textFlags);
-    const bool clickedAway = !popupFresh_ && ImGui::IsMouseClicked(0) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool clickedAway =
+        !popupFresh_ && ImGui::IsMouseClicked(0) &&
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     if (entered || clickedAway) {
       // Like a finished edit on any toolkit: leaving the box keeps what was typed.
       actions_.push_back({UiAction::Submit, popup_, 0, editText_});

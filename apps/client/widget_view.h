@@ -29,9 +29,11 @@ struct UiAction {
 
 /// Screen pixels of the widget model (bottom-left origin, y up) to ImGui points (top-left).
 struct UiFrame {
-  Vec2 viewport{1, 1};        ///< drawable pixels
+  Vec2 viewport{1, 1};  ///< drawable pixels
   Vec2 pixelsPerPoint{1, 1};
-  Vec2 ToPoints(Vec2 screen) const { return {screen.x / pixelsPerPoint.x, (viewport.y - screen.y) / pixelsPerPoint.y}; }
+  Vec2 ToPoints(Vec2 screen) const {
+    return {screen.x / pixelsPerPoint.x, (viewport.y - screen.y) / pixelsPerPoint.y};
+  }
   /// A pixel with a top-left origin (as the input gives) to a widget-model screen point.
   Vec2 PixelToScreen(Vec2 pixel) const { return {pixel.x, viewport.y - pixel.y}; }
 };
@@ -41,7 +43,8 @@ ScreenProjection ProjectionOf(const ViewCamera& camera, Vec2 viewport);
 
 /// Lines of `text` as drawn in a box `width` points wide at `size` points: explicit breaks kept,
 /// long lines wrapped at spaces, "<b>" and "</b>" removed.
-std::vector<std::string> LayoutText(const ImFont& font, float size, const std::string& text, float width);
+std::vector<std::string> LayoutText(const ImFont& font, float size, const std::string& text,
+                                    float width);
 
 class WidgetDrawer {
  public:

@@ -20,7 +20,8 @@ void Window::CloseWindow() {
 
 bool Window::TryContext(const WindowOptions& options, bool gles, std::string& error) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
   if (!gles) SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
@@ -31,8 +32,9 @@ bool Window::TryContext(const WindowOptions& options, bool gles, std::string& er
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   // The window is made anew for each attempt: on X11 an ES context may need an EGL surface that
   // a window made for GLX cannot give.
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                             options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = fmt::format("cannot create a window: {}", SDL_GetError());
     windowFailed_ = true;
@@ -40,7 +42,8 @@ bool Window::TryContext(const WindowOptions& options, bool gles, std::string& er
   }
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
-    error = fmt::format("cannot create an {} context: {}", gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core", SDL_GetError());
+    error = fmt::format("cannot create an {} context: {}",
+                        gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core", SDL_GetError());
     CloseWindow();
     return false;
   }
@@ -102,7 +105,9 @@ bool Window::Open(const WindowOptions& options, std::string& error, bool& noDisp
   return false;
 }
 
-void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
+void Window::DrawableSize(int& width, int& height) const {
+  SDL_GL_GetDrawableSize(window_, &width, &height);
+}
 
 float Window::Dpi() const {
   float ddpi = 0;

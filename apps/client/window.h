@@ -1,9 +1,9 @@
 #pragma once
 // The SDL window and its GL context: OpenGL 3.3 core where the driver has it, OpenGL ES 3.0
 // otherwise (phones, some virtual displays).
-#include <string>
-
 #include <SDL.h>
+
+#include <string>
 
 namespace rts::client {
 

@@ -1,8 +1,7 @@
 #include "client/input_map.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_keycode.h>
+#include <gtest/gtest.h>
 
 namespace rts::client {
 namespace {
@@ -171,7 +170,8 @@ TEST(InputMapper, MousePressOnTheClientsUiIsDropped) {
   InputMapper in;
   in.MouseButton(PointerButton::Primary, true, {5, 5}, PointerTarget::ClientUi);
   in.MouseButton(PointerButton::Primary, false, {5, 5}, PointerTarget::ClientUi);
-  for (const FrameInput& f : Frames{in}.Take(2)) EXPECT_FALSE(f.primary.down || f.primary.up || f.primary.held);
+  for (const FrameInput& f : Frames{in}.Take(2))
+    EXPECT_FALSE(f.primary.down || f.primary.up || f.primary.held);
 }
 
 TEST(InputMapper, DeltasWheelAndKeysAreConsumedByTheFrameThatSeesThem) {

@@ -1,8 +1,7 @@
 // The client loop end to end on a real GL context: SDL's offscreen driver (EGL on Mesa) needs no
 // display, so these run wherever the tests do.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "client/client_loop.h"
@@ -36,7 +34,8 @@ class RecordingWorld : public World {
   }
   void DrawUi(Vec2) override {
     ImGui::SetNextWindowPos({20, 20});
-    ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::Begin("Panel", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
     if (ImGui::Button("Train")) ++clicks;
     ImGui::End();
   }
@@ -167,7 +166,8 @@ TEST_F(ClientLoopTest, TapOnAButtonClicksItAndGivesTheGameNothing) {
   RecordingWorld world;
   loop.Run(world);
   EXPECT_EQ(world.clicks, 1);
-  for (const FrameInput& f : world.frames) EXPECT_FALSE(f.primary.down || f.primary.held || f.secondary.down);
+  for (const FrameInput& f : world.frames)
+    EXPECT_FALSE(f.primary.down || f.primary.held || f.secondary.down);
 }
 
 TEST_F(ClientLoopTest, TapOnTheViewIsAPrimaryClickAtThatPixel) {

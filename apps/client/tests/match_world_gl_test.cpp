@@ -1,8 +1,7 @@
 // The match world on a real GL context: the game's widgets answer touches through the scene's
 // EventSystem, and the client's drop-down list sets the widget's value in a later game frame.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -72,7 +71,8 @@ void PushFinger(Uint32 type, Vec2 at) {
 TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   Content content;
-  ASSERT_TRUE(content.LoadTexts({{"ui_test.json", kScene}}, GameTypes())) << content.errors().front();
+  ASSERT_TRUE(content.LoadTexts({{"ui_test.json", kScene}}, GameTypes()))
+      << content.errors().front();
   MatchWorld world(content);
   MatchOptions match;
   match.map = "ui_test";

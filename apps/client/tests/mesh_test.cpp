@@ -117,9 +117,9 @@ TEST(Terrain, SamplesTheTrianglesAndClampsAtTheEdges) {
   bump.columns = bump.rows = 2;
   bump.heights = {0, 0, 0, 4};  // (1, 1) is high
   bump.base = 10;
-  EXPECT_FLOAT_EQ(bump.Sample(0.25f, 0.25f), 10);     // the low triangle is flat
-  EXPECT_FLOAT_EQ(bump.Sample(0.75f, 0.75f), 12);     // halfway up the other one
-  EXPECT_FLOAT_EQ(bump.Sample(0.5f, 0.5f), 10);       // on the diagonal
+  EXPECT_FLOAT_EQ(bump.Sample(0.25f, 0.25f), 10);  // the low triangle is flat
+  EXPECT_FLOAT_EQ(bump.Sample(0.75f, 0.75f), 12);  // halfway up the other one
+  EXPECT_FLOAT_EQ(bump.Sample(0.5f, 0.5f), 10);    // on the diagonal
 }
 
 TEST(Terrain, MeshCoversTheGridFacingUp) {

@@ -55,9 +55,9 @@ TEST(SceneView, SecondMaterialBecomesABandAroundTheBody) {
   EXPECT_EQ(band.shape, Shape::Cylinder);
   EXPECT_EQ(band.color, (Color{0.9f, 0.1f, 0.1f, 1}));
   const Vec3 rim{band.model * Vec4{0.5f, 0, 0, 1}};
-  EXPECT_GT(rim.x, 0.5f);   // outside the body's radius of 0.5
+  EXPECT_GT(rim.x, 0.5f);  // outside the body's radius of 0.5
   EXPECT_LT(rim.x, 0.6f);
-  EXPECT_GT(rim.y, 1.0f);   // above the middle, below the top
+  EXPECT_GT(rim.y, 1.0f);  // above the middle, below the top
   EXPECT_LT(rim.y, 2.0f);
   r.shape = RenderShape::Quad;
   EXPECT_FALSE(DescribeAccent(r, band));  // flat markers have no band

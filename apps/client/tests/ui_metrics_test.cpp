@@ -41,7 +41,7 @@ TEST(FixedStepClock, RunsTheFramesThatFallDueWhateverTheDisplayRate) {
 
 TEST(FixedStepClock, DropsTimeBeyondTheCatchUpLimit) {
   FixedStepClock clock(1.0 / 30, 5);
-  EXPECT_EQ(clock.Advance(10.0), 5);   // a ten-second stall runs five frames, not three hundred
+  EXPECT_EQ(clock.Advance(10.0), 5);  // a ten-second stall runs five frames, not three hundred
   EXPECT_EQ(clock.Advance(0.0), 0);
   EXPECT_EQ(clock.Advance(-1.0), 0);
   EXPECT_EQ(clock.Advance(1.0 / 30 + 1e-9), 1);

@@ -1,8 +1,7 @@
 #include "client/view.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL_keycode.h>
+#include <gtest/gtest.h>
 
 #include "client/camera_control.h"
 
