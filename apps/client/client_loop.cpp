@@ -1,6 +1,7 @@
 #include "client/client_loop.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include "platform/log.h"
 
@@ -122,6 +123,22 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
   }
 }
 
+void ClientLoop::DrawTouchFeedback(Vec2 pixelsPerPoint) {
+  // A finger held still shows a ring closing around it, so the player sees a long press coming
+  // (it turns into the order click when the ring is whole).
+  InputMapper::PressProgress p;
+  if (!input_.LongPressProgress(static_cast<double>(SDL_GetTicks64()) / 1000.0, p) ||
+      p.fraction < 0.2f)
+    return;
+  const ImVec2 centre{p.position.x / pixelsPerPoint.x, p.position.y / pixelsPerPoint.y};
+  const float radius = ui_.metrics().buttonPoints * 0.9f;
+  const float t = (p.fraction - 0.2f) / 0.8f;
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  list.AddCircle(centre, radius, IM_COL32(255, 255, 255, 70), 48, 4);
+  list.PathArcTo(centre, radius, -1.5707963f, -1.5707963f + t * 6.2831853f, 48);
+  list.PathStroke(IM_COL32(255, 255, 255, 220), 0, 4);
+}
+
 int ClientLoop::Run(World& world) {
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -180,6 +197,7 @@ int ClientLoop::Run(World& world) {
     world.Draw(renderer_, viewport);
     renderer_.EndFrame();
     world.DrawUi(viewport);
+    DrawTouchFeedback(pixelsPerPoint);
     ui_.EndFrame();
 
     if (lastFrame && !options_.screenshot.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The client's main loop, apart from what it runs: a window, the renderer and the UI, input
 // gathered per display frame and handed out per fixed game frame, and screenshots.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ class ClientLoop {
 
  private:
   void PollEvents(bool& quit, Vec2 pixelsPerPoint);
+  void DrawTouchFeedback(Vec2 pixelsPerPoint);
   Vec2 Viewport() const;
 
   LoopOptions options_;

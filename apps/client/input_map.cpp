@@ -160,6 +160,17 @@ void InputMapper::Update(double time) {
   Queue(PointerButton::Secondary, false, f->start, false);
 }
 
+bool InputMapper::LongPressProgress(double time, PressProgress& out) const {
+  if (gesture_ != Gesture::Pending) return false;
+  for (const Finger& f : fingers_)
+    if (f.id == gestureFinger_) {
+      out = {f.start, static_cast<float>(
+                          std::clamp((time - f.startTime) / config_.longPressSeconds, 0.0, 1.0))};
+      return true;
+    }
+  return false;
+}
+
 FrameInput InputMapper::NextFrame() {
   FrameInput in;
   primary_.down = primary_.up = secondary_.down = secondary_.up = middle_.down = middle_.up = false;

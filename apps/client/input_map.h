@@ -93,6 +93,13 @@ class InputMapper {
   /// True while a finger is down (the UI binding mirrors touches onto its own pointer).
   bool touching() const { return !fingers_.empty(); }
 
+  /// A finger held still that may become a long press: where, and how far along (0 to 1).
+  struct PressProgress {
+    Vec2 position;
+    float fraction;
+  };
+  bool LongPressProgress(double time, PressProgress& out) const;
+
  private:
   enum class Gesture : std::uint8_t {
     None,

@@ -73,6 +73,18 @@ TEST(InputMapper, LongPressIsASecondaryClickAndNoPrimary) {
   }
 }
 
+TEST(InputMapper, ReportsHowFarALongPressHasGot) {
+  InputMapper in;
+  InputMapper::PressProgress p;
+  EXPECT_FALSE(in.LongPressProgress(0, p));
+  in.FingerDown(1, {40, 50}, 2.0, PointerTarget::World);
+  ASSERT_TRUE(in.LongPressProgress(2.25, p));
+  EXPECT_EQ(p.position, (Vec2{40, 50}));
+  EXPECT_FLOAT_EQ(p.fraction, 0.5f);
+  in.FingerMove(1, {90, 50}, 2.3);  // a drag is no press
+  EXPECT_FALSE(in.LongPressProgress(2.3, p));
+}
+
 TEST(InputMapper, LiftingLateStillCountsAsLongPressWithoutATimerTick) {
   InputMapper in;
   in.FingerDown(1, {5, 5}, 0.0, PointerTarget::World);
