@@ -211,8 +211,7 @@ struct Renderer::Impl {
            groundQuad = MakeQuad(8);
   MeshData smallDisc = MakeDisc(18, 2), smallRing = MakeRing(0.85f, 24), smallQuad = MakeQuad(1);
 
-  int width = 1, height = 1;
-  ViewCamera camera;
+  FrameView frame;
   Lighting lighting;
   Mat4 view{1}, projection{1}, viewProj{1};
   float time = 0;
@@ -325,15 +324,26 @@ bool Renderer::Init(bool gles, std::string& error) {
   return true;
 }
 
-void Renderer::BeginFrame(int width, int height, const ViewCamera& camera,
-                          const Lighting& lighting) {
+FrameView FrameView::Of(const ViewCamera& camera, int width, int height) {
+  FrameView v;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  v.view = camera.View();
+  v.projection = camera.Projection(static_cast<float>(width) / static_cast<float>(height));
+  v.eye = camera.position;
+  v.viewport = {0, 0, width, height};
+  v.halfHeight = std::tan(glm::radians(camera.fieldOfView) / 2);
+  return v;
+}
+
+void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   Impl& r = *impl_;
-  r.width = std::max(width, 1);
-  r.height = std::max(height, 1);
-  r.camera = camera;
+  r.frame = view;
+  r.frame.viewport.z = std::max(r.frame.viewport.z, 1.f);
+  r.frame.viewport.w = std::max(r.frame.viewport.w, 1.f);
   r.lighting = lighting;
-  r.view = camera.View();
-  r.projection = camera.Projection(static_cast<float>(r.width) / static_cast<float>(r.height));
+  r.view = view.view;
+  r.projection = view.projection;
   r.viewProj = r.projection * r.view;
   r.opaque.clear();
   r.ground.clear();
@@ -375,10 +385,11 @@ void Renderer::DrawShadow(Vec3 base, float radius, float height) {
 }
 
 void Renderer::DrawBar(Vec3 anchor, Vec2 pixels, float fill, Color fillColor, Color backColor) {
-  const Vec4 eye = impl_->view * Vec4{anchor, 1};
-  if (eye.z <= impl_->camera.nearClip) return;  // behind the eye
+  // Clip w is the distance in front of the eye under a perspective view (1 under orthographic).
+  const Vec4 clip = impl_->viewProj * Vec4{anchor, 1};
+  if (clip.w <= 0 || clip.z < -clip.w) return;  // behind the eye or before the near plane
   impl_->barQueue.push_back(
-      {anchor, pixels, std::clamp(fill, 0.f, 1.f), fillColor, backColor, eye.z});
+      {anchor, pixels, std::clamp(fill, 0.f, 1.f), fillColor, backColor, clip.z / clip.w});
 }
 
 void Renderer::SetTerrain(const HeightGrid& grid, const TerrainStyle& style) {
@@ -414,19 +425,21 @@ void Renderer::Impl::BuildBars() {
   // Far bars first, so nearer ones overlap them.
   std::stable_sort(barQueue.begin(), barQueue.end(),
                    [](const BarDraw& a, const BarDraw& b) { return a.depth > b.depth; });
-  const Vec3 right = camera.rotation * Vec3{1, 0, 0}, up = camera.rotation * Vec3{0, 1, 0};
+  // The camera's right and up in the world: the view matrix's first two rows.
+  const Vec3 right = glm::normalize(Vec3{view[0][0], view[1][0], view[2][0]});
+  const Vec3 up = glm::normalize(Vec3{view[0][1], view[1][1], view[2][1]});
+  const Vec3 n = glm::cross(right, up);
   auto rect = [&](Vec3 anchor, float x0, float x1, float y0, float y1, Vec4 colour) {
     const auto base = static_cast<std::uint32_t>(barMesh.vertices.size());
-    const Vec3 n = -(camera.rotation * Vec3{0, 0, 1});
     for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
       barMesh.vertices.push_back({anchor + right * x + up * y, n, colour});
     barMesh.indices.insert(barMesh.indices.end(),
                            {base, base + 1, base + 2, base, base + 2, base + 3});
   };
-  const float tanHalf = std::tan(glm::radians(camera.fieldOfView) / 2);
   for (const BarDraw& b : barQueue) {
-    // Metres per pixel at the bar's depth, so the bar keeps its size on screen.
-    const float m = 2 * b.depth * tanHalf / static_cast<float>(height);
+    // Metres per pixel at the bar's distance, so the bar keeps its size on screen.
+    const float distance = frame.orthographic ? 1 : (viewProj * Vec4{b.anchor, 1}).w;
+    const float m = 2 * distance * frame.halfHeight / frame.viewport.w;
     const float hw = b.pixels.x * m / 2, hh = b.pixels.y * m / 2, border = m;
     rect(b.anchor, -hw - border, hw + border, -hh - border, hh + border,
          Vec4{0.05f, 0.05f, 0.05f, 0.8f});
@@ -501,29 +514,41 @@ void Renderer::Impl::BuildGroundBatch() {
 void Renderer::EndFrame() {
   Impl& r = *impl_;
   if (!r.ready) return;
-  r.time += 1.f / 60.f;
-  glViewport(0, 0, r.width, r.height);
+  r.time += 1.f / 60.f;  // water ripples only: presentation, never game state
+  const Vec4 vp = r.frame.viewport;
+  const auto x = static_cast<GLint>(vp.x), y = static_cast<GLint>(vp.y);
+  const auto w = static_cast<GLsizei>(vp.z), h = static_cast<GLsizei>(vp.w);
+  glViewport(x, y, w, h);
+  // The clear stays inside this view's rectangle (a minimap over the main view).
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, w, h);
   glDepthMask(GL_TRUE);
-  glClearColor(r.lighting.skyHorizon.x, r.lighting.skyHorizon.y, r.lighting.skyHorizon.z, 1);
+  const Color bg = r.frame.sky ? Color{r.lighting.skyHorizon.x, r.lighting.skyHorizon.y,
+                                       r.lighting.skyHorizon.z, 1}
+                               : r.frame.background;
+  glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
 
-  // Sky: behind everything, writes no depth.
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glUseProgram(r.sky);
-  SetMat4(r.s.invViewProj, glm::inverse(r.viewProj));
-  SetVec3(r.s.cameraPos, r.camera.position);
-  SetVec3(r.s.skyTop, r.lighting.skyTop);
-  SetVec3(r.s.skyHorizon, r.lighting.skyHorizon);
-  glBindVertexArray(r.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
+  if (r.frame.sky && !r.frame.orthographic) {
+    // Sky: behind everything, writes no depth.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(r.sky);
+    SetMat4(r.s.invViewProj, glm::inverse(r.viewProj));
+    SetVec3(r.s.cameraPos, r.frame.eye);
+    SetVec3(r.s.skyTop, r.lighting.skyTop);
+    SetVec3(r.s.skyHorizon, r.lighting.skyHorizon);
+    glBindVertexArray(r.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
 
   // Lit geometry.
   glUseProgram(r.lit);
   SetMat4(r.u.viewProj, r.viewProj);
-  SetVec3(r.u.cameraPos, r.camera.position);
+  SetVec3(r.u.cameraPos, r.frame.eye);
   SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
   SetVec3(r.u.sunColor, r.lighting.sunColor);
   SetVec3(r.u.skyAmbient, r.lighting.skyAmbient);
@@ -578,7 +603,10 @@ void Renderer::EndFrame() {
   // one at a time so that the order holds across shapes.
   if (!r.seeThrough.empty()) {
     std::vector<std::pair<float, const ShapeDraw*>> order;
-    for (const ShapeDraw& d : r.seeThrough) order.emplace_back((r.view * d.model[3]).z, &d);
+    for (const ShapeDraw& d : r.seeThrough) {
+      const Vec4 clip = r.viewProj * d.model[3];
+      order.emplace_back(clip.w != 0 ? clip.z / clip.w : 0.f, &d);
+    }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     r.UseLit(1, 0, 1);

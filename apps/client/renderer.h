@@ -38,6 +38,23 @@ struct Lighting {
   float fogMax = 0.55f;  ///< fog never hides more than this much of a surface
 };
 
+/// One camera's view: its matrices (any convention whose camera space has x right and y up), the
+/// eye, and the rectangle of the framebuffer it draws into.
+struct FrameView {
+  Mat4 view{1};
+  Mat4 projection{1};
+  Vec3 eye{0, 0, 0};
+  Vec4 viewport{0, 0, 1, 1};  ///< pixels: x, y of the bottom-left corner, width, height
+  bool orthographic = false;
+  /// Perspective: tan of half the vertical field of view. Orthographic: half the view's height
+  /// in metres. Either way it sizes on-screen bars.
+  float halfHeight = 0.5f;
+  bool sky = true;  ///< draw the sky gradient; else clear to `background`
+  Color background{0.19f, 0.30f, 0.47f, 1};
+
+  static FrameView Of(const ViewCamera& camera, int width, int height);
+};
+
 struct DrawStats {
   int drawCalls = 0;
   int shapes = 0;
@@ -55,7 +72,10 @@ class Renderer {
   /// points (gl::Load). `gles` picks the shader prefix.
   bool Init(bool gles, std::string& error);
 
-  void BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting);
+  void BeginFrame(const FrameView& view, const Lighting& lighting);
+  void BeginFrame(int width, int height, const ViewCamera& camera, const Lighting& lighting) {
+    BeginFrame(FrameView::Of(camera, width, height), lighting);
+  }
   /// A lit shape; `model` places the unit shape (see mesh.h for its size).
   void DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture = 0);
   /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
@@ -83,7 +103,8 @@ class Renderer {
   void SetWater(Vec2 min, Vec2 max, float level, Color color);
   void ClearWater();
 
-  /// Issues the frame's draws: sky, terrain, shapes, ground shapes, water, bars.
+  /// Issues the frame's draws into the view's rectangle: sky, terrain, shapes, water, ground
+  /// shapes, see-through shapes, bars. Several views may be drawn one after another in a frame.
   void EndFrame();
 
   const DrawStats& stats() const { return stats_; }
