@@ -192,10 +192,7 @@ int ClientLoop::Run(World& world) {
     }
     const bool lastFrame = scripted && framesRun_ >= options_.frames;
 
-    renderer_.BeginFrame(static_cast<int>(viewport.x), static_cast<int>(viewport.y),
-                         world.View(viewport), world.Light());
-    world.Draw(renderer_, viewport);
-    renderer_.EndFrame();
+    world.Render(renderer_, viewport);
     world.DrawUi(viewport);
     DrawTouchFeedback(pixelsPerPoint);
     ui_.EndFrame();

@@ -21,6 +21,14 @@ class World {
   virtual ~World() = default;
   /// One fixed game frame with the input gathered for it. `viewport` is in drawable pixels.
   virtual void Frame(const FrameInput& input, Vec2 viewport) = 0;
+  /// Draws the world: by default one view from View() with Draw()'s shapes; a world with several
+  /// cameras draws each of its views itself.
+  virtual void Render(Renderer& renderer, Vec2 viewport) {
+    renderer.BeginFrame(static_cast<int>(viewport.x), static_cast<int>(viewport.y), View(viewport),
+                        Light());
+    Draw(renderer, viewport);
+    renderer.EndFrame();
+  }
   /// The view to draw from, and the world's shapes (between the renderer's Begin and EndFrame).
   virtual ViewCamera View(Vec2 viewport) = 0;
   virtual void Draw(Renderer& renderer, Vec2 viewport) = 0;
