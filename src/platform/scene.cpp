@@ -680,6 +680,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::TakeSurvivors() {
 }
 
 void Scene::Adopt(std::vector<std::unique_ptr<GameObject>> roots) {
+  startPending_ = true;  // survivors that never ran a frame still need their Start
   for (auto& r : roots) {
     Adopt(*r);
     roots_.push_back(std::move(r));
