@@ -22,6 +22,7 @@
 #include "match/single_player_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/scene_manager.h"
 #include "platform/time.h"
 
 namespace rts {
@@ -267,6 +268,8 @@ void GameManager::WinGame() {
   Time::timeScale = 0;
   GameState = GameStates::Over;
 }
+
+void GameManager::LeaveGame() { SceneManager::LoadScene(MainMenuScene); }
 
 void GameManager::VisitFields(FieldVisitor& v) {
   v("MainMenuScene", MainMenuScene);

@@ -98,6 +98,8 @@ class GameManager : public Component {
   void OnFactionDefeatedLocal(int factionID);
   void WinGame();
   void LooseGame();
+  /// Back to the main menu (bound to a menu button).
+  void LeaveGame();
 
   // Set-up steps, in the order Awake runs them.
   void RandomizePlayerFaction();
