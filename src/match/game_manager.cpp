@@ -93,6 +93,7 @@ void GameManager::ResetStatics() {
   PlayerFactionID = -1;
   PlayerFactionMgr = nullptr;
   initialized = false;
+  GodMode::Enabled = false;
 }
 
 void GameManager::Awake() {
@@ -146,10 +147,10 @@ void GameManager::InitFactionMgrs() {
     if (GameObject* capital = slot.CapitalBuilding.get()) {
       slot.CapitalPos = capital->transform().position();
     } else {
-      Log::Error(fmt::format(
-          "[Game Manager]: Faction '{}' (Faction ID: {}) has no capital building: "
-          "'CapitalBuilding' must name a building placed in the map scene.",
-          slot.Name, i));
+      Log::Error(
+          fmt::format("[Game Manager]: Faction '{}' (Faction ID: {}) has no capital building: "
+                      "'CapitalBuilding' must name a building placed in the map scene.",
+                      slot.Name, i));
     }
   }
 }

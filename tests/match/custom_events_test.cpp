@@ -87,7 +87,8 @@ TEST_F(CustomEventsTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
 TEST_F(CustomEventsTest, AFailingHandlerStopsTheRaiseAndReachesTheRaiser) {
   CustomEvents& bus = AddBus();
   CustomEvents::FactionWin.Subscribe(&A);
-  CustomEvents::FactionWin.Subscribe(+[](GameManager::FactionInfo*) { throw std::runtime_error("boom"); });
+  CustomEvents::FactionWin.Subscribe(
+      +[](GameManager::FactionInfo*) { throw std::runtime_error("boom"); });
   CustomEvents::FactionWin.Subscribe(&B);
   EXPECT_THROW(bus.OnFactionWin(&slot), std::runtime_error);
   EXPECT_THAT(calls, ElementsAre("A Blue"));
@@ -112,15 +113,14 @@ TEST_F(CustomEventsTest, DebugLinesAreWrittenOnlyWhenEnabled) {
 
   bus.DebugEnabled = true;
   raiseAll();
-  EXPECT_THAT(log.Infos(), ElementsAre("Task Launcher has been added.",
-                                       "Task Launcher has been removed.",
-                                       "Task Launcher launched a task.",
-                                       "Task Launcher canceled a pending task.",
-                                       "Task Launcher completed a task.",
-                                       "Blue just updated its current population by -2",
-                                       "Blue just updated its max population by 15",
-                                       "Faction: Blue has been eliminated from the game.",
-                                       "Faction: Blue won the game."));
+  EXPECT_THAT(
+      log.Infos(),
+      ElementsAre(
+          "Task Launcher has been added.", "Task Launcher has been removed.",
+          "Task Launcher launched a task.", "Task Launcher canceled a pending task.",
+          "Task Launcher completed a task.", "Blue just updated its current population by -2",
+          "Blue just updated its max population by 15",
+          "Faction: Blue has been eliminated from the game.", "Faction: Blue won the game."));
   EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
@@ -138,9 +138,14 @@ TEST_F(CustomEventsTest, CustomCommandsArriveByValueAndAreNeverLogged) {
     received = in;
     in.value = 0;  // a copy: the raiser's record is not touched
   });
-  NetworkInput command{.factionID = 2, .sourceMode = InputMode::customCommand,
-                       .targetMode = InputMode::attack, .sourceID = 4, .groupSourceID = "1,2",
-                       .targetID = 7, .initialPosition = {1, 0, 2}, .targetPosition = {3, 0, 4},
+  NetworkInput command{.factionID = 2,
+                       .sourceMode = InputMode::customCommand,
+                       .targetMode = InputMode::attack,
+                       .sourceID = 4,
+                       .groupSourceID = "1,2",
+                       .targetID = 7,
+                       .initialPosition = {1, 0, 2},
+                       .targetPosition = {3, 0, 4},
                        .value = 9};
   bus.OnCustomCommand(command);
   EXPECT_EQ(received, command);

@@ -88,7 +88,8 @@ TEST_P(PlayerSlotTest, FindsTheFirstPlayerSlotOrSaysWhatIsWrong) {
 
   EXPECT_EQ(GameManager::PlayerFactionID, GetParam().expectedID);
   if (GetParam().expectedID >= 0)
-    EXPECT_EQ(GameManager::PlayerFactionMgr.get(), gm.Factions[GetParam().expectedID].FactionMgr.get());
+    EXPECT_EQ(GameManager::PlayerFactionMgr.get(),
+              gm.Factions[GetParam().expectedID].FactionMgr.get());
   else
     EXPECT_FALSE(GameManager::PlayerFactionMgr);
   EXPECT_EQ(log.Errors(), GetParam().errors);
@@ -123,7 +124,8 @@ TEST_F(GameManagerTest, FactionTypeLimitsAreCopiedFreshPerSlot) {
   FactionTypeInfo humans;
   humans.name = "humans";
   humans.Limits = {{"knight", 3, 7}, {"tower", 0, 0}};
-  GameManager& gm = StartMatch({{"P", true, {}, &humans}, {"N", false, {}, &humans}, {"Free", false}});
+  GameManager& gm =
+      StartMatch({{"P", true, {}, &humans}, {"N", false, {}, &humans}, {"Free", false}});
 
   for (int i = 0; i < 2; ++i) {
     const auto& limits = gm.Factions[i].FactionMgr->Limits;
@@ -142,7 +144,8 @@ TEST_F(GameManagerTest, FactionTypeLimitsAreCopiedFreshPerSlot) {
 
 TEST_F(GameManagerTest, NPCSlotsGetALiveControllerAndAMissingTemplateIsReported) {
   auto npc = NPCTemplate("Hard NPC");
-  GameManager& gm = StartMatch({{"P", true, {}, nullptr, npc.get()}, {"N", false, {}, nullptr, npc.get()}, {"Idle", false}});
+  GameManager& gm = StartMatch(
+      {{"P", true, {}, nullptr, npc.get()}, {"N", false, {}, nullptr, npc.get()}, {"Idle", false}});
 
   EXPECT_FALSE(gm.Factions[0].GetNPCMgrIns());  // the player's slot never gets one
   EXPECT_FALSE(gm.Factions[0].IsNPCFaction());
@@ -154,7 +157,8 @@ TEST_F(GameManagerTest, NPCSlotsGetALiveControllerAndAMissingTemplateIsReported)
   EXPECT_THAT(log.Errors(), IsEmpty());
 
   gm.Factions[2].InitNPCMgr();
-  EXPECT_THAT(log.Errors(), ElementsAre("[Game Manager]: NPC Manager hasn't been set for NPC faction."));
+  EXPECT_THAT(log.Errors(),
+              ElementsAre("[Game Manager]: NPC Manager hasn't been set for NPC faction."));
   EXPECT_FALSE(gm.Factions[2].GetNPCMgrIns());
 }
 
@@ -262,7 +266,8 @@ TEST_F(DefeatTest, InATwoSlotMatchTheNPCsDefeatIsTheWin) {
 
 TEST_F(DefeatTest, ADefeatedNPCLosesItsControllerAndIsCountedOutOnce) {
   auto npc = NPCTemplate("NPC");
-  GameManager& gm = StartMatch({{"Player", true}, {"North", false, {}, nullptr, npc.get()}, {"South", false}});
+  GameManager& gm =
+      StartMatch({{"Player", true}, {"North", false, {}, nullptr, npc.get()}, {"South", false}});
   Ref<GameObject> controller = gm.Factions[1].GetNPCMgrIns();
   ASSERT_TRUE(controller);
 
@@ -353,7 +358,8 @@ class MenuHandOverTest : public GameManagerTest {
 
 TEST_F(MenuHandOverTest, MenuChoicesFillTheSlotsAndSurplusSlotsGoBeforeAnyFrame) {
   Ref<SinglePlayerManager> menu = &AddMenu(2);
-  auto tmpl = GameManagerTemplate({{"A", false, {1, 0, 0}}, {"B", true, {2, 0, 0}}, {"C", false, {3, 0, 0}}});
+  auto tmpl = GameManagerTemplate(
+      {{"A", false, {1, 0, 0}}, {"B", true, {2, 0, 0}}, {"C", false, {3, 0, 0}}});
   Ref<GameObject> thirdCapital = tmpl->GetComponent<GameManager>()->Factions[2].CapitalBuilding;
   GameManager& gm = StartMatch(*tmpl);
 

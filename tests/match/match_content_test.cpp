@@ -22,7 +22,8 @@ const char* kHumans = R"({
   "kind": "asset", "type": "FactionTypeInfo", "Name": "Humans", "Code": "humans",
   "Limits": [{"Code": "knight", "MaxAmount": 4}, {"Code": "castle", "MaxAmount": 1}]
 })";
-const char* kOrcs = R"({"kind": "asset", "type": "FactionTypeInfo", "Name": "Orcs", "Code": "orcs"})";
+const char* kOrcs =
+    R"({"kind": "asset", "type": "FactionTypeInfo", "Name": "Orcs", "Code": "orcs"})";
 const char* kCapital = R"({"kind": "template", "name": "Capital"})";
 const char* kMap = R"({
   "kind": "scene",
