@@ -25,8 +25,8 @@ class EventHandler {
 
   /// A free function, a static member function or a captureless lambda.
   template <class F>
-    requires std::is_convertible_v<F, Function>
-  EventHandler(F function)  // NOLINT: implicit on purpose, like a delegate
+  requires std::is_convertible_v<F, Function> EventHandler(
+      F function)  // NOLINT: implicit on purpose, like a delegate
       : function_(static_cast<Function>(function)) {}
 
   /// `object->*Method(args...)`: EventHandler<Unit*>::Bind<&NPCUnitRegulator::OnUnitCreated>(this)

@@ -34,17 +34,17 @@ class FactionManager : public Component {
   std::vector<Ref<ResourceCollector>> Collectors;
   std::vector<Ref<Healer>> Healers;
   std::vector<Ref<Converter>> Converters;
-  std::vector<Ref<Unit>> Army;     ///< units with an attack component
-  std::vector<Ref<Unit>> NonArmy;  ///< units without one
-  std::vector<Ref<Unit>> EnemyUnits;  ///< units of every other faction, and every free unit
-  std::vector<Ref<Building>> Buildings;        ///< every placed building of the faction
+  std::vector<Ref<Unit>> Army;           ///< units with an attack component
+  std::vector<Ref<Unit>> NonArmy;        ///< units without one
+  std::vector<Ref<Unit>> EnemyUnits;     ///< units of every other faction, and every free unit
+  std::vector<Ref<Building>> Buildings;  ///< every placed building of the faction
   std::vector<Ref<Building>> BuildingCenters;  ///< completed buildings that carry a border
   std::vector<Ref<Building>> DropOffBuildings;
   std::vector<Ref<TaskLauncher>> TaskLaunchers;  ///< appended at set-up, never removed
   /// This faction's own copies of its type's limits, counted here. First match by code wins.
   std::vector<FactionTypeInfo::FactionLimitsVars> Limits;
   std::vector<Ref<Resource>> ResourcesInRange;  ///< kept for scripts; the game leaves it empty
-  int currentAttackPower = 0;  ///< sum of the army's basic attack powers
+  int currentAttackPower = 0;                   ///< sum of the army's basic attack powers
   Ref<GameManager> GameMgr;
 
   int GetCurrentAttackPower() const { return currentAttackPower; }

@@ -16,7 +16,7 @@ class FactionTypeInfo : public Asset {
   /// One creation limit: at most `MaxAmount` entities of `Code`.
   struct FactionLimitsVars {
     std::string Code = "unit/building code";  ///< unit or building code, compared exactly
-    int MaxAmount = 1;                         ///< largest number the faction may have [not clamped]
+    int MaxAmount = 1;                        ///< largest number the faction may have [not clamped]
     // --- Run-time state (only a faction manager's copy counts) ---
     int CurrentAmount = 0;
 
@@ -29,8 +29,8 @@ class FactionTypeInfo : public Asset {
 
   std::string Name = "Faction0";  ///< display name (menus, messages)
   std::string Code = "faction0";  ///< compared by code (HUD picture, borders, faction tasks)
-  TemplateRef capitalBuilding;     ///< building template spawned as the capital; none keeps the map's
-  TemplateRef centerBuilding;      ///< building an NPC faction of this type extends territory with
+  TemplateRef capitalBuilding;  ///< building template spawned as the capital; none keeps the map's
+  TemplateRef centerBuilding;   ///< building an NPC faction of this type extends territory with
   TemplateRef populationBuilding;  ///< building an NPC faction of this type raises population with
   std::vector<TemplateRef> extraBuildings;  ///< buildings only this type may place
   std::vector<FactionLimitsVars> Limits;    ///< creation limits per code; empty: unlimited

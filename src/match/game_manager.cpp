@@ -22,6 +22,7 @@
 #include "match/single_player_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/scene_manager.h"
 #include "platform/time.h"
 
 namespace rts {
@@ -92,6 +93,7 @@ void GameManager::ResetStatics() {
   PlayerFactionID = -1;
   PlayerFactionMgr = nullptr;
   initialized = false;
+  GodMode::Enabled = false;
 }
 
 void GameManager::Awake() {
@@ -145,10 +147,10 @@ void GameManager::InitFactionMgrs() {
     if (GameObject* capital = slot.CapitalBuilding.get()) {
       slot.CapitalPos = capital->transform().position();
     } else {
-      Log::Error(fmt::format(
-          "[Game Manager]: Faction '{}' (Faction ID: {}) has no capital building: "
-          "'CapitalBuilding' must name a building placed in the map scene.",
-          slot.Name, i));
+      Log::Error(
+          fmt::format("[Game Manager]: Faction '{}' (Faction ID: {}) has no capital building: "
+                      "'CapitalBuilding' must name a building placed in the map scene.",
+                      slot.Name, i));
     }
   }
 }
@@ -267,6 +269,8 @@ void GameManager::WinGame() {
   Time::timeScale = 0;
   GameState = GameStates::Over;
 }
+
+void GameManager::LeaveGame() { SceneManager::LoadScene(MainMenuScene); }
 
 void GameManager::VisitFields(FieldVisitor& v) {
   v("MainMenuScene", MainMenuScene);

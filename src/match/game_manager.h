@@ -34,20 +34,20 @@ class GameManager : public Component {
   /// One faction slot. Its index in `Factions` is the faction ID everywhere in the game.
   struct FactionInfo {
     // --- Designer data ---
-    std::string Name;                     ///< display name, used in messages
-    AssetRef<FactionTypeInfo> TypeInfo;   ///< the faction type; may be absent
-    Color FactionColor;                   ///< faction colour
-    bool playerControlled = false;        ///< the local player's slot; exactly one should be
-    int maxPopulation = 0;                ///< population capacity [units]
-    Ref<GameObject> CapitalBuilding;      ///< the capital placed in the map scene (required)
-    TemplateRef npcMgr;                   ///< NPC controller template for a computer-run slot
+    std::string Name;                    ///< display name, used in messages
+    AssetRef<FactionTypeInfo> TypeInfo;  ///< the faction type; may be absent
+    Color FactionColor;                  ///< faction colour
+    bool playerControlled = false;       ///< the local player's slot; exactly one should be
+    int maxPopulation = 0;               ///< population capacity [units]
+    Ref<GameObject> CapitalBuilding;     ///< the capital placed in the map scene (required)
+    TemplateRef npcMgr;                  ///< NPC controller template for a computer-run slot
 
     // --- Run-time state ---
-    int currentPopulation = 0;            ///< population in use (alive or queued) [units]
-    Vec3 CapitalPos{0, 0, 0};             ///< where the capital stood at set-up
-    Ref<FactionManager> FactionMgr;       ///< added to the game manager's object at set-up
-    Ref<GameObject> npcMgrIns;            ///< the live NPC controller made from `npcMgr`
-    bool Lost = false;                    ///< defeated; the slot stays so IDs never shift
+    int currentPopulation = 0;       ///< population in use (alive or queued) [units]
+    Vec3 CapitalPos{0, 0, 0};        ///< where the capital stood at set-up
+    Ref<FactionManager> FactionMgr;  ///< added to the game manager's object at set-up
+    Ref<GameObject> npcMgrIns;       ///< the live NPC controller made from `npcMgr`
+    bool Lost = false;               ///< defeated; the slot stays so IDs never shift
 
     /// add: capacity grows by `value`; else it becomes `value`. Raises MaxPopulationUpdated with
     /// `value` (the argument, not the new capacity).
@@ -84,10 +84,10 @@ class GameManager : public Component {
   Ref<GameObject> GeneralAudioSource;  ///< carries the audio source interface sounds play on
 
   // --- Run-time state ---
-  int activeFactionsAmount = 0;       ///< slots not yet defeated
-  int LastBorderSortingOrder = 0;     ///< handed out to territory borders
+  int activeFactionsAmount = 0;         ///< slots not yet defeated
+  int LastBorderSortingOrder = 0;       ///< handed out to territory borders
   std::vector<Ref<Border>> AllBorders;  ///< every active territory border
-  Ref<CustomEvents> Events;           ///< the match's event bus, when the scene has one
+  Ref<CustomEvents> Events;             ///< the match's event bus, when the scene has one
 
   DefeatConditions GetDefeatCondition() const { return defeatCondition; }
   /// Attacks are held back while this is true.
@@ -98,6 +98,8 @@ class GameManager : public Component {
   void OnFactionDefeatedLocal(int factionID);
   void WinGame();
   void LooseGame();
+  /// Back to the main menu (bound to a menu button).
+  void LeaveGame();
 
   // Set-up steps, in the order Awake runs them.
   void RandomizePlayerFaction();
@@ -106,7 +108,8 @@ class GameManager : public Component {
   bool SetPlayerFactionID();
   void InitFactions();
 
-  /// Puts every static back to its program-start value (tests start each case from here).
+  /// Puts every static of the match controller and of GodMode back to its program-start value
+  /// (tests start each case from here).
   static void ResetStatics();
 
   void Awake() override;

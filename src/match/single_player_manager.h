@@ -22,10 +22,10 @@ class SinglePlayerManager : public Component {
     AssetRef<FactionTypeInfo> TypeInfo;
     std::string FactionName;
     Color FactionColor{0, 0, 1, 1};
-    int FactionColorID = 0;        ///< index of FactionColor in the allowed colours
+    int FactionColorID = 0;  ///< index of FactionColor in the allowed colours
     bool playerControlled = false;
-    int InitialPopulation = 10;    ///< starting population capacity [units]
-    TemplateRef npcMgr;            ///< NPC controller template (ignored for the player)
+    int InitialPopulation = 10;  ///< starting population capacity [units]
+    TemplateRef npcMgr;          ///< NPC controller template (ignored for the player)
 
     void Fields(FieldVisitor& v) {
       v("TypeInfo", TypeInfo);
