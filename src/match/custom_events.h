@@ -138,6 +138,17 @@ class CustomEvents : public Component {
   void OnFactionWin(GameManager::FactionInfo* slot);
   /// Never logs.
   void OnCustomCommand(NetworkInput command);
+  // Units, buildings and attacks: the payload is read for the debug line only.
+  void OnUnitCreated(Unit* unit);
+  void OnUnitDead(Unit* unit);
+  void OnUnitMoveAttempt(Unit* unit);
+  void OnUnitHealthUpdated(Unit* unit, float healthPoints, FactionEntity* source);
+  void OnUnitConverted(Unit* converter, Unit* targetUnit);
+  void OnAttackTargetLocked(AttackEntity* attackComp, FactionEntity* target);
+  void OnBuildingPlaced(Building* building);
+  void OnBuildingBuilt(Building* building);
+  void OnBuildingDestroyed(Building* building);
+  void OnBuildingHealthUpdated(Building* building, float value, FactionEntity* source);
 
   void Awake() override;
   void VisitFields(FieldVisitor& v) override { v("DebugEnabled", DebugEnabled); }

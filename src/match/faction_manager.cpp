@@ -1,8 +1,23 @@
 #include "match/faction_manager.h"
 
+#include <algorithm>
+
+#include "combat/unit_attack.h"
+#include "entities/building.h"
+#include "entities/unit.h"
+#include "entities/unit_manager.h"
 #include "match/game_manager.h"
 
 namespace rts {
+namespace {
+
+template <class T>
+void EraseFirst(std::vector<Ref<T>>& list, const T* item) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const Ref<T>& r) { return r.get() == item; });
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
 
 void FactionManager::Awake() { GameMgr = GameManager::Instance; }
 
@@ -27,6 +42,57 @@ void FactionManager::CheckFactionDefeat() {
   if (Units.empty() && Buildings.empty()) gameMgr->OnFactionDefeated(FactionID);
 }
 
+void FactionManager::AddUnitToLists(Unit& unit) {
+  Units.push_back(&unit);
+  UnitManager::allUnits.push_back(&unit);
+  if (GameManager* gm = GameMgr.get())
+    for (std::size_t i = 0; i < gm->Factions.size(); ++i)
+      if (static_cast<int>(i) != unit.FactionID())
+        if (FactionManager* other = gm->Factions[i].FactionMgr.get())
+          other->EnemyUnits.push_back(&unit);
+  if (unit.AttackComp) {
+    Army.push_back(&unit);
+    UpdateCurrentAttackPower(unit, true);
+  } else {
+    NonArmy.push_back(&unit);
+  }
+}
+
+void FactionManager::RemoveUnitFromLists(Unit& unit) {
+  EraseFirst(Units, &unit);
+  EraseFirst(UnitManager::allUnits, &unit);
+  if (GameManager* gm = GameMgr.get())
+    for (std::size_t i = 0; i < gm->Factions.size(); ++i)
+      if (static_cast<int>(i) != unit.FactionID())
+        if (FactionManager* other = gm->Factions[i].FactionMgr.get())
+          EraseFirst(other->EnemyUnits, &unit);
+  if (unit.AttackComp) {
+    EraseFirst(Army, &unit);
+    UpdateCurrentAttackPower(unit, false);
+  } else {
+    EraseFirst(NonArmy, &unit);
+  }
+  UpdateLimitsList(unit.GetCode(), false);
+  CheckFactionDefeat();
+}
+
+void FactionManager::AddBuildingToList(Building& building) {
+  Buildings.push_back(&building);
+  UpdateLimitsList(building.GetCode(), true);
+}
+
+void FactionManager::RemoveBuilding(Building& building) {
+  EraseFirst(Buildings, &building);
+  UpdateLimitsList(building.GetCode(), false);
+  CheckFactionDefeat();
+}
+
+void FactionManager::UpdateCurrentAttackPower(Unit& unit, bool add) {
+  UnitAttack* attack = unit.AttackComp.get();
+  if (!attack) return;
+  currentAttackPower += add ? attack->attackPower : -attack->attackPower;
+}
+
 void FactionManager::VisitState(FieldVisitor& v) {
   v("FactionID", FactionID);
   const std::size_t n = v.BeginArray("Limits", Limits.size());
@@ -41,6 +107,13 @@ void FactionManager::VisitState(FieldVisitor& v) {
     }
   }
   v.EndArray();
+  v("Units", Units);
+  v("Army", Army);
+  v("NonArmy", NonArmy);
+  v("EnemyUnits", EnemyUnits);
+  v("Buildings", Buildings);
+  v("BuildingCenters", BuildingCenters);
+  v("DropOffBuildings", DropOffBuildings);
   v("currentAttackPower", currentAttackPower);
   v("GameMgr", GameMgr);
 }

@@ -58,6 +58,19 @@ class FactionManager : public Component {
   /// Under eliminateAll, a faction with no units and no buildings is reported defeated.
   void CheckFactionDefeat();
 
+  // Registries. Builder, collector, healer and converter roles join with their components.
+  /// Registers a unit of this faction: its lists, the global unit list, the other factions'
+  /// enemy lists, the army (with its attack power) or the non-army.
+  void AddUnitToLists(Unit& unit);
+  /// Undoes AddUnitToLists, releases the unit's limit count, then checks defeat.
+  void RemoveUnitFromLists(Unit& unit);
+  /// Registers a placed building and counts it against the limits.
+  void AddBuildingToList(Building& building);
+  /// Unregisters it, releases its limit count, then checks defeat.
+  void RemoveBuilding(Building& building);
+  /// Adds (or takes away) the power of the unit's attack.
+  void UpdateCurrentAttackPower(Unit& unit, bool add);
+
   void Awake() override;
   void VisitState(FieldVisitor& v) override;
 };
