@@ -316,6 +316,16 @@ class ContentLoader {
       reader.Finish(fmt::format("a {} asset", asset->TypeName()));
       for (auto& r : refs) Error(r.file, r.pointer, "an asset cannot refer to scene objects");
     }
+    // Cross-field checks wait until every asset is filled: a check may follow a name to another.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.kind != "asset") continue;
+      auto it = c_.assets_.find(e.name);
+      if (it == c_.assets_.end()) continue;
+      std::vector<ContentProblem> problems;
+      it->second->CheckContent(problems);
+      for (auto& p : problems) Error(e.file, entryPointers_[i] + p.at, p.message);
+    }
     for (Entry& e : entries_)
       if (e.kind == "template") BuildTemplate(e);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -540,6 +550,7 @@ class ContentLoader {
     target->SetEnabled(enabled);
     target->VisitFields(reader);
     reader.Finish(fmt::format("a {}", typeName));
+    filledComponents_[target] = pointer;
   }
 
   template <class Find>
@@ -569,6 +580,14 @@ class ContentLoader {
   void CheckNeeds(const std::string& file, const std::vector<GameObject*>& objects) {
     for (GameObject* o : objects)
       for (auto& c : o->components()) {
+        // Components this file filled check their own data; copies of other templates were
+        // checked in their own file.
+        if (auto it = filledComponents_.find(c.get()); it != filledComponents_.end()) {
+          std::vector<ContentProblem> problems;
+          c->CheckContent(problems);
+          for (auto& p : problems) Error(file, it->second + p.at, p.message);
+          filledComponents_.erase(it);
+        }
         const auto* t = types_.FindComponent(c->TypeName());
         if (!t) continue;
         for (auto& [need, has] : t->requires_)
@@ -582,6 +601,8 @@ class ContentLoader {
   const TypeRegistry& types_;
   std::vector<Entry> entries_;
   std::vector<std::string> entryPointers_;
+  /// Components filled from JSON whose CheckContent has not run yet, with their JSON pointer.
+  std::map<const Component*, std::string> filledComponents_;
   std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
 };
 
