@@ -222,6 +222,8 @@ class GameObject {
   /// A descendant by slash-separated path of names ("Model/Turret"); first match wins.
   GameObject* Find(std::string_view path) const;
   GameObject& root();
+  /// Takes ownership of a tree that is not in any scene yet (loaders and copiers).
+  void AdoptChild(std::unique_ptr<GameObject> child);
   bool IsChildOf(const GameObject& ancestor) const;
 
   Scene* scene() const { return scene_; }
@@ -289,6 +291,8 @@ class GameObject {
     for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
   }
   void UpdateActiveInHierarchy(bool parentActive);
+  /// Sets the flags of a subtree that is not yet live, without hooks.
+  void UpdateActiveInHierarchyFlags(bool parentActive);
 
   std::string name_;
   std::string tag_;
@@ -306,6 +310,10 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
 };
+
+/// A deep copy of a tree that belongs to no scene (template building). References inside the
+/// tree point to the copies.
+std::unique_ptr<GameObject> CopyTree(const GameObject& original);
 
 // --- Inline definitions --------------------------------------------------------------------
 

@@ -172,6 +172,8 @@ class Scene {
   void Teardown(GameObject& object);
   void Compact();
   void Adopt(GameObject& object);
+  std::unique_ptr<GameObject> TakeRoot(GameObject& object);
+  void Bury(std::unique_ptr<GameObject> object);
 
   static inline Scene* active_ = nullptr;
   std::string name_;
@@ -187,7 +189,9 @@ class Scene {
   std::vector<Invocation> invocations_;
   std::vector<PendingDestroy> destroyQueue_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
-  int iterating_ = 0;
+  /// Objects and components destroyed while hooks may still be on the stack; freed at frame end.
+  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  std::vector<std::unique_ptr<Component>> componentGraveyard_;
 };
 
 // Free helpers on the active scene, for game code that reads like the designers think.

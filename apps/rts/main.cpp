@@ -1,0 +1,104 @@
+// The command-line program: play, sim, validate, replay, bench.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+
+#include "game/content_check.h"
+#include "game/match_runner.h"
+#include "platform/log.h"
+
+namespace {
+
+int Validate(const std::string& dir) {
+  auto content = rts::LoadGameContent(dir);
+  for (const auto& e : content->errors()) std::printf("%s\n", e.c_str());
+  const auto n = content->errors().size();
+  if (n != 0) {
+    std::fprintf(stderr, "rts validate: %zu problem%s in %s\n", n, n == 1 ? "" : "s", dir.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "rts validate: %s is valid (%zu templates, %zu scenes)\n", dir.c_str(),
+               content->TemplateNames().size(), content->SceneNames().size());
+  return 0;
+}
+
+/// Loads the shipped content, refusing to go on when it has problems.
+std::unique_ptr<rts::Content> LoadContentOrExplain(const std::string& dir, const char* command) {
+  auto content = rts::LoadGameContent(dir);
+  if (!content->errors().empty()) {
+    for (const auto& e : content->errors()) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fprintf(stderr, "rts %s: the content has problems (see above; `rts validate`)\n", command);
+    return nullptr;
+  }
+  return content;
+}
+
+struct SimArgs {
+  rts::MatchOptions match;
+  std::string report = "text";
+  bool quiet = false;
+  std::string contentDir = "content";
+};
+
+int Sim(const SimArgs& args) {
+  auto content = LoadContentOrExplain(args.contentDir, "sim");
+  if (!content) return 1;
+  rts::MatchRunner runner(*content);
+  if (!runner.Start(args.match)) return 1;
+  // Wall time is measured for the report and the progress bar only; play never reads it.
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool bar = !args.quiet && isatty(STDERR_FILENO);
+  runner.RunToEnd([&](const rts::MatchRunner& r) {
+    if (!bar) return;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double limit = args.match.seconds;
+    const int width = 30;
+    const int filled = static_cast<int>(width * std::min(1.0, r.gameSeconds() / limit));
+    std::fprintf(stderr, "\r[%s%s] %7.1f / %.0f s  %6.0f fps  %zu entities ",
+                 std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                 r.gameSeconds(), limit, wall > 0 ? r.frames() / wall : 0.0,
+                 r.scene() ? r.scene()->objectCount() : 0);
+  });
+  if (bar) std::fprintf(stderr, "\n");
+  auto report = runner.Report();
+  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (args.report == "json")
+    std::printf("%s\n", report.Json().c_str());
+  else
+    std::printf("%s", report.Text().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"rts: a real-time strategy game"};
+  app.require_subcommand(1);
+
+  std::string validateDir = "content";
+  auto* validate = app.add_subcommand("validate", "check every content file, print each problem");
+  validate->add_option("dir", validateDir, "content folder")->capture_default_str();
+
+  SimArgs sim;
+  auto* simCmd = app.add_subcommand("sim", "run a match headless and print a report");
+  simCmd->add_option("--map", sim.match.map, "map scene")->capture_default_str();
+  simCmd->add_option("--seed", sim.match.seed, "random seed")->capture_default_str();
+  simCmd->add_option("--seconds", sim.match.seconds, "game seconds to run (the limit with --until-over)")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  simCmd->add_flag("--until-over", sim.match.untilOver, "stop when the match is won or lost");
+  simCmd->add_flag("--autoplay", sim.match.autoplay, "an NPC plays the player's slot too");
+  simCmd->add_option("--report", sim.report, "report format")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  simCmd->add_flag("--quiet", sim.quiet, "no progress bar");
+  simCmd->add_option("--content", sim.contentDir, "content folder")->capture_default_str();
+
+  CLI11_PARSE(app, argc, argv);
+  if (*validate) return Validate(validateDir);
+  if (*simCmd) return Sim(sim);
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The game's side of the match runner: what a report says about a match, and the engine systems
+// a match scene gets. Kept apart so the runner stays free of game rules.
+#include "game/match_runner.h"
+
+namespace rts {
+
+struct MatchSetupOptions {
+  bool autoplay = false;
+};
+/// Options the runner hands to the match set-up.
+MatchSetupOptions& MatchSetup();
+
+/// Adds physics and navigation to a freshly built scene.
+void AddEngineSystems(Scene& scene);
+/// Game state, winner and per-faction figures.
+void FillMatchReport(const Scene& scene, MatchReport& report);
+/// The match has ended in a win or a loss.
+bool MatchIsOver();
+
+}  // namespace rts

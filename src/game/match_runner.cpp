@@ -1,0 +1,110 @@
+#include "game/match_runner.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/match_report.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene_manager.h"
+#include "platform/time.h"
+
+namespace rts {
+
+std::string MatchReport::Text() const {
+  std::string out;
+  out += fmt::format("map: {}\nseed: {}\ngame_seconds: {:.2f}\nwall_seconds: {:.3f}\nframes: {}\n",
+                     map, seed, gameSeconds, wallSeconds, frames);
+  out += fmt::format("game_state: {}\nwinner: {}\n", gameState, winner.empty() ? "none" : winner);
+  for (const auto& f : factions) {
+    std::string stocks;
+    for (const auto& [name, amount] : f.resources)
+      stocks += fmt::format("{}{} {}", stocks.empty() ? "" : ", ", name, amount);
+    out += fmt::format(
+        "faction {}: {}, units {}, buildings {}, population {}/{}, resources: {}\n", f.name,
+        f.lost ? "lost" : "in play", f.units, f.buildings, f.population, f.maxPopulation,
+        stocks.empty() ? "none" : stocks);
+  }
+  out += fmt::format("state_hash: {:016x}\n", stateHash);
+  return out;
+}
+
+std::string MatchReport::Json() const {
+  nlohmann::ordered_json j;
+  j["map"] = map;
+  j["seed"] = seed;
+  j["game_seconds"] = gameSeconds;
+  j["wall_seconds"] = wallSeconds;
+  j["frames"] = frames;
+  j["game_state"] = gameState;
+  j["winner"] = winner.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(winner);
+  j["factions"] = nlohmann::ordered_json::array();
+  for (const auto& f : factions) {
+    nlohmann::ordered_json fj;
+    fj["name"] = f.name;
+    fj["lost"] = f.lost;
+    fj["units"] = f.units;
+    fj["buildings"] = f.buildings;
+    fj["population"] = f.population;
+    fj["max_population"] = f.maxPopulation;
+    fj["resources"] = nlohmann::ordered_json::object();
+    for (const auto& [name, amount] : f.resources) fj["resources"][name] = amount;
+    j["factions"].push_back(fj);
+  }
+  j["state_hash"] = fmt::format("{:016x}", stateHash);
+  return j.dump();
+}
+
+MatchRunner::MatchRunner(const Content& content) : content_(content) {}
+
+MatchRunner::~MatchRunner() { SceneManager::Shutdown(); }
+
+bool MatchRunner::Start(const MatchOptions& options) {
+  options_ = options;
+  frames_ = 0;
+  Time::Reset();
+  Random::InitState(options.seed);
+  MatchSetup().autoplay = options.autoplay;
+  SceneManager::Init(&content_, [](Scene& scene) { AddEngineSystems(scene); });
+  if (!content_.HasScene(options.map)) {
+    Log::Errorf("rts: there is no map named '{}'", options.map);
+    return false;
+  }
+  return SceneManager::LoadSceneNow(options.map);
+}
+
+void MatchRunner::Frame() {
+  SceneManager::Tick(kMatchFrame);
+  ++frames_;
+}
+
+// Counted from frames, exactly: summing float frame times would drift.
+double MatchRunner::gameSeconds() const { return frames_ / 30.0; }
+
+bool MatchRunner::Done() const {
+  if (gameSeconds() + 1e-9 >= options_.seconds) return true;
+  return options_.untilOver && MatchIsOver();
+}
+
+void MatchRunner::RunToEnd(const std::function<void(const MatchRunner&)>& progress) {
+  while (!Done()) {
+    Frame();
+    if (progress && frames_ % 150 == 0) progress(*this);
+  }
+}
+
+Scene* MatchRunner::scene() const { return SceneManager::Current(); }
+
+MatchReport MatchRunner::Report() const {
+  MatchReport r;
+  r.map = options_.map;
+  r.seed = options_.seed;
+  r.frames = frames_;
+  r.gameSeconds = gameSeconds();
+  if (Scene* s = scene()) {
+    FillMatchReport(*s, r);
+    r.stateHash = s->StateHash();
+  }
+  return r;
+}
+
+}  // namespace rts

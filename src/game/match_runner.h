@@ -1,0 +1,78 @@
+#pragma once
+// Runs a match in fixed 1/30 s frames: the headless runner (`rts sim`) and the client both drive
+// a match through this, so one seed and one input stream give one match in either.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/content/content.h"
+#include "platform/scene.h"
+
+namespace rts {
+
+inline constexpr float kMatchFrame = 1.0f / 30.0f;
+
+struct MatchOptions {
+  std::string map = "green_valley";
+  std::uint64_t seed = 1;
+  double seconds = 300;   ///< game seconds to run; with untilOver, the upper limit
+  bool untilOver = false;
+  bool autoplay = false;  ///< the player's slot gets an NPC controller too
+};
+
+struct FactionReport {
+  std::string name;
+  bool lost = false;
+  int units = 0;
+  int buildings = 0;
+  int population = 0;
+  int maxPopulation = 0;
+  std::vector<std::pair<std::string, int>> resources;  ///< in the faction's stock order
+};
+
+struct MatchReport {
+  std::string map;
+  std::uint64_t seed = 0;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  long frames = 0;
+  std::string gameState;  ///< "Running", "Paused", "Over", or "None" without a game manager
+  std::string winner;     ///< empty: none
+  std::vector<FactionReport> factions;
+  std::uint64_t stateHash = 0;
+
+  std::string Text() const;
+  std::string Json() const;
+};
+
+class MatchRunner {
+ public:
+  explicit MatchRunner(const Content& content);
+  ~MatchRunner();
+
+  /// Seeds the random source and loads the map scene. False (with the reason logged) when the
+  /// map does not exist.
+  bool Start(const MatchOptions& options);
+  /// One fixed frame.
+  void Frame();
+  /// Frames until the time limit or, with untilOver, the end of the match.
+  /// `progress` is called every few hundred frames.
+  void RunToEnd(const std::function<void(const MatchRunner&)>& progress = {});
+  bool Done() const;
+
+  Scene* scene() const;
+  long frames() const { return frames_; }
+  double gameSeconds() const;
+  /// Game state and factions as they stand; wall seconds are filled in by the caller.
+  MatchReport Report() const;
+
+ private:
+  const Content& content_;
+  MatchOptions options_;
+  long frames_ = 0;
+};
+
+}  // namespace rts

@@ -1,0 +1,836 @@
+// Content loading.
+//
+// Loading runs in passes so that files may refer to each other in any order:
+//   1. parse every file and register its name (duplicates are errors);
+//   2. create every data asset and an empty root for every template, so that by-name
+//      references can be resolved to stable pointers while fields are read;
+//   3. read asset fields, then build templates (a template that copies another builds that one
+//      first; cycles are errors), then scenes;
+//   4. resolve object references by path inside each tree, and check component needs.
+// A bad value is reported and the field keeps its default, so one file's problems never stop
+// the rest from loading, and nothing throws out of here.
+#include "platform/content/content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace rts {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string Describe(const json& v) {
+  switch (v.type()) {
+    case json::value_t::string:
+      return v.dump();
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+    case json::value_t::boolean:
+      return v.dump();
+    case json::value_t::null:
+      return "null";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unknown value";
+  }
+}
+
+std::string PointerEscape(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+struct PendingRef {
+  RefBase* ref;
+  const RefType* type;
+  std::string path;
+  std::string file;
+  std::string pointer;
+};
+
+}  // namespace
+
+class ContentLoader;
+
+/// Reads one component's, asset's or record's fields from JSON, reporting precise errors.
+class JsonFieldReader final : public FieldVisitor {
+ public:
+  JsonFieldReader(ContentLoader& loader, std::string file, const json& node, std::string pointer,
+                  std::vector<PendingRef>* refs, std::set<std::string> ignoredKeys);
+  ~JsonFieldReader() override;
+
+  /// Reports keys of the top object that no field consumed.
+  void Finish(std::string_view ownerDescription);
+
+  void Leaf(std::string_view name, bool& v) override {
+    if (auto* j = Value(name)) {
+      if (j->is_boolean())
+        v = j->get<bool>();
+      else
+        Expected("true or false", *j);
+    }
+  }
+  void Leaf(std::string_view name, int& v) override { Integer(name, v); }
+  void Leaf(std::string_view name, std::uint32_t& v) override { Integer(name, v); }
+  void Leaf(std::string_view name, std::int64_t& v) override { Integer(name, v); }
+  void Leaf(std::string_view name, float& v) override { Number(name, v); }
+  void Leaf(std::string_view name, double& v) override { Number(name, v); }
+  void Leaf(std::string_view name, std::string& v) override {
+    if (auto* j = Value(name)) {
+      if (j->is_string())
+        v = j->get<std::string>();
+      else
+        Expected("a string", *j);
+    }
+  }
+  void Leaf(std::string_view name, Vec2& v) override { Vector(name, &v.x, 2); }
+  void Leaf(std::string_view name, Vec3& v) override { Vector(name, &v.x, 3); }
+  void Leaf(std::string_view name, Vec4& v) override { Vector(name, &v.x, 4); }
+  void Leaf(std::string_view name, Quat& v) override {
+    if (auto* j = Value(name)) {
+      if (j->is_array() && j->size() == 3 && AllNumbers(*j))
+        v = EulerDegrees(Vec3((*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>()));
+      else if (j->is_array() && j->size() == 4 && AllNumbers(*j))
+        v = glm::normalize(Quat((*j)[3].get<float>(), (*j)[0].get<float>(), (*j)[1].get<float>(),
+                                (*j)[2].get<float>()));
+      else
+        Expected("Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]", *j);
+    }
+  }
+  void Leaf(std::string_view name, Color& v) override;
+  void Enum(std::string_view name, int& v, std::span<const std::string_view> names) override;
+  void Reference(std::string_view name, RefBase& ref, const RefType& type) override;
+  void AssetReference(std::string_view name, AssetRefBase& ref, const AssetType& type) override;
+  bool BeginRecord(std::string_view name) override;
+  void EndRecord() override;
+  std::size_t BeginArray(std::string_view name, std::size_t current) override;
+  void Element(std::size_t index) override { frames_.back().element = index; }
+  void EndArray() override { frames_.pop_back(); }
+
+ private:
+  struct Frame {
+    const json* node;  ///< object or array; null: the value is absent, keep defaults
+    std::string pointer;
+    std::set<std::string> consumed;
+    std::size_t element = 0;
+    std::set<std::string> ignored;
+  };
+
+  /// The JSON value of a field, or null when absent; sets valuePointer_.
+  const json* Value(std::string_view name) {
+    Frame& f = frames_.back();
+    if (!f.node) return nullptr;
+    if (f.node->is_array()) {
+      valuePointer_ = f.pointer + "/" + std::to_string(f.element);
+      return &(*f.node)[f.element];
+    }
+    auto it = f.node->find(std::string(name));
+    if (it == f.node->end()) return nullptr;
+    f.consumed.insert(std::string(name));
+    valuePointer_ = f.pointer + "/" + PointerEscape(name);
+    return &*it;
+  }
+  void Expected(std::string_view what, const json& got);
+  void ErrorAt(const std::string& pointer, std::string_view message);
+  static bool AllNumbers(const json& a) {
+    return std::all_of(a.begin(), a.end(), [](const json& x) { return x.is_number(); });
+  }
+  template <class T>
+  void Integer(std::string_view name, T& v) {
+    if (auto* j = Value(name)) {
+      if (j->is_number_integer() || j->is_number_unsigned()) {
+        if constexpr (std::is_unsigned_v<T>) {
+          if (j->is_number_integer() && j->get<std::int64_t>() < 0) {
+            Expected("a whole number of 0 or more", *j);
+            return;
+          }
+        }
+        v = j->get<T>();
+      } else if (j->is_number_float() && j->get<double>() == static_cast<double>(j->get<std::int64_t>())) {
+        v = static_cast<T>(j->get<std::int64_t>());
+      } else {
+        Expected("a whole number", *j);
+      }
+    }
+  }
+  template <class T>
+  void Number(std::string_view name, T& v) {
+    if (auto* j = Value(name)) {
+      if (j->is_number())
+        v = j->get<T>();
+      else
+        Expected("a number", *j);
+    }
+  }
+  void Vector(std::string_view name, float* out, std::size_t n) {
+    if (auto* j = Value(name)) {
+      if (j->is_array() && j->size() == n && AllNumbers(*j)) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = (*j)[i].get<float>();
+      } else {
+        Expected(fmt::format("an array of {} numbers", n), *j);
+      }
+    }
+  }
+
+  ContentLoader& loader_;
+  std::string file_;
+  std::vector<Frame> frames_;
+  std::string valuePointer_;
+  std::vector<PendingRef>* refs_;
+};
+
+class ContentLoader {
+ public:
+  ContentLoader(Content& content, const TypeRegistry& types) : c_(content), types_(types) {}
+
+  struct Entry {
+    std::string file;
+    std::string name;
+    std::string kind;
+    json doc;
+    bool built = false;
+    bool building = false;
+  };
+
+  void Error(const std::string& file, const std::string& pointer, std::string_view message) {
+    c_.errors_.push_back(fmt::format("{}: {}: {}", file, pointer.empty() ? "/" : pointer, message));
+  }
+
+  void Parse(const std::string& file, const std::string& text) {
+    json doc;
+    try {
+      doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+      Error(file, "", fmt::format("not valid JSON: {}", e.what()));
+      return;
+    }
+    if (!doc.is_object()) {
+      Error(file, "", fmt::format("expected an object, got {}", Describe(doc)));
+      return;
+    }
+    auto kind = doc.find("kind");
+    if (kind == doc.end() || !kind->is_string()) {
+      Error(file, "/kind",
+            fmt::format("expected \"template\", \"asset\", \"assets\" or \"scene\", got {}",
+                        kind == doc.end() ? std::string("nothing") : Describe(*kind)));
+      return;
+    }
+    std::string k = kind->get<std::string>();
+    if (k != "template" && k != "asset" && k != "assets" && k != "scene") {
+      Error(file, "/kind",
+            fmt::format("expected \"template\", \"asset\", \"assets\" or \"scene\", got {}",
+                        Describe(*kind)));
+      return;
+    }
+    std::string stem = std::filesystem::path(file).stem().string();
+    if (k == "assets") {
+      auto items = doc.find("items");
+      if (items == doc.end() || !items->is_object()) {
+        Error(file, "/items",
+              fmt::format("expected an object of named assets, got {}",
+                          items == doc.end() ? std::string("nothing") : Describe(*items)));
+        return;
+      }
+      for (auto& [name, item] : items->items()) {
+        const std::string pointer = "/items/" + PointerEscape(name);
+        if (!item.is_object()) {
+          Error(file, pointer, fmt::format("expected an object, got {}", Describe(item)));
+          continue;
+        }
+        AddEntry(file, name, "asset", item, pointer);
+      }
+      for (auto& [key, v] : doc.items())
+        if (key != "kind" && key != "items") Error(file, "/" + PointerEscape(key), "unknown field");
+      return;
+    }
+    AddEntry(file, stem, k, std::move(doc), "");
+  }
+
+  void AddEntry(const std::string& file, const std::string& name, const std::string& kind,
+                json doc, const std::string& pointer) {
+    auto& names = kind == "scene" ? sceneNames_ : (kind == "template" ? templateNames_ : assetNames_);
+    if (auto it = names.find(name); it != names.end()) {
+      Error(file, pointer, fmt::format("the {} name '{}' is already used by {}", kind, name, it->second));
+      return;
+    }
+    names[name] = file;
+    entries_.push_back({file, name, kind, std::move(doc)});
+    entryPointers_.push_back(pointer);
+  }
+
+  void Build() {
+    // Pass 2: allocate.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.kind == "asset") {
+        auto type = e.doc.find("type");
+        if (type == e.doc.end() || !type->is_string()) {
+          Error(e.file, entryPointers_[i] + "/type",
+                fmt::format("expected the name of an asset type, got {}",
+                            type == e.doc.end() ? std::string("nothing") : Describe(*type)));
+          e.built = true;
+          continue;
+        }
+        auto asset = types_.MakeAsset(type->get<std::string>());
+        if (!asset) {
+          Error(e.file, entryPointers_[i] + "/type",
+                fmt::format("unknown asset type {}", Describe(*type)));
+          e.built = true;
+          continue;
+        }
+        asset->name = e.name;
+        c_.assets_[e.name] = std::move(asset);
+      } else if (e.kind == "template") {
+        c_.templates_[e.name] = std::make_unique<GameObject>(e.name);
+      }
+    }
+    // Pass 3: fill.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.kind != "asset" || e.built) continue;
+      e.built = true;
+      Asset* asset = c_.assets_[e.name].get();
+      std::vector<PendingRef> refs;
+      JsonFieldReader reader(*this, e.file, e.doc, entryPointers_[i], &refs, {"kind", "type"});
+      asset->VisitFields(reader);
+      reader.Finish(fmt::format("a {} asset", asset->TypeName()));
+      for (auto& r : refs) Error(r.file, r.pointer, "an asset cannot refer to scene objects");
+    }
+    for (Entry& e : entries_)
+      if (e.kind == "template") BuildTemplate(e);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.kind != "scene") continue;
+      BuildScene(e);
+    }
+  }
+
+  Entry* FindEntry(std::string_view kind, std::string_view name) {
+    for (Entry& e : entries_)
+      if (e.kind == kind && e.name == name) return &e;
+    return nullptr;
+  }
+
+  void BuildTemplate(Entry& e) {
+    if (e.built) return;
+    if (e.building) return;  // the cycle is reported by whoever asked
+    e.building = true;
+    GameObject* root = c_.templates_[e.name].get();
+    std::vector<PendingRef> refs;
+    std::vector<GameObject*> objects;
+    FillObject(e.file, e.doc, "", *root, refs, objects, true);
+    ResolveRefs(refs, [&](std::string_view path) -> GameObject* {
+      if (path.empty() || path == ".") return root;
+      return root->Find(path);
+    });
+    CheckNeeds(e.file, objects);
+    e.building = false;
+    e.built = true;
+  }
+
+  void BuildScene(Entry& e) {
+    auto& proto = c_.scenes_[e.name];
+    std::vector<PendingRef> refs;
+    std::vector<GameObject*> objects;
+    for (auto& [key, v] : e.doc.items())
+      if (key != "kind" && key != "objects")
+        Error(e.file, "/" + PointerEscape(key), "unknown field (expected \"objects\")");
+    auto list = e.doc.find("objects");
+    if (list == e.doc.end() || !list->is_array()) {
+      Error(e.file, "/objects",
+            fmt::format("expected an array of objects, got {}",
+                        list == e.doc.end() ? std::string("nothing") : Describe(*list)));
+      return;
+    }
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const json& o = (*list)[i];
+      const std::string pointer = fmt::format("/objects/{}", i);
+      if (!o.is_object()) {
+        Error(e.file, pointer, fmt::format("expected an object, got {}", Describe(o)));
+        continue;
+      }
+      auto made = MakeObject(e.file, o, pointer, refs, objects);
+      if (made) proto.roots.push_back(std::move(made));
+    }
+    ResolveRefs(refs, [&](std::string_view path) -> GameObject* {
+      const auto slash = path.find('/');
+      const auto head = path.substr(0, slash);
+      for (auto& r : proto.roots)
+        if (r->name() == head) {
+          if (slash == std::string_view::npos) return r.get();
+          if (GameObject* f = r->Find(path.substr(slash + 1))) return f;
+        }
+      return nullptr;
+    });
+    CheckNeeds(e.file, objects);
+  }
+
+  /// An object of a scene or a child: from a template copy when it names one.
+  std::unique_ptr<GameObject> MakeObject(const std::string& file, const json& o,
+                                         const std::string& pointer, std::vector<PendingRef>& refs,
+                                         std::vector<GameObject*>& objects) {
+    std::unique_ptr<GameObject> obj;
+    auto t = o.find("template");
+    if (t != o.end()) {
+      if (!t->is_string()) {
+        Error(file, pointer + "/template",
+              fmt::format("expected the name of a template, got {}", Describe(*t)));
+        return nullptr;
+      }
+      const std::string name = t->get<std::string>();
+      Entry* te = FindEntry("template", name);
+      GameObject* proto = c_.FindTemplate(name);
+      if (!te || !proto) {
+        Error(file, pointer + "/template",
+              fmt::format("expected the name of a template, got {} (no such template)", Describe(*t)));
+        return nullptr;
+      }
+      if (te->building) {
+        Error(file, pointer + "/template",
+              fmt::format("template '{}' contains itself", name));
+        return nullptr;
+      }
+      BuildTemplate(*te);
+      obj = CopyTree(*proto);
+    } else {
+      obj = std::make_unique<GameObject>();
+    }
+    FillObject(file, o, pointer, *obj, refs, objects, false);
+    return obj;
+  }
+
+  void FillObject(const std::string& file, const json& o, const std::string& pointer,
+                  GameObject& obj, std::vector<PendingRef>& refs, std::vector<GameObject*>& objects,
+                  bool isTemplateRoot) {
+    static const std::set<std::string> kObjectKeys = {"name",   "position", "rotation", "scale",
+                                                      "active", "layer",    "tag",      "template",
+                                                      "components", "children"};
+    objects.push_back(&obj);
+    for (auto& [key, v] : o.items()) {
+      if (isTemplateRoot && key == "kind") continue;
+      if (!kObjectKeys.contains(key))
+        Error(file, pointer + "/" + PointerEscape(key),
+              "unknown field (expected name, position, rotation, scale, active, layer, tag, "
+              "template, components or children)");
+    }
+    if (isTemplateRoot && o.contains("template"))
+      Error(file, pointer + "/template", "a template file cannot start from another template; "
+                                         "use it as a child instead");
+    // Object-level values are read through the same reader as fields, for the same errors.
+    struct ObjectFields {
+      std::string name;
+      Vec3 position{0, 0, 0};
+      Quat rotation{1, 0, 0, 0};
+      Vec3 scale{1, 1, 1};
+      bool active = true;
+      int layer = 0;
+      std::string tag;
+      void Fields(FieldVisitor& v) {
+        v("name", name);
+        v("position", position);
+        v("rotation", rotation);
+        v("scale", scale);
+        v("active", active);
+        v("layer", layer);
+        v("tag", tag);
+      }
+    } f;
+    f.name = obj.name();
+    f.position = obj.transform().localPosition();
+    f.rotation = obj.transform().localRotation();
+    f.scale = obj.transform().localScale();
+    f.active = obj.activeSelf();
+    f.layer = obj.layer();
+    f.tag = obj.tag();
+    {
+      JsonFieldReader reader(*this, file, o, pointer, nullptr,
+                             {"kind", "template", "components", "children"});
+      f.Fields(reader);
+    }
+    if (f.layer < 0 || f.layer > 31) {
+      Error(file, pointer + "/layer", fmt::format("expected a layer from 0 to 31, got {}", f.layer));
+      f.layer = 0;
+    }
+    if (!isTemplateRoot) obj.SetName(f.name);
+    obj.transform().SetLocalPosition(f.position);
+    obj.transform().SetLocalRotation(f.rotation);
+    obj.transform().SetLocalScale(f.scale);
+    obj.SetActive(f.active);
+    obj.SetLayer(f.layer);
+    obj.SetTag(f.tag);
+
+    if (auto comps = o.find("components"); comps != o.end()) {
+      if (!comps->is_array()) {
+        Error(file, pointer + "/components",
+              fmt::format("expected an array of components, got {}", Describe(*comps)));
+      } else {
+        for (std::size_t i = 0; i < comps->size(); ++i)
+          FillComponent(file, (*comps)[i], fmt::format("{}/components/{}", pointer, i), obj, refs);
+      }
+    }
+    if (auto kids = o.find("children"); kids != o.end()) {
+      if (!kids->is_array()) {
+        Error(file, pointer + "/children",
+              fmt::format("expected an array of objects, got {}", Describe(*kids)));
+      } else {
+        for (std::size_t i = 0; i < kids->size(); ++i) {
+          const json& k = (*kids)[i];
+          const std::string kp = fmt::format("{}/children/{}", pointer, i);
+          if (!k.is_object()) {
+            Error(file, kp, fmt::format("expected an object, got {}", Describe(k)));
+            continue;
+          }
+          if (auto child = MakeObject(file, k, kp, refs, objects)) obj.AdoptChild(std::move(child));
+        }
+      }
+    }
+  }
+
+  void FillComponent(const std::string& file, const json& c, const std::string& pointer,
+                     GameObject& obj, std::vector<PendingRef>& refs) {
+    if (!c.is_object()) {
+      Error(file, pointer, fmt::format("expected a component object, got {}", Describe(c)));
+      return;
+    }
+    auto type = c.find("type");
+    if (type == c.end() || !type->is_string()) {
+      Error(file, pointer + "/type",
+            fmt::format("expected the name of a component type, got {}",
+                        type == c.end() ? std::string("nothing") : Describe(*type)));
+      return;
+    }
+    const std::string typeName = type->get<std::string>();
+    Component* target = nullptr;
+    for (auto& existing : obj.components())
+      if (typeName == existing->TypeName()) {
+        target = existing.get();
+        break;
+      }
+    if (!target) {
+      const auto* t = types_.FindComponent(typeName);
+      if (!t) {
+        Error(file, pointer + "/type", fmt::format("unknown component type {}", Describe(*type)));
+        return;
+      }
+      target = &obj.Attach(t->make());
+    }
+    JsonFieldReader reader(*this, file, c, pointer, &refs, {"type", "enabled"});
+    bool enabled = target->enabled();
+    reader.Leaf("enabled", enabled);
+    target->SetEnabled(enabled);
+    target->VisitFields(reader);
+    reader.Finish(fmt::format("a {}", typeName));
+  }
+
+  template <class Find>
+  void ResolveRefs(std::vector<PendingRef>& refs, Find find) {
+    for (auto& r : refs) {
+      GameObject* o = find(r.path);
+      if (!o) {
+        Error(r.file, r.pointer,
+              fmt::format("expected a path to an object, got \"{}\" (no such object)", r.path));
+        continue;
+      }
+      if (r.type->isObject) {
+        r.ref->SetRaw(o->handle(), HandleTable::Generation(o->handle()));
+        continue;
+      }
+      Component* comp = r.type->find(*o);
+      if (!comp) {
+        Error(r.file, r.pointer,
+              fmt::format("expected a path to an object with a {}, got \"{}\" (it has none)",
+                          r.type->typeName, r.path));
+        continue;
+      }
+      r.ref->SetRaw(comp->handle(), HandleTable::Generation(comp->handle()));
+    }
+  }
+
+  void CheckNeeds(const std::string& file, const std::vector<GameObject*>& objects) {
+    for (GameObject* o : objects)
+      for (auto& c : o->components()) {
+        const auto* t = types_.FindComponent(c->TypeName());
+        if (!t) continue;
+        for (auto& [need, has] : t->requires_)
+          if (!has(*o))
+            Error(file, "", fmt::format("object '{}': a {} needs a {} on the same object", o->name(),
+                                        c->TypeName(), need));
+      }
+  }
+
+  Content& c_;
+  const TypeRegistry& types_;
+  std::vector<Entry> entries_;
+  std::vector<std::string> entryPointers_;
+  std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
+};
+
+// --- JsonFieldReader ---------------------------------------------------------------------------
+
+JsonFieldReader::JsonFieldReader(ContentLoader& loader, std::string file, const json& node,
+                                 std::string pointer, std::vector<PendingRef>* refs,
+                                 std::set<std::string> ignoredKeys)
+    : loader_(loader), file_(std::move(file)), refs_(refs) {
+  frames_.push_back({&node, std::move(pointer), {}, 0, std::move(ignoredKeys)});
+}
+
+JsonFieldReader::~JsonFieldReader() = default;
+
+void JsonFieldReader::ErrorAt(const std::string& pointer, std::string_view message) {
+  loader_.Error(file_, pointer, message);
+}
+
+void JsonFieldReader::Expected(std::string_view what, const json& got) {
+  ErrorAt(valuePointer_, fmt::format("expected {}, got {}", what, Describe(got)));
+}
+
+void JsonFieldReader::Finish(std::string_view owner) {
+  Frame& f = frames_.front();
+  if (!f.node || !f.node->is_object()) return;
+  for (auto& [key, v] : f.node->items())
+    if (!f.consumed.contains(key) && !f.ignored.contains(key))
+      ErrorAt(f.pointer + "/" + PointerEscape(key), fmt::format("unknown field of {}", owner));
+}
+
+void JsonFieldReader::Leaf(std::string_view name, Color& v) {
+  const json* j = Value(name);
+  if (!j) return;
+  if (j->is_array() && (j->size() == 3 || j->size() == 4) && AllNumbers(*j)) {
+    v = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(),
+         j->size() == 4 ? (*j)[3].get<float>() : 1.f};
+    return;
+  }
+  if (j->is_string()) {
+    const std::string s = j->get<std::string>();
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+        s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+      auto byte = [&](std::size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.f; };
+      v = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
+      return;
+    }
+  }
+  Expected("a colour: [r, g, b] or [r, g, b, a] from 0 to 1, or \"#rrggbb\"", *j);
+}
+
+void JsonFieldReader::Enum(std::string_view name, int& v, std::span<const std::string_view> names) {
+  const json* j = Value(name);
+  if (!j) return;
+  if (j->is_string() && !names.empty()) {
+    const std::string s = j->get<std::string>();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == s) {
+        v = static_cast<int>(i);
+        return;
+      }
+  } else if (j->is_number_integer()) {
+    const auto n = j->get<std::int64_t>();
+    if (names.empty() || (n >= 0 && n < static_cast<std::int64_t>(names.size()))) {
+      v = static_cast<int>(n);
+      return;
+    }
+  }
+  if (names.empty()) {
+    Expected("a whole number", *j);
+    return;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += fmt::format("{}\"{}\"", i == 0 ? "" : (i + 1 == names.size() ? " or " : ", "), names[i]);
+  Expected(fmt::format("one of {}", list), *j);
+}
+
+void JsonFieldReader::Reference(std::string_view name, RefBase& ref, const RefType& type) {
+  const json* j = Value(name);
+  if (!j) return;
+  if (j->is_null()) {
+    ref.Reset();
+    return;
+  }
+  if (!j->is_string()) {
+    Expected(fmt::format("a path to an object{}", type.isObject ? "" : fmt::format(" with a {}", type.typeName)), *j);
+    return;
+  }
+  if (!refs_) {
+    ErrorAt(valuePointer_, "expected no object reference here");
+    return;
+  }
+  refs_->push_back({&ref, &type, j->get<std::string>(), file_, valuePointer_});
+}
+
+void JsonFieldReader::AssetReference(std::string_view name, AssetRefBase& ref,
+                                     const AssetType& type) {
+  const json* j = Value(name);
+  if (!j) return;
+  if (j->is_null()) {
+    ref.SetRaw({}, nullptr);
+    return;
+  }
+  const std::string what =
+      type.isTemplate ? std::string("the name of a template")
+                      : fmt::format("the name of a {} asset", type.typeName);
+  if (!j->is_string()) {
+    Expected(what, *j);
+    return;
+  }
+  const std::string n = j->get<std::string>();
+  if (type.isTemplate) {
+    if (GameObject* t = loader_.c_.FindTemplate(n)) {
+      ref.SetRaw(n, t);
+      return;
+    }
+  } else if (Asset* a = loader_.c_.FindAsset(n)) {
+    if (type.accepts(a)) {
+      ref.SetRaw(n, a);
+      return;
+    }
+    ErrorAt(valuePointer_, fmt::format("expected {}, got \"{}\" (a {} asset)", what, n, a->TypeName()));
+    return;
+  }
+  ErrorAt(valuePointer_, fmt::format("expected {}, got \"{}\" (no such {})", what, n,
+                                     type.isTemplate ? "template" : "asset"));
+}
+
+bool JsonFieldReader::BeginRecord(std::string_view name) {
+  Frame& f = frames_.back();
+  if (!f.node) return false;
+  const json* j = Value(name);
+  if (!j) return false;
+  if (!j->is_object()) {
+    Expected("an object", *j);
+    return false;
+  }
+  frames_.push_back({j, valuePointer_, {}, 0, {}});
+  return true;
+}
+
+void JsonFieldReader::EndRecord() {
+  Frame& f = frames_.back();
+  for (auto& [key, v] : f.node->items())
+    if (!f.consumed.contains(key)) ErrorAt(f.pointer + "/" + PointerEscape(key), "unknown field");
+  frames_.pop_back();
+}
+
+std::size_t JsonFieldReader::BeginArray(std::string_view name, std::size_t current) {
+  const json* j = frames_.back().node ? Value(name) : nullptr;
+  if (!j) {
+    // Absent: keep the default list; its elements are visited against nothing.
+    frames_.push_back({nullptr, {}, {}, 0, {}});
+    return current;
+  }
+  if (!j->is_array()) {
+    Expected("an array", *j);
+    frames_.push_back({nullptr, {}, {}, 0, {}});
+    return current;
+  }
+  frames_.push_back({j, valuePointer_, {}, 0, {}});
+  return j->size();
+}
+
+// --- Content -----------------------------------------------------------------------------------
+
+Content::Content() = default;
+Content::~Content() = default;
+
+bool Content::LoadTexts(const std::vector<std::pair<std::string, std::string>>& files,
+                        const TypeRegistry& types) {
+  const std::size_t before = errors_.size();
+  ContentLoader loader(*this, types);
+  for (auto& [name, text] : files) loader.Parse(name, text);
+  loader.Build();
+  return errors_.size() == before;
+}
+
+bool Content::LoadDirectory(const std::filesystem::path& dir, const TypeRegistry& types) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    errors_.push_back(fmt::format("{}: not a directory", dir.string()));
+    return false;
+  }
+  std::vector<std::filesystem::path> paths;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".json") paths.push_back(it->path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::pair<std::string, std::string>> files;
+  for (auto& p : paths) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+      errors_.push_back(fmt::format("{}: cannot be read", p.string()));
+      continue;
+    }
+    files.emplace_back(p.string(), text.str());
+  }
+  return LoadTexts(files, types) && !ec;
+}
+
+GameObject* Content::FindTemplate(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+Asset* Content::FindAsset(std::string_view name) const {
+  auto it = assets_.find(name);
+  return it == assets_.end() ? nullptr : it->second.get();
+}
+
+bool Content::HasScene(std::string_view name) const { return scenes_.contains(name); }
+
+std::vector<std::string> Content::SceneNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, s] : scenes_) out.push_back(n);
+  return out;
+}
+
+std::vector<std::string> Content::TemplateNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, s] : templates_) out.push_back(n);
+  return out;
+}
+
+bool Content::Populate(Scene& scene, std::string_view sceneName) const {
+  auto it = scenes_.find(sceneName);
+  if (it == scenes_.end()) {
+    Log::Errorf("Scene '{}' couldn't be loaded: there is no such scene in the content", sceneName);
+    return false;
+  }
+  std::vector<GameObject*> roots;
+  for (auto& r : it->second.roots) roots.push_back(r.get());
+  scene.InstantiateAll(roots);
+  return true;
+}
+
+GameObject& Content::AddTemplate(std::unique_ptr<GameObject> root) {
+  GameObject& ref = *root;
+  templates_[ref.name()] = std::move(root);
+  return ref;
+}
+
+Asset& Content::AddAsset(std::unique_ptr<Asset> asset) {
+  Asset& ref = *asset;
+  assets_[ref.name] = std::move(asset);
+  return ref;
+}
+
+}  // namespace rts

@@ -1,0 +1,33 @@
+#pragma once
+// Scenes by name. The current scene is built from content; LoadScene replaces it at the end of
+// the frame, carrying over the objects marked with DontDestroyOnLoad.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/scene.h"
+
+namespace rts {
+
+class Content;
+
+class SceneManager {
+ public:
+  /// Where scenes come from; `onBuilt` runs on each new scene before its objects are copied in
+  /// (the place to add engine systems).
+  static void Init(const Content* content, std::function<void(Scene&)> onBuilt = {});
+  static void Shutdown();
+
+  /// Asks for `name` to replace the current scene once the current frame has finished.
+  static void LoadScene(std::string_view name);
+  /// Replaces the current scene at once. Returns false, logging why, when there is no such scene.
+  static bool LoadSceneNow(std::string_view name);
+
+  static Scene* Current();
+  static const std::string& CurrentName();
+  /// One frame of the current scene, then any load it asked for.
+  static void Tick(float dt);
+};
+
+}  // namespace rts
