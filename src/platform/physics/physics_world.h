@@ -52,8 +52,9 @@ struct ShapeDesc {
 };
 
 enum class QueryTriggerInteraction : std::uint8_t {
-  Collide,  ///< queries report trigger colliders too (the default, as click rays need them)
+  UseGlobal,  ///< as Physics::queriesHitTriggers says (the world itself treats it as Collide)
   Ignore,
+  Collide,
 };
 
 /// A body handle: slot in the low 20 bits, generation above, so a stale handle never resolves.
