@@ -20,6 +20,7 @@
 #include "match/game_manager.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "selection/selection_manager.h"
 
 namespace rts {
 
@@ -78,14 +79,19 @@ void Unit::Update() {
   if (doubleClickTimer <= 0) clickedOnce = false;
 }
 
-bool Unit::HandleTap(bool multipleSelectionKeyDown) {
-  if (clickedOnce) return true;
+void Unit::OnMouseClick() {
+  SelectionManager* selection = SelectionManager::instance.get();
+  if (clickedOnce) {
+    if (selection) selection->SelectUnitsInRange(*this);
+    return;
+  }
   DisableSelectionFlash();
-  if (!multipleSelectionKeyDown) {
+  const bool multiple = selection && selection->MultipleSelectionKeyDown;
+  if (selection) selection->SelectUnit(*this, multiple);
+  if (!multiple) {
     clickedOnce = true;
     doubleClickTimer = kDoubleClickWindow;
   }
-  return false;
 }
 
 void Unit::Convert(Unit& converter) {

@@ -63,11 +63,10 @@ class Unit : public FactionEntity {
   void UpdateAttackComp(AttackEntity* attackEntity) override;
   void Init(int fID) override;
 
-  /// The tap gesture, run by the unit's selection when the player taps it: true when this tap
-  /// closes a double tap (the selection then takes every unit of this type in range). Otherwise
-  /// the order flash stops and, unless the multiple-selection key is held, the double-tap window
-  /// opens; the selection then selects the unit.
-  bool HandleTap(bool multipleSelectionKeyDown);
+  /// The player tapped the unit: a second tap inside the double-tap window selects every unit
+  /// of this type nearby; otherwise the order flash stops, the unit is selected (added to the
+  /// selection while the multiple-selection key is held) and, without that key, the window opens.
+  void OnMouseClick();
 
   /// Changes the unit's faction to the converter's; ignored when it already belongs to it.
   void Convert(Unit& converter);

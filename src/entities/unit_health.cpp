@@ -11,8 +11,10 @@
 #include "entities/unit_movement.h"
 #include "match/custom_events.h"
 #include "orders/movement_manager.h"
+#include "platform/physics/collider.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "selection/selection_manager.h"
 
 namespace rts {
 
@@ -58,6 +60,7 @@ void UnitHealth::OnEntityDestroyed(bool /*upgrade*/) {
   Unit* u = unit.get();
   if (!u) return;
   u->RemoveFromFaction(true);
+  if (SelectionManager* selection = SelectionManager::instance.get()) selection->DeselectUnit(*u);
   UnitMovement* mvt = u->MovementComp.get();
   if (mvt)
     if (Collider* marker = mvt->targetPositionCollider.get())

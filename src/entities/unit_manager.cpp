@@ -2,7 +2,9 @@
 
 #include "entities/building.h"
 #include "entities/unit.h"
+#include "match/game_manager.h"
 #include "platform/scene.h"
+#include "selection/selection_manager.h"
 
 namespace rts {
 
@@ -28,9 +30,15 @@ void UnitManager::OnDisable() {
       UnitConvertingEventHandler::Bind<&UnitManager::OnUnitConverted>(this));
 }
 
-void UnitManager::OnUnitConverted(Unit* /*converter*/, Unit* /*converted*/) {
-  // A converted unit that is selected is reselected alone or deselected; that is the selection
-  // manager's to do once it exists.
+void UnitManager::OnUnitConverted(Unit* /*converter*/, Unit* converted) {
+  SelectionManager* selection = SelectionManager::instance.get();
+  if (!converted || !selection || !selection->IsUnitSelected(converted)) return;
+  // A selection never mixes factions: the unit stays selected alone when it joined the player or
+  // was the only one selected, and leaves the selection otherwise.
+  if (converted->FactionID() == GameManager::PlayerFactionID || selection->SelectedUnits.size() == 1)
+    selection->SelectUnit(*converted, false);
+  else
+    selection->DeselectUnit(*converted);
 }
 
 Unit* UnitManager::CreateUnitLocal(const Unit* unitTemplate, Vec3 spawnPosition, int factionID,

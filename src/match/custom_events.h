@@ -144,6 +144,9 @@ class CustomEvents : public Component {
   void OnUnitMoveAttempt(Unit* unit);
   void OnUnitHealthUpdated(Unit* unit, float healthPoints, FactionEntity* source);
   void OnUnitConverted(Unit* converter, Unit* targetUnit);
+  void OnUnitSelected(Unit* unit);
+  /// Raises UnitDeselcted.
+  void OnUnitDeselected(Unit* unit);
   void OnAttackTargetLocked(AttackEntity* attackComp, FactionEntity* target);
   void OnBuildingPlaced(Building* building);
   void OnBuildingBuilt(Building* building);

@@ -44,6 +44,16 @@ void CustomEvents::OnUnitConverted(Unit* converter, Unit* targetUnit) {
   UnitConverted.Raise(converter, targetUnit);
 }
 
+void CustomEvents::OnUnitSelected(Unit* unit) {
+  if (DebugEnabled) Log::Info(EntityLine("Unit", unit, "selected"));
+  UnitSelected.Raise(unit);
+}
+
+void CustomEvents::OnUnitDeselected(Unit* unit) {
+  if (DebugEnabled) Log::Info(EntityLine("Unit", unit, "deselected"));
+  UnitDeselcted.Raise(unit);
+}
+
 void CustomEvents::OnAttackTargetLocked(AttackEntity* attackComp, FactionEntity* target) {
   if (DebugEnabled) {
     const FactionEntity* owner = attackComp->Owner();

@@ -16,6 +16,11 @@
 #include <fmt/format.h>
 
 #include "common/veldor_helper.h"
+#include "economy/resource_manager.h"
+#include "entities/building.h"
+#include "entities/building_manager.h"
+#include "entities/faction_entity_health.h"
+#include "entities/unit.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
@@ -24,6 +29,7 @@
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/time.h"
+#include "ui/ui_manager.h"
 
 namespace rts {
 namespace {
@@ -118,6 +124,11 @@ void GameManager::SetUp() {
   InitFactionMgrs();
   InitSinglePlayerGame();
   SetPlayerFactionID();
+  InitFactionCapitals();
+  if (ResourceManager* resources = scene()->FindObjectOfType<ResourceManager>()) {
+    resources->gameMgr = this;
+    resources->InitFactionResources();
+  }
   InitFactions();
 
   activeFactionsAmount = static_cast<int>(Factions.size());
@@ -231,6 +242,39 @@ void GameManager::Update() {
 
 void GameManager::OnFactionDefeated(int factionID) { OnFactionDefeatedLocal(factionID); }
 
+template <class T>
+void GameManager::DestroyAll(std::vector<Ref<T>>& list) {
+  // Each destruction takes its entity off the list; the front is destroyed first.
+  while (!list.empty()) {
+    const Ref<T> first = list.front();
+    FactionEntityHealth* health = first ? first->EntityHealthComp.get() : nullptr;
+    if (health) health->DestroyFactionEntityLocal(false);
+    if (!list.empty() && list.front() == first) list.erase(list.begin());
+  }
+}
+
+bool GameManager::IsLocalPlayer(const GameObject& object) {
+  const FactionEntity* entity = object.GetComponent<Unit>();
+  if (!entity) entity = object.GetComponent<Building>();
+  return entity && !entity->IsFree() && entity->FactionID() == PlayerFactionID;
+}
+
+void GameManager::InitFactionCapitals() {
+  for (std::size_t i = 0; i < Factions.size(); ++i) {
+    FactionInfo& slot = Factions[i];
+    const GameObject* typeCapital = slot.TypeInfo ? slot.TypeInfo->capitalBuilding.get() : nullptr;
+    const Building* capitalTemplate = typeCapital ? typeCapital->GetComponent<Building>() : nullptr;
+    if (!capitalTemplate) continue;
+    if (GameObject* old = slot.CapitalBuilding.get()) scene()->DestroyImmediate(*old);
+    Building* capital = BuildingManager::CreatePlacedInstance(capitalTemplate, slot.CapitalPos,
+                                                              static_cast<int>(i), true);
+    slot.CapitalBuilding = capital ? &capital->gameObject() : nullptr;
+  }
+  for (FactionInfo& slot : Factions)
+    if (GameObject* capital = slot.CapitalBuilding.get())
+      if (Building* building = capital->GetComponent<Building>()) building->FactionCapital = true;
+}
+
 void GameManager::OnFactionDefeatedLocal(int factionID) {
   if (factionID < 0 || factionID >= static_cast<int>(Factions.size())) {
     Log::Error(fmt::format("[Game Manager]: Faction ID {} is not a faction slot.", factionID));
@@ -241,10 +285,21 @@ void GameManager::OnFactionDefeatedLocal(int factionID) {
   // while two factions still play.
   if (slot.Lost) return;
 
+  if (UIManager* ui = UIManager::instance.get())
+    ui->ShowPlayerMessage(
+        fmt::format("{} (Faction ID:{}) has been defeated.", slot.Name, factionID),
+        UIManager::MessageTypes::Info);
+
   if (slot.IsNPCFaction())
     if (GameObject* npc = slot.npcMgrIns.get()) scene()->Destroy(*npc);
 
+  // Marked lost before its entities go: under eliminateAll the last removal reports this same
+  // defeat again from inside the faction manager, and that report must change nothing.
   slot.Lost = true;
+  if (FactionManager* factionMgr = slot.FactionMgr.get()) {
+    DestroyAll(factionMgr->Units);
+    DestroyAll(factionMgr->Buildings);
+  }
   --activeFactionsAmount;
 
   if (CustomEvents* bus = Events.get()) bus->OnFactionEliminated(&slot);

@@ -106,7 +106,13 @@ class GameManager : public Component {
   void InitFactionMgrs();
   bool InitSinglePlayerGame();
   bool SetPlayerFactionID();
+  /// Replaces each slot's scene capital by its faction type's capital, when the type names one,
+  /// and marks every slot's capital as the faction capital.
+  void InitFactionCapitals();
   void InitFactions();
+
+  /// The object carries a unit (looked for first) or a building of the player's faction.
+  static bool IsLocalPlayer(const GameObject& object);
 
   /// Puts every static of the match controller and of GodMode back to its program-start value
   /// (tests start each case from here).
@@ -119,6 +125,9 @@ class GameManager : public Component {
 
  private:
   void SetUp();
+  /// Destroys every entity of a faction's list through its health, front first.
+  template <class T>
+  void DestroyAll(std::vector<Ref<T>>& list);
   /// Drops the last slot with its faction manager and capital (surplus slots of a menu game).
   void RemoveLastSlot();
 };

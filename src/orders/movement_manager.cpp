@@ -31,6 +31,7 @@
 #include "platform/physics/physics.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "selection/selection_manager.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -301,8 +302,10 @@ void MovementManager::MoveLocal(std::span<const Ref<Unit>> units, Vec3 destinati
 
 // --- Attacking -------------------------------------------------------------------------------------
 
-void MovementManager::AttackOrderFeedback(const Unit& unit, GameObject& /*target*/) const {
+void MovementManager::AttackOrderFeedback(const Unit& unit, GameObject& target) const {
   if (!IsPlayerUnit(unit)) return;
+  if (SelectionManager* selection = SelectionManager::instance.get())
+    selection->FlashSelection(&target, false);
   const UnitAttack* attack = unit.AttackComp.get();
   if (GameManager* gm = GameManager::Instance.get())
     AudioManager::PlayAudio(gm->GeneralAudioSource.get(), attack ? attack->GetOrderAudio() : nullptr,
