@@ -27,7 +27,7 @@
 #include "match/custom_events.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
-#include "platform/nav/nav_mesh.h"
+#include "platform/nav/navigation.h"
 #include "platform/physics/physics.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -112,7 +112,8 @@ bool MovementManager::IsDestinationClear(Vec3 destination, const Unit& unit, Vec
   if (!Physics::OverlapSphere(destination, r, mask, QueryTriggerInteraction::Ignore).empty())
     return false;
   NavMeshHit hit;
-  if (!NavMesh::SamplePosition(destination, hit, r, mvt ? mvt->GetAgentAreaMask() : NavMesh::AllAreas))
+  if (!NavMesh::SamplePosition(destination, hit, r, mvt ? mvt->GetAgentAreaMask() : NavMesh::AllAreas,
+                               mvt && mvt->CanFly() ? NavAgentType::Flying : NavAgentType::Ground))
     return false;
   mvtPos = hit.position;
   return true;
@@ -223,7 +224,9 @@ Vec3 MovementManager::GetRandomMovablePosition(Vec3 origin, float range, const U
   NavMeshHit hit;
   const MovementManager* mgr = Instance.get();
   Vec3 clear;
-  if (mgr && NavMesh::SamplePosition(candidate, hit, range, areaMask) &&
+  const UnitMovement* mvt = unit.MovementComp.get();
+  const NavAgentType type = mvt && mvt->CanFly() ? NavAgentType::Flying : NavAgentType::Ground;
+  if (mgr && NavMesh::SamplePosition(candidate, hit, range, areaMask, type) &&
       mgr->IsDestinationClear(hit.position, unit, clear))
     return clear;
   return unit.transform().position();
