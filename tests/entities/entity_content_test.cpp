@@ -1,0 +1,119 @@
+// The shipped unit and building templates, and a content map in which a mixed group is ordered
+// to one point.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "entity_fixture.h"
+#include "game/content_check.h"
+#include "platform/content/content.h"
+
+namespace rts {
+namespace {
+
+class EntityContentTest : public testing::MatchFixture {
+ protected:
+  void SetUp() override {
+    UnitManager::allUnits.clear();
+    content = LoadGameContent(RTS_SOURCE_DIR "/content");
+    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
+  }
+  ~EntityContentTest() override {
+    scene.reset();
+    UnitManager::allUnits.clear();
+  }
+  void Load(const char* map) {
+    ASSERT_TRUE(content->Populate(*scene, map));
+    Step();
+  }
+  std::unique_ptr<Content> content;
+};
+
+TEST_F(EntityContentTest, TheTemplatesCarryTheirDesignerValues) {
+  const Unit* worker = content->FindTemplate("worker")->GetComponent<Unit>();
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(worker->GetCode(), "worker");
+  EXPECT_EQ(worker->GetCategory(), "worker");
+  EXPECT_EQ(worker->GetPopulationSlots(), 1);
+  EXPECT_EQ(worker->animator.get(), content->FindTemplate("worker")->Find("Model")->GetComponent<Animator>());
+  const GameObject* soldier = content->FindTemplate("soldier");
+  EXPECT_EQ(soldier->GetComponent<UnitAttack>()->rangeTypeCode, "melee");
+  EXPECT_TRUE(soldier->GetComponent<UnitHealth>()->IsDamageAnimationEnabled());
+  const Building* capital = content->FindTemplate("capital")->GetComponent<Building>();
+  EXPECT_TRUE(capital->PlacedByDefault());
+  EXPECT_EQ(capital->addPopulation, 10);
+  EXPECT_EQ(content->FindTemplate("capital")->GetComponent<BuildingHealth>()->builtStates.size(), 2u);
+  EXPECT_EQ(content->FindTemplate("house")->GetComponent<Building>()->GetRadius(), 2.5f);
+}
+
+TEST_F(EntityContentTest, ABadFieldInAUnitFileIsReportedWithFileAndField) {
+  Content bad;
+  EXPECT_FALSE(bad.LoadTexts(
+      {{"content/units/broken.json",
+        R"({"kind": "template", "components": [{"type": "Unit", "populationSlots": "two"},
+            {"type": "UnitHealth"}, {"type": "UnitMovement"}, {"type": "NavMeshAgent"}]})"}},
+      GameTypes()));
+  ASSERT_FALSE(bad.errors().empty());
+  EXPECT_EQ(bad.errors()[0],
+            "content/units/broken.json: /components/0/populationSlots: expected a whole number, "
+            "got \"two\"");
+}
+
+TEST_F(EntityContentTest, TwentyUnitsOfTwoKindsEndOnRingsAroundThePointFacingIt) {
+  Load("proving_ground");
+  GameManager& gm = *GameManager::Instance;
+  FactionManager& player = *gm.Factions[0].FactionMgr;
+  ASSERT_EQ(player.Units.size(), 20u);
+  EXPECT_EQ(player.Buildings.size(), 2u);
+  EXPECT_EQ(gm.Factions[0].maxPopulation, 25);  // 10 + capital 10 + house 5
+
+  const Vec3 point{0, 0, 10};
+  const std::vector<Ref<Unit>> units = player.Units;
+  MovementManager::Instance->Move(units, point, 0, nullptr, InputMode::movement);
+  std::set<std::pair<int, int>> spots;
+  std::vector<Vec3> goals;
+  for (const Ref<Unit>& u : units) {
+    ASSERT_TRUE(u->MovementComp->IsMoving()) << u->gameObject().name();
+    const Vec3 g = u->MovementComp->navAgent->destination();
+    goals.push_back(g);
+    spots.insert({static_cast<int>(std::lround(g.x * 100)), static_cast<int>(std::lround(g.z * 100))});
+  }
+  EXPECT_EQ(spots.size(), units.size());  // no two share a spot
+
+  Step(30 * 30);  // 30 s
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const Unit& u = *units[i];
+    SCOPED_TRACE(u.gameObject().name());
+    EXPECT_FALSE(u.MovementComp->IsMoving());
+    EXPECT_EQ(u.animator->currentStateHash(), AnimatorHash("Idle"));
+    const Vec3 at = u.transform().position();
+    // Neighbouring ring spots are closer than two agent radii, so the crowd keeps some units
+    // from the exact spot; each ends near its own.
+    EXPECT_LT(DistanceXZ(at, goals[i]), 1.5f);
+    Vec3 toPoint = point - at;
+    toPoint.y = 0;
+    if (glm::length(toPoint) > 0.3f)
+      EXPECT_GT(glm::dot(u.transform().forward(), glm::normalize(toPoint)), 0.9f);
+  }
+}
+
+TEST_F(EntityContentTest, AUnitOrderedOntoABuildingTakesTheNearestFreeSpotAroundIt) {
+  Load("proving_ground");
+  Step(5);  // the buildings carve the mesh
+  Unit& u = *GameManager::Instance->Factions[0].FactionMgr->Units[0];
+  const Vec3 house = scene->Find("House")->transform().position();
+  MovementManager& mvt = *MovementManager::Instance;
+  mvt.Move(u, house, 0, nullptr, InputMode::movement);
+  ASSERT_TRUE(u.MovementComp->IsMoving());
+  const Vec3 goal = u.MovementComp->navAgent->destination();
+  // The first ring with a free spot, searched as the order does, and its spot nearest the unit.
+  const float a = u.MovementComp->GetAgentRadius();
+  std::vector<Vec3> ring;
+  for (float r = 0; ring.empty(); r += a) ring = mvt.CircleFormation(house, r, u);
+  const Vec3 expected = ring[MovementManager::GetClosestPosID(ring, u.transform().position())];
+  EXPECT_LT(DistanceXZ(goal, expected), 1e-3f);
+  EXPECT_GT(DistanceXZ(goal, house), 2.0f);  // outside the house's footprint
+}
+
+}  // namespace
+}  // namespace rts
