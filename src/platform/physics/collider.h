@@ -21,6 +21,14 @@ struct Fresh {
   Fresh& operator=(const Fresh&) { return *this; }
 };
 
+/// An index into an engine table that starts at -1 (none) in every copy.
+struct FreshIndex {
+  int value = -1;
+  FreshIndex() = default;
+  FreshIndex(const FreshIndex&) {}
+  FreshIndex& operator=(const FreshIndex&) { return *this; }
+};
+
 /// Base of every collider. Colliders report trigger contacts (OnTriggerEnter/OnTriggerExit on
 /// the components of both objects) when at least one of the two is a trigger and at least one is
 /// attached to a Rigidbody; two static colliders never report anything.
