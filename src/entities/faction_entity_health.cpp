@@ -16,6 +16,8 @@ void FactionEntityHealth::Awake() { factionEntity = GetComponent<FactionEntity>(
 void FactionEntityHealth::AddHealthLocal(int value, FactionEntity* source) {
   if (value < 0 && !takeDamage) return;
   CurrHealth += value;
+  // A dead entity's health rests at zero: a later blow is reported but goes no lower.
+  if (isDead && CurrHealth < 0) CurrHealth = 0;
   if (CurrHealth >= maxHealth) OnMaxHealthReached(value, source);
   if (CurrHealth > 0 || isDead)
     OnHealthUpdated(value, source);

@@ -29,7 +29,8 @@ void UnitHealth::OnHealthUpdated(int value, FactionEntity* source) {
   Unit* u = unit.get();
   if (CustomEvents* bus = CustomEvents::instance.get())
     bus->OnUnitHealthUpdated(u, static_cast<float>(value), source);
-  if (value >= 0 || !u) return;
+  // A dead unit hears of later blows but no longer reacts to them.
+  if (value >= 0 || !u || isDead) return;
 
   u->SetAnimState(UnitAnimState::takingDamage);
   if (stopMovingOnDamage)

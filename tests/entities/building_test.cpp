@@ -148,7 +148,7 @@ TEST_F(BuildingTest, ConstructionStatesAdvanceInclusivelyAndRetreatStrictly) {
   for (const auto& s : steps) {
     if (s.change != 0) b.HealthComp->AddHealth(s.change, nullptr);
     else b.HealthComp->CheckState(true);
-    SCOPED_TRACE(testing::Message() << "health " << b.HealthComp->CurrHealth);
+    SCOPED_TRACE(::testing::Message() << "health " << b.HealthComp->CurrHealth);
     EXPECT_EQ(smokeObj->activeSelf(), s.smoke);
     EXPECT_EQ(fireObj->activeSelf(), s.fire);
   }

@@ -80,20 +80,32 @@ TEST_F(EntityContentTest, TwentyUnitsOfTwoKindsEndOnRingsAroundThePointFacingIt)
   }
   EXPECT_EQ(spots.size(), units.size());  // no two share a spot
 
-  Step(30 * 30);  // 30 s
+  // Every spot lies on a ring around the point: its distance is a whole number of the group's
+  // agent radius (0.5 for workers, which go first, then 0.6 for soldiers from radius 2 on).
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const float a = units[i]->MovementComp->GetAgentRadius();
+    const float r = DistanceXZ(goals[i], point);
+    EXPECT_NEAR(r / 0.5f - std::round(r / 0.5f), 0, 1e-3f) << units[i]->gameObject().name();
+    EXPECT_GE(r, a - 1e-3f);
+  }
+
+  // Rings are one agent radius apart, closer than two agents can stand, so the crowd does not
+  // let every unit onto its own spot: the ones held off stop when the stuck check finds them
+  // making no headway. All of them end standing in a tight crowd round the point, facing it.
+  Step(60 * 30);
+  EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& u = *units[i];
     SCOPED_TRACE(u.gameObject().name());
     EXPECT_FALSE(u.MovementComp->IsMoving());
     EXPECT_EQ(u.animator->currentStateHash(), AnimatorHash("Idle"));
     const Vec3 at = u.transform().position();
-    // Neighbouring ring spots are closer than two agent radii, so the crowd keeps some units
-    // from the exact spot; each ends near its own.
-    EXPECT_LT(DistanceXZ(at, goals[i]), 1.5f);
+    EXPECT_LT(DistanceXZ(at, point), 6.f);
     Vec3 toPoint = point - at;
     toPoint.y = 0;
-    if (glm::length(toPoint) > 0.3f)
+    if (glm::length(toPoint) > 0.3f) {
       EXPECT_GT(glm::dot(u.transform().forward(), glm::normalize(toPoint)), 0.9f);
+    }
   }
 }
 

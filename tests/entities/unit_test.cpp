@@ -76,7 +76,7 @@ TEST_F(UnitTest, ATapAfterTheWindowIsANewFirstTap) {
   SpawnUnit(*worker, {5, 0, 0}, 0);
   Step();
   a.OnMouseClick();
-  Step(15);  // 0.5 s
+  Step(16);  // just past 0.5 s
   EXPECT_FALSE(a.clickedOnce);
   a.OnMouseClick();
   EXPECT_EQ(selectionMgr->SelectedUnits.size(), 1u);

@@ -2,12 +2,27 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/content/type_registry.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
+#include "platform/nav/navigation.h"
+#include "platform/physics/collider.h"
+#include "platform/terrain.h"
 #include "platform/render.h"
 #include "platform/ui/ui.h"
 
 namespace rts {
 
 void RegisterPlatformTypes(TypeRegistry& registry) {
+  registry.Component<SphereCollider>();
+  registry.Component<BoxCollider>();
+  registry.Component<CapsuleCollider>();
+  registry.Component<TerrainCollider>().Requires<Terrain>();
+  registry.Component<Rigidbody>();
+  registry.Component<Terrain>();
+  registry.Component<NavMeshAgent>();
+  registry.Component<NavMeshObstacle>();
+  registry.Component<NavMeshModifierVolume>();
+  registry.Component<NavMeshSettings>();
   // Rendering
   registry.AssetType<Texture>();
   registry.AssetType<Sprite>();
