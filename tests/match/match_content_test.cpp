@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/content_check.h"
+#include "game/match_report.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
@@ -88,6 +89,36 @@ TEST_F(MatchContentTest, AMapSceneWithTwoSlotsSetsUpAndCountsPeaceTimeDown) {
   EXPECT_EQ(gm->PeaceTime, 0);
   EXPECT_FALSE(gm->InPeaceTime());
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST_F(MatchContentTest, TheMatchReportTellsTheStateAndTheWinner) {
+  ASSERT_TRUE(content.LoadTexts({{"content/factions/humans.json", kHumans},
+                                 {"content/factions/orcs.json", kOrcs},
+                                 {"content/buildings/capital.json", kCapital},
+                                 {"content/maps/duel.json", kMap}},
+                                GameTypes()));
+  SceneManager::Init(&content);
+  ASSERT_TRUE(SceneManager::LoadSceneNow("duel"));
+  MatchReport running;
+  FillMatchReport(*SceneManager::Current(), running);
+  EXPECT_EQ(running.gameState, "Running");
+  EXPECT_EQ(running.winner, "");
+  ASSERT_EQ(running.factions.size(), 2u);
+  EXPECT_EQ(running.factions[1].name, "Player");
+  EXPECT_EQ(running.factions[1].maxPopulation, 10);
+  EXPECT_FALSE(MatchIsOver());
+
+  GameManager::Instance->OnFactionDefeated(0);
+  MatchReport over;
+  FillMatchReport(*SceneManager::Current(), over);
+  EXPECT_EQ(over.gameState, "Over");
+  EXPECT_EQ(over.winner, "Player");
+  EXPECT_TRUE(over.factions[0].lost);
+  EXPECT_TRUE(MatchIsOver());
+
+  MatchReport none;
+  FillMatchReport(Scene("Empty"), none);
+  EXPECT_EQ(none.gameState, "None");
 }
 
 TEST_F(MatchContentTest, LeavingTheGameLoadsTheMainMenu) {
