@@ -140,15 +140,40 @@ TEST_F(MatchContentTest, LeavingTheGameLoadsTheMainMenu) {
   EXPECT_FALSE(CustomEvents::instance);
 }
 
+TEST_F(MatchContentTest, AMapWithoutACapitalOrWithNegativePeaceTimeIsRefused) {
+  const char* map = R"({
+    "kind": "scene",
+    "objects": [{"name": "GameManager", "components": [{
+      "type": "GameManager", "PeaceTime": -5,
+      "Factions": [{"Name": "P", "playerControlled": true}]}]}]
+  })";
+  EXPECT_FALSE(content.LoadTexts({{"content/maps/broken.json", map}}, GameTypes()));
+  EXPECT_EQ(content.errors(),
+            (std::vector<std::string>{
+                "content/maps/broken.json: /objects/0/components/0/PeaceTime: expected seconds of "
+                "0 or more, got -5",
+                "content/maps/broken.json: /objects/0/components/0/Factions/0/CapitalBuilding: "
+                "expected the path of the slot's capital building placed in the scene"}));
+}
+
 TEST_F(MatchContentTest, BadFactionTypeFieldsAreReportedWithFileAndField) {
   EXPECT_FALSE(content.LoadTexts(
+      {{"content/factions/dwarves.json",
+        R"({"kind": "asset", "type": "FactionTypeInfo", "extraBuildings": [null]})"}},
+      GameTypes()));
+  EXPECT_EQ(content.errors(),
+            (std::vector<std::string>{"content/factions/dwarves.json: /extraBuildings/0: expected "
+                                      "the name of a building template"}));
+
+  Content more;
+  EXPECT_FALSE(more.LoadTexts(
       {{"content/factions/elves.json",
         R"({"kind": "asset", "type": "FactionTypeInfo", "Limits": [{"Code": "archer", "MaxAmount": "many"}],
             "capitalBuilding": "nowhere"})"}},
       GameTypes()));
-  ASSERT_EQ(content.errors().size(), 2u) << ::testing::PrintToString(content.errors());
-  EXPECT_THAT(content.errors()[0], ::testing::HasSubstr("content/factions/elves.json"));
-  EXPECT_THAT(content.errors()[0] + content.errors()[1],
+  ASSERT_EQ(more.errors().size(), 2u) << ::testing::PrintToString(more.errors());
+  EXPECT_THAT(more.errors()[0], ::testing::HasSubstr("content/factions/elves.json"));
+  EXPECT_THAT(more.errors()[0] + more.errors()[1],
               ::testing::AllOf(::testing::HasSubstr("/Limits/0/MaxAmount"),
                                ::testing::HasSubstr("/capitalBuilding")));
 }
