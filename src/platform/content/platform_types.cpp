@@ -2,6 +2,8 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/content/type_registry.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/render.h"
 #include "platform/ui/ui.h"
 
@@ -30,6 +32,9 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   registry.Component<Dropdown>().Requires<RectTransform>();
   registry.Component<InputField>().Requires<RectTransform>();
   registry.Component<EventSystem>();
+  // Navigation
+  registry.Component<NavMeshAgent>();
+  registry.Component<NavMeshObstacle>();
 }
 
 }  // namespace rts
