@@ -1,27 +1,17 @@
 #pragma once
-// Plays and stops clips on the audio source an object carries. Interface sounds play on the game
-// manager's general audio source; units play their own movement loops.
+// Plays and stops clips on the audio source a scene object carries. Interface sounds (placement,
+// selection, orders, attack warnings) play on the game manager's GeneralAudioSource.
 #include "platform/audio.h"
 #include "platform/object.h"
 
 namespace rts {
 
 struct AudioManager {
-  /// Stops what the object's source plays, then plays `clip` (looping or once). Nothing happens
-  /// when the object, its source or the clip is missing.
-  static void PlayAudio(GameObject* source, AudioClip* clip, bool loop) {
-    if (!source || !clip) return;
-    AudioSource* audio = source->GetComponent<AudioSource>();
-    if (!audio) return;
-    audio->Stop();
-    audio->clip = clip;
-    audio->loop = loop;
-    audio->Play();
-  }
-  static void StopAudio(GameObject* source) {
-    if (!source) return;
-    if (AudioSource* audio = source->GetComponent<AudioSource>()) audio->Stop();
-  }
+  /// Stops what the object's audio source plays, sets `clip` and the loop flag, and plays.
+  /// Nothing happens when the object, its audio source or the clip is missing.
+  static void PlayAudio(GameObject* source, AudioClip* clip, bool Loop);
+  /// Stops the object's audio source; nothing happens without one.
+  static void StopAudio(GameObject* source);
 };
 
 }  // namespace rts

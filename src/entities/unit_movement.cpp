@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include "combat/unit_attack.h"
 #include "common/audio_manager.h"
@@ -20,6 +22,7 @@
 #include "entities/unit_health.h"
 #include "match/game_manager.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_world.h"
 #include "platform/physics/collider.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -61,9 +64,9 @@ bool UnitMovement::IsDead() const {
 
 Collider* UnitMovement::GetTargetPositionCollider() const { return targetPositionCollider.get(); }
 
-int UnitMovement::GetAgentAreaMask() const {
+std::uint32_t UnitMovement::GetAgentAreaMask() const {
   const NavMeshAgent* agent = navAgent.get();
-  return agent ? agent->areaMask : -1;
+  return agent ? agent->areaMask : kAllNavAreas;
 }
 
 float UnitMovement::GetAgentRadius() const {
@@ -80,6 +83,18 @@ Vec3 UnitMovement::GetGroundPosition() const {
 void UnitMovement::ReloadMvtCheck() {
   mvtCheckTimer = kMvtCheckInterval;
   lastPosition = transform().position();
+  const NavMeshAgent* agent = navAgent.get();
+  lastRemaining = agent ? agent->remainingDistance() : std::numeric_limits<float>::infinity();
+}
+
+bool UnitMovement::MadeNoHeadway() const {
+  if (Distance(transform().position(), lastPosition) <= kStuckDistance) return true;
+  // A unit held off its spot by units standing on theirs walks round them without ever getting
+  // there: it moves, but its path does not get shorter.
+  const NavMeshAgent* agent = navAgent.get();
+  const float remaining = agent ? agent->remainingDistance() : lastRemaining;
+  return std::isfinite(lastRemaining) && std::isfinite(remaining) &&
+         lastRemaining - remaining <= kStuckDistance;
 }
 
 void UnitMovement::UpdateRotationTarget(Vec3 target) {
@@ -90,9 +105,10 @@ void UnitMovement::UpdateRotationTarget(Vec3 target) {
 
 void UnitMovement::CheckPathLocal(Vec3 targetPosition, GameObject* targetObject, Vec3 lookAt,
                                   float stoppingDistance, InputMode targetMode) {
+  pathRequested = false;
   if (NavMeshAgent* agent = navAgent.get()) {
-    agent->SetDestination(targetPosition);
-    agent->isStopped = true;
+    pathRequested = agent->SetDestination(targetPosition);
+    agent->SetStopped(true);
   }
   OnPathComplete(targetPosition, targetObject, lookAt, stoppingDistance, targetMode);
 }
@@ -102,12 +118,10 @@ void UnitMovement::OnPathComplete(Vec3 /*targetPosition*/, GameObject* targetObj
   Unit* u = unit.get();
   NavMeshAgent* agent = navAgent.get();
   if (!u) return;
-  if (!agent || !agent->hasPath() || agent->pathStatus() == NavMeshPathStatus::PathInvalid) {
-    Stop();
-    u->CancelJob(Unit::jobType::all);
-    if (u->FactionID() == GameManager::PlayerFactionID && !u->IsFree())
-      if (GameManager* gm = GameManager::Instance.get())
-        AudioManager::PlayAudio(gm->GeneralAudioSource.get(), invalidMvtPathAudio.get(), false);
+  // The path itself is planned by the crowd in its next step; a destination the agent refused
+  // (no navigable point near it, or the agent is off the mesh) means there is none.
+  if (!agent || !pathRequested) {
+    DropOrder();
     return;
   }
 
@@ -116,7 +130,8 @@ void UnitMovement::OnPathComplete(Vec3 /*targetPosition*/, GameObject* targetObj
   lookAtTarget = lookAt;
   lookAtTransform = targetObject;
   agent->stoppingDistance = stoppingDistance;
-  agent->isStopped = false;
+  agent->ApplyParameters();
+  agent->SetStopped(false);
   DestinationReached = false;
   isMoving = true;
   if (Collider* marker = targetPositionCollider.get())
@@ -127,6 +142,16 @@ void UnitMovement::OnPathComplete(Vec3 /*targetPosition*/, GameObject* targetObj
   u->LockAnimState = false;
   u->SetAnimState(UnitAnimState::moving);
   AudioManager::PlayAudio(&u->gameObject(), mvtAudio.get(), true);
+}
+
+void UnitMovement::DropOrder() {
+  Unit* u = unit.get();
+  if (!u) return;
+  Stop();
+  u->CancelJob(Unit::jobType::all);
+  if (u->FactionID() == GameManager::PlayerFactionID && !u->IsFree())
+    if (GameManager* gm = GameManager::Instance.get())
+      AudioManager::PlayAudio(gm->GeneralAudioSource.get(), invalidMvtPathAudio.get(), false);
 }
 
 void UnitMovement::CancelObsoleteJobs(GameObject* targetObject) {
@@ -156,8 +181,11 @@ void UnitMovement::Stop() {
   if (IsDead() || !isMoving) return;
   isMoving = false;
   NavMeshAgent* agent = navAgent.get();
-  if (agent && gameObject().activeInHierarchy()) agent->isStopped = true;
-  if (agent) agent->avoidancePriority = kStandingAvoidancePriority;
+  if (agent && gameObject().activeInHierarchy()) agent->SetStopped(true);
+  if (agent) {
+    agent->avoidancePriority = kStandingAvoidancePriority;
+    agent->ApplyParameters();
+  }
   if (Unit* u = unit.get()) {
     u->SetAnimState(UnitAnimState::idle);
     AudioManager::StopAudio(&u->gameObject());
@@ -177,23 +205,42 @@ void UnitMovement::Update() {
     return;
   }
   NavMeshAgent* agent = navAgent.get();
-  if (!agent || !agent->hasPath()) {
+  if (!agent) {
     Stop();
     return;
   }
-  if (mvtCheckTimer > 0) mvtCheckTimer -= Time::deltaTime;
-  if (mvtCheckTimer <= 0) {
-    if (Distance(transform().position(), lastPosition) <= kStuckDistance) {
-      Stop();
-      if (Unit* u = unit.get()) u->CancelJob(Unit::jobType::all);
+  if (agent->hasPath() || agent->pathPending()) {
+    if (mvtCheckTimer > 0) mvtCheckTimer -= Time::deltaTime;
+    if (mvtCheckTimer <= 0) {
+      if (MadeNoHeadway()) {
+        Stop();
+        if (Unit* u = unit.get()) u->CancelJob(Unit::jobType::all);
+        ReloadMvtCheck();
+        return;
+      }
       ReloadMvtCheck();
-      return;
     }
-    ReloadMvtCheck();
+    if (!DestinationReached)
+      DestinationReached =
+          Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
+    if (DestinationReached) Stop();
+    return;
   }
-  if (!DestinationReached)
-    DestinationReached = Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
-  if (DestinationReached) Stop();
+  if (agent->pathStatus() == NavPathStatus::PathInvalid) {
+    // The crowd found no way there after all.
+    DropOrder();
+    return;
+  }
+  {
+    // The agent ended its path. It also ends one whose last stretch it cannot cover (the end
+    // lies against a wall, or among units standing on their own spots) once it stops closing in
+    // within a radius of it; on a complete path that counts as arrival.
+    if (!DestinationReached)
+      DestinationReached =
+          agent->pathStatus() == NavPathStatus::PathComplete ||
+          Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
+  }
+  Stop();
 }
 
 void UnitMovement::VisitFields(FieldVisitor& v) {
@@ -216,6 +263,7 @@ void UnitMovement::VisitState(FieldVisitor& v) {
   v("lastMvtTargetMode", lastMvtTargetMode);
   v("mvtCheckTimer", mvtCheckTimer);
   v("lastPosition", lastPosition);
+  v("lastRemaining", lastRemaining);
   v("DestinationReached", DestinationReached);
   v("rotationTarget", rotationTarget);
   v("lookAtTarget", lookAtTarget);

@@ -3,6 +3,8 @@
 // unit goes and calls CheckPathLocal; this component starts the agent, cancels the jobs the new
 // order makes obsolete, switches the animator to moving, detects arrival and getting stuck,
 // and turns the unit to face what it walked to.
+#include <cstdint>
+
 #include "common/input_mode.h"
 #include "platform/audio.h"
 #include "platform/object.h"
@@ -18,7 +20,7 @@ class UnitMovement : public Component {
   RTS_COMPONENT(UnitMovement)
 
  public:
-  /// Seconds between two stuck checks, and the distance a unit must cover in one.
+  /// Seconds between two stuck checks, and the headway a unit must make in one.
   static constexpr float kMvtCheckInterval = 2;
   static constexpr float kStuckDistance = 0.1f;
 
@@ -41,8 +43,11 @@ class UnitMovement : public Component {
   Ref<NavMeshAgent> navAgent;
   bool isMoving = false;
   InputMode lastMvtTargetMode = InputMode::none;  ///< kept for scripts
+  bool pathRequested = false;  ///< the agent accepted the current order's destination
   float mvtCheckTimer = 0;   ///< seconds to the next stuck check
   Vec3 lastPosition{0, 0, 0};  ///< where the unit stood at the last stuck check
+  /// Path left to walk at the last stuck check [metres]; infinite while it was not known.
+  float lastRemaining = 0;
   /// Within stopping distance of the agent's destination. Kept after Stop, so that work
   /// components see that the unit has arrived.
   bool DestinationReached = false;
@@ -58,8 +63,8 @@ class UnitMovement : public Component {
   void SetSpeed(float value) { speed = value; }
   Collider* GetTargetPositionCollider() const;
   AudioClip* GetMvtOrderAudio() const { return mvtOrderAudio.get(); }
-  /// The agent's navigation areas; all areas without an agent.
-  int GetAgentAreaMask() const;
+  /// The agent's navigation areas (bit per area); all areas without an agent.
+  std::uint32_t GetAgentAreaMask() const;
   /// The agent's radius; 0 without an agent.
   float GetAgentRadius() const;
 
@@ -86,6 +91,11 @@ class UnitMovement : public Component {
 
  private:
   bool IsDead() const;
+  /// Since the last stuck check the unit has moved no more than kStuckDistance, or its path
+  /// has not got shorter by more than that.
+  bool MadeNoHeadway() const;
+  /// The order cannot be carried out: stop, drop every job, and tell the player.
+  void DropOrder();
   /// Cancels the jobs that moving to `targetObject` does not continue.
   void CancelObsoleteJobs(GameObject* targetObject);
 };

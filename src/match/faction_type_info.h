@@ -44,6 +44,7 @@ class FactionTypeInfo : public Asset {
     v("extraBuildings", extraBuildings);
     v("Limits", Limits);
   }
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
 }  // namespace rts

@@ -29,6 +29,7 @@
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/time.h"
+#include "platform/ui/graphic.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -336,6 +337,15 @@ void GameManager::VisitFields(FieldVisitor& v) {
   v("GeneralAudioSource", GeneralAudioSource);
 }
 
+void GameManager::CheckContent(std::vector<ContentProblem>& out) const {
+  if (!(PeaceTime >= 0))
+    out.push_back({"/PeaceTime", fmt::format("expected seconds of 0 or more, got {}", PeaceTime)});
+  for (std::size_t i = 0; i < Factions.size(); ++i)
+    if (!Factions[i].CapitalBuilding.IsSet())
+      out.push_back({fmt::format("/Factions/{}/CapitalBuilding", i),
+                     "expected the path of the slot's capital building placed in the scene"});
+}
+
 void GameManager::VisitState(FieldVisitor& v) {
   const std::size_t n = v.BeginArray("Factions", Factions.size());
   Factions.resize(n);
@@ -354,8 +364,21 @@ void GameManager::VisitState(FieldVisitor& v) {
 
 // --- God mode ------------------------------------------------------------------------------
 
-void GodMode::Start() { Enabled = false; }
+void GodMode::Start() {
+  Enabled = false;
+  ShowState();
+}
 
-void GodMode::ToggleGodMode() { Enabled = !Enabled; }
+void GodMode::ToggleGodMode() {
+  Enabled = !Enabled;
+  ShowState();
+}
+
+void GodMode::ShowState() {
+  if (Text* label = ButtonText.get())
+    label->color = Enabled ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+}
+
+void GodMode::VisitFields(FieldVisitor& v) { v("ButtonText", ButtonText); }
 
 }  // namespace rts

@@ -10,6 +10,7 @@ namespace rts {
 
 class CustomEvents;
 class FactionManager;
+class Text;
 class FactionTypeInfo;
 class Border;
 
@@ -122,6 +123,7 @@ class GameManager : public Component {
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  private:
   void SetUp();
@@ -140,8 +142,15 @@ class GodMode : public Component {
  public:
   static inline bool Enabled = false;
 
+  // --- Designer data ---
+  Ref<Text> ButtonText;  ///< the toggle button's label: green while on, red while off
+
   void ToggleGodMode();
   void Start() override;
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  void ShowState();
 };
 
 }  // namespace rts

@@ -27,7 +27,8 @@
 #include "match/custom_events.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
-#include "platform/nav/navigation.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_world.h"
 #include "platform/physics/physics.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -54,6 +55,13 @@ void SetMarkerTrigger(const Unit& unit, bool trigger) {
 float AgentRadius(const Unit& unit) {
   const UnitMovement* mvt = unit.MovementComp.get();
   return mvt ? mvt->GetAgentRadius() : 0.f;
+}
+
+/// Flying units are looked up on the flying mesh, the one their agent walks.
+bool Flies(const Unit& unit) {
+  const UnitMovement* mvt = unit.MovementComp.get();
+  const NavMeshAgent* agent = mvt ? mvt->navAgent.get() : nullptr;
+  return agent && agent->flying;
 }
 
 void RaiseMoveAttempt(Unit& unit) {
@@ -111,11 +119,12 @@ bool MovementManager::IsDestinationClear(Vec3 destination, const Unit& unit, Vec
   // order, and buildings block through the navigation mesh they carve.
   if (!Physics::OverlapSphere(destination, r, mask, QueryTriggerInteraction::Ignore).empty())
     return false;
-  NavMeshHit hit;
-  if (!NavMesh::SamplePosition(destination, hit, r, mvt ? mvt->GetAgentAreaMask() : NavMesh::AllAreas,
-                               mvt && mvt->CanFly() ? NavAgentType::Flying : NavAgentType::Ground))
-    return false;
-  mvtPos = hit.position;
+  const NavWorld* nav = scene() ? scene()->GetSystem<NavWorld>() : nullptr;
+  if (!nav) return false;
+  const std::optional<NavHit> hit =
+      nav->SamplePosition(destination, r, mvt ? mvt->GetAgentAreaMask() : kAllNavAreas, Flies(unit));
+  if (!hit) return false;
+  mvtPos = hit->position;
   return true;
 }
 
@@ -219,16 +228,14 @@ void MovementManager::SortUnitsByDistance(std::vector<Ref<Unit>>& units, Vec3 de
 }
 
 Vec3 MovementManager::GetRandomMovablePosition(Vec3 origin, float range, const Unit& unit,
-                                               int areaMask) {
+                                               std::uint32_t areaMask) {
   const Vec3 candidate = origin + Random::InsideUnitSphere() * range;
-  NavMeshHit hit;
   const MovementManager* mgr = Instance.get();
+  const NavWorld* nav = mgr && mgr->scene() ? mgr->scene()->GetSystem<NavWorld>() : nullptr;
+  if (!nav) return unit.transform().position();
+  const std::optional<NavHit> hit = nav->SamplePosition(candidate, range, areaMask, Flies(unit));
   Vec3 clear;
-  const UnitMovement* mvt = unit.MovementComp.get();
-  const NavAgentType type = mvt && mvt->CanFly() ? NavAgentType::Flying : NavAgentType::Ground;
-  if (mgr && NavMesh::SamplePosition(candidate, hit, range, areaMask, type) &&
-      mgr->IsDestinationClear(hit.position, unit, clear))
-    return clear;
+  if (hit && mgr->IsDestinationClear(hit->position, unit, clear)) return clear;
   return unit.transform().position();
 }
 

@@ -4,6 +4,7 @@
 // circle formation) and giving each unit the free spot nearest to it, ring by ring for groups of
 // mixed types; for attacks it surrounds the target at the attackers' stopping distances. Each
 // unit's movement component then does the navigation.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,7 +104,8 @@ class MovementManager : public Component {
   /// entries keep their places.
   static void SortUnitsByDistance(std::vector<Ref<Unit>>& units, Vec3 destination);
   /// A random free, reachable spot within `range` of `origin`, or the unit's own position.
-  static Vec3 GetRandomMovablePosition(Vec3 origin, float range, const Unit& unit, int areaMask);
+  static Vec3 GetRandomMovablePosition(Vec3 origin, float range, const Unit& unit,
+                                       std::uint32_t areaMask);
 
   void Awake() override;
   void OnDestroy() override;

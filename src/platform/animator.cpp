@@ -323,7 +323,7 @@ void Animator::LateUpdate() {
 
 void Animator::AddStateBehaviour(std::string_view stateName, Component& behaviour) {
   if (!dynamic_cast<StateMachineBehaviour*>(&behaviour)) {
-    Log::Errorf("[Animator]: a {} is not a state behaviour and cannot be told of state \"{}\"",
+    Log::Errorf("[Animator]: {} is not a state behaviour and cannot be told of state \"{}\"",
                 behaviour.TypeName(), stateName);
     return;
   }

@@ -164,8 +164,10 @@ class Animator : public Component {
   Animator(const Animator& other);
 
   // --- Designer data ---
+  /// Set from content; in play change it with SetController, which restarts the graph.
   AssetRef<AnimatorController> controller;
-  AssetRef<AnimatorOverrideController> overrideController;  ///< none: the graph's own clips
+  /// none: the graph's own clips. In play change it with SetOverrideController.
+  AssetRef<AnimatorOverrideController> overrideController;
 
   static constexpr std::uint32_t StringToHash(std::string_view name) { return AnimatorHash(name); }
 

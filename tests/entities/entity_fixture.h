@@ -24,7 +24,7 @@
 #include "platform/audio.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
-#include "platform/nav/navigation.h"
+#include "platform/nav/nav_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/render.h"
@@ -33,6 +33,21 @@
 #include "ui/ui_manager.h"
 
 namespace rts::testing {
+
+/// The navigation mesh of the scene's terrain. (Map scenes will build theirs at load; until then
+/// a test builds it the same way.)
+inline bool BuildNavigation(Scene& s) {
+  const Terrain* terrain = s.FindObjectOfType<Terrain>();
+  if (!terrain) return false;
+  NavWorld& nav = s.GetSystem<NavWorld>() ? *s.GetSystem<NavWorld>()
+                                          : s.AddSystem(std::make_unique<NavWorld>(s));
+  NavBuildInput in;
+  const Vec3 o = terrain->origin();
+  in.minXZ = {o.x, o.z};
+  in.maxXZ = Vec2(o.x, o.z) + terrain->size;
+  in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
+  return nav.Build(in);
+}
 
 struct UnitSpec {
   std::string code = "worker";
@@ -116,7 +131,7 @@ class EntityFixture : public MatchFixture {
     terrain.size = Vec2(size, size);
     terrain.resolution = 9;
     ground.AddComponent<TerrainCollider>();
-    ASSERT_TRUE(NavigationSystem::Of(*scene).Build());
+    ASSERT_TRUE(BuildNavigation(*scene));
   }
 
   /// A unit template: the unit with its health, movement and agent on the root, a selection

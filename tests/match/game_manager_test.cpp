@@ -8,6 +8,7 @@
 #include "match/single_player_manager.h"
 #include "match_fixture.h"
 #include "platform/time.h"
+#include "platform/ui/graphic.h"
 
 namespace rts {
 namespace {
@@ -399,15 +400,27 @@ TEST_F(MenuHandOverTest, MoreMenuFactionsThanSlotsKeepsTheScenesSlots) {
 
 // --- God mode ----------------------------------------------------------------------------------
 
-TEST_F(GameManagerTest, GodModeStartsOffAndToggles) {
+TEST_F(GameManagerTest, GodModeStartsOffAndTogglesWithItsLabelColour) {
   GodMode::Enabled = true;  // left on by an earlier match
-  auto& god = scene->CreateObject("God").AddComponent<GodMode>();
+  GameObject& button = scene->CreateObject("God mode button");
+  auto& label = button.AddComponent<Text>();
+  auto& god = button.AddComponent<GodMode>();
+  god.ButtonText = &label;
   Step();
+  const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
   EXPECT_FALSE(GodMode::Enabled);
+  EXPECT_EQ(label.color, red);
   god.ToggleGodMode();
   EXPECT_TRUE(GodMode::Enabled);
+  EXPECT_EQ(label.color, green);
   god.ToggleGodMode();
   EXPECT_FALSE(GodMode::Enabled);
+  EXPECT_EQ(label.color, red);
+
+  // Without a label the switch still works.
+  auto& bare = scene->CreateObject("Bare").AddComponent<GodMode>();
+  bare.ToggleGodMode();
+  EXPECT_TRUE(GodMode::Enabled);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/content_check.h"
+#include "game/match_report.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
@@ -90,6 +91,36 @@ TEST_F(MatchContentTest, AMapSceneWithTwoSlotsSetsUpAndCountsPeaceTimeDown) {
   EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
+TEST_F(MatchContentTest, TheMatchReportTellsTheStateAndTheWinner) {
+  ASSERT_TRUE(content.LoadTexts({{"content/factions/humans.json", kHumans},
+                                 {"content/factions/orcs.json", kOrcs},
+                                 {"content/buildings/capital.json", kCapital},
+                                 {"content/maps/duel.json", kMap}},
+                                GameTypes()));
+  SceneManager::Init(&content);
+  ASSERT_TRUE(SceneManager::LoadSceneNow("duel"));
+  MatchReport running;
+  FillMatchReport(*SceneManager::Current(), running);
+  EXPECT_EQ(running.gameState, "Running");
+  EXPECT_EQ(running.winner, "");
+  ASSERT_EQ(running.factions.size(), 2u);
+  EXPECT_EQ(running.factions[1].name, "Player");
+  EXPECT_EQ(running.factions[1].maxPopulation, 10);
+  EXPECT_FALSE(MatchIsOver());
+
+  GameManager::Instance->OnFactionDefeated(0);
+  MatchReport over;
+  FillMatchReport(*SceneManager::Current(), over);
+  EXPECT_EQ(over.gameState, "Over");
+  EXPECT_EQ(over.winner, "Player");
+  EXPECT_TRUE(over.factions[0].lost);
+  EXPECT_TRUE(MatchIsOver());
+
+  MatchReport none;
+  FillMatchReport(Scene("Empty"), none);
+  EXPECT_EQ(none.gameState, "None");
+}
+
 TEST_F(MatchContentTest, LeavingTheGameLoadsTheMainMenu) {
   ASSERT_TRUE(content.LoadTexts({{"content/factions/humans.json", kHumans},
                                  {"content/factions/orcs.json", kOrcs},
@@ -109,15 +140,40 @@ TEST_F(MatchContentTest, LeavingTheGameLoadsTheMainMenu) {
   EXPECT_FALSE(CustomEvents::instance);
 }
 
+TEST_F(MatchContentTest, AMapWithoutACapitalOrWithNegativePeaceTimeIsRefused) {
+  const char* map = R"({
+    "kind": "scene",
+    "objects": [{"name": "GameManager", "components": [{
+      "type": "GameManager", "PeaceTime": -5,
+      "Factions": [{"Name": "P", "playerControlled": true}]}]}]
+  })";
+  EXPECT_FALSE(content.LoadTexts({{"content/maps/broken.json", map}}, GameTypes()));
+  EXPECT_EQ(content.errors(),
+            (std::vector<std::string>{
+                "content/maps/broken.json: /objects/0/components/0/PeaceTime: expected seconds of "
+                "0 or more, got -5",
+                "content/maps/broken.json: /objects/0/components/0/Factions/0/CapitalBuilding: "
+                "expected the path of the slot's capital building placed in the scene"}));
+}
+
 TEST_F(MatchContentTest, BadFactionTypeFieldsAreReportedWithFileAndField) {
   EXPECT_FALSE(content.LoadTexts(
+      {{"content/factions/dwarves.json",
+        R"({"kind": "asset", "type": "FactionTypeInfo", "extraBuildings": [null]})"}},
+      GameTypes()));
+  EXPECT_EQ(content.errors(),
+            (std::vector<std::string>{"content/factions/dwarves.json: /extraBuildings/0: expected "
+                                      "the name of a building template"}));
+
+  Content more;
+  EXPECT_FALSE(more.LoadTexts(
       {{"content/factions/elves.json",
         R"({"kind": "asset", "type": "FactionTypeInfo", "Limits": [{"Code": "archer", "MaxAmount": "many"}],
             "capitalBuilding": "nowhere"})"}},
       GameTypes()));
-  ASSERT_EQ(content.errors().size(), 2u) << ::testing::PrintToString(content.errors());
-  EXPECT_THAT(content.errors()[0], ::testing::HasSubstr("content/factions/elves.json"));
-  EXPECT_THAT(content.errors()[0] + content.errors()[1],
+  ASSERT_EQ(more.errors().size(), 2u) << ::testing::PrintToString(more.errors());
+  EXPECT_THAT(more.errors()[0], ::testing::HasSubstr("content/factions/elves.json"));
+  EXPECT_THAT(more.errors()[0] + more.errors()[1],
               ::testing::AllOf(::testing::HasSubstr("/Limits/0/MaxAmount"),
                                ::testing::HasSubstr("/capitalBuilding")));
 }

@@ -144,6 +144,14 @@ class JsonFieldReader final : public FieldVisitor {
       valuePointer_ = f.pointer + "/" + std::to_string(f.element);
       return &(*f.node)[f.element];
     }
+    if (frames_.size() == 1 && f.ignored.contains(std::string(name)) && !readingReserved_) {
+      // A field may not share a name with the keys of the object around it ("type" would read
+      // the component's type name): that is a fault of the code, reported where it shows.
+      ErrorAt(f.pointer, fmt::format("field '{}' of this record clashes with a reserved key; "
+                                     "rename the field in the code",
+                                     name));
+      return nullptr;
+    }
     auto it = f.node->find(std::string(name));
     if (it == f.node->end()) return nullptr;
     f.consumed.insert(std::string(name));
@@ -197,6 +205,10 @@ class JsonFieldReader final : public FieldVisitor {
   std::vector<Frame> frames_;
   std::string valuePointer_;
   std::vector<PendingRef>* refs_;
+
+ public:
+  /// Lets the loader read a reserved key ("enabled") through the usual checks.
+  bool readingReserved_ = false;
 };
 
 class ContentLoader {
@@ -546,7 +558,9 @@ class ContentLoader {
     }
     JsonFieldReader reader(*this, file, c, pointer, &refs, {"type", "enabled"});
     bool enabled = target->enabled();
+    reader.readingReserved_ = true;
     reader.Leaf("enabled", enabled);
+    reader.readingReserved_ = false;
     target->SetEnabled(enabled);
     target->VisitFields(reader);
     reader.Finish(fmt::format("a {}", typeName));

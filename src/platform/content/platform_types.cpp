@@ -4,7 +4,6 @@
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
-#include "platform/nav/navigation.h"
 #include "platform/physics/collider.h"
 #include "platform/terrain.h"
 #include "platform/render.h"
@@ -13,16 +12,13 @@
 namespace rts {
 
 void RegisterPlatformTypes(TypeRegistry& registry) {
+  // Physics and ground
   registry.Component<SphereCollider>();
   registry.Component<BoxCollider>();
   registry.Component<CapsuleCollider>();
   registry.Component<TerrainCollider>().Requires<Terrain>();
   registry.Component<Rigidbody>();
   registry.Component<Terrain>();
-  registry.Component<NavMeshAgent>();
-  registry.Component<NavMeshObstacle>();
-  registry.Component<NavMeshModifierVolume>();
-  registry.Component<NavMeshSettings>();
   // Rendering
   registry.AssetType<Texture>();
   registry.AssetType<Sprite>();
@@ -45,6 +41,9 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   registry.Component<Dropdown>().Requires<RectTransform>();
   registry.Component<InputField>().Requires<RectTransform>();
   registry.Component<EventSystem>();
+  // Navigation
+  registry.Component<NavMeshAgent>();
+  registry.Component<NavMeshObstacle>();
 }
 
 }  // namespace rts

@@ -26,7 +26,7 @@ void Image::SetFillAmount(float amount) {
 Rect Image::DrawnRect() const {
   const RectTransform* r = rectTransform();
   Rect out = r ? r->rect() : Rect{};
-  if (type == ImageType::Filled) out.size.x *= std::clamp(fillAmount, 0.f, 1.f);
+  if (imageType == ImageType::Filled) out.size.x *= std::clamp(fillAmount, 0.f, 1.f);
   return out;
 }
 

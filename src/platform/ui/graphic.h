@@ -50,13 +50,14 @@ class Image : public Graphic {
  public:
   // --- Designer data ---
   AssetRef<Sprite> sprite;  ///< none: a rectangle of `color`
-  ImageType type = ImageType::Simple;
+  /// Not "type": that key names the component in content.
+  ImageType imageType = ImageType::Simple;
   float fillAmount = 1;  ///< [0, 1], Filled only
 
   void VisitFields(FieldVisitor& v) override {
     Graphic::VisitFields(v);
     v("sprite", sprite);
-    v("type", type);
+    v("imageType", imageType);
     v("fillAmount", fillAmount);
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;
