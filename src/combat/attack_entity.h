@@ -19,8 +19,8 @@ class AttackEntity : public Component {
   // --- Designer data ---------------------------------------------------------------------------
   bool isActive = true;  ///< only the active attack of an entity with several runs
   std::string code = "new_attack_code";
-  bool basic = true;     ///< the entity's basic attack
-  int attackPower = 10;  ///< strength estimate for army planning
+  bool basic = true;           ///< the entity's basic attack
+  int attackPower = 10;        ///< strength estimate for army planning
   bool engageAllTypes = true;  ///< any faction entity is a valid target
   bool engageUnits = true;
   bool engageBuildings = true;

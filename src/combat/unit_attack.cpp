@@ -18,11 +18,13 @@ void UnitAttack::Awake() {
 
 void UnitAttack::Start() {
   rangeTypeID = -1;
-  if (AttackManager* mgr = AttackManager::instance.get()) rangeTypeID = mgr->GetRangeTypeID(rangeTypeCode);
+  if (AttackManager* mgr = AttackManager::instance.get())
+    rangeTypeID = mgr->GetRangeTypeID(rangeTypeCode);
   if (rangeTypeID < 0)
-    Log::Error(fmt::format("[Unit Attack]: '{}' names the range type '{}', which the attack "
-                           "manager does not have.",
-                           gameObject().name(), rangeTypeCode));
+    Log::Error(
+        fmt::format("[Unit Attack]: '{}' names the range type '{}', which the attack "
+                    "manager does not have.",
+                    gameObject().name(), rangeTypeCode));
 }
 
 const UnitAttackRange* UnitAttack::RangeType() const {
@@ -47,7 +49,8 @@ bool UnitAttack::IsIdle() const {
 void UnitAttack::SetTarget(FactionEntity& target) {
   Unit* u = unit.get();
   MovementManager* mvtMgr = MovementManager::Instance.get();
-  if (u && mvtMgr) mvtMgr->LaunchAttack(*u, target.gameObject(), MovementManager::AttackModes::None);
+  if (u && mvtMgr)
+    mvtMgr->LaunchAttack(*u, target.gameObject(), MovementManager::AttackModes::None);
 }
 
 void UnitAttack::SetTargetLocal(FactionEntity& target) {

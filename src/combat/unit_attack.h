@@ -16,7 +16,7 @@ class UnitAttack : public AttackEntity {
  public:
   // --- Designer data ---------------------------------------------------------------------------
   std::string rangeTypeCode = "shortrange";  ///< a range type of the attack manager
-  bool moveOnAttack = false;  ///< may attack while moving
+  bool moveOnAttack = false;                 ///< may attack while moving
   float followDistance = 15;  ///< metres a unit target may get away before it is given up
 
   // --- Run-time state --------------------------------------------------------------------------

@@ -55,8 +55,7 @@ int ResourceManager::GetResourceID(const std::string& name) const {
 
 void ResourceManager::AddResource(int factionID, const std::string& name, int amount) {
   const int id = GetResourceID(name);
-  if (id < 0 || factionID < 0 || factionID >= static_cast<int>(FactionResourcesInfo.size()))
-    return;
+  if (id < 0 || factionID < 0 || factionID >= static_cast<int>(FactionResourcesInfo.size())) return;
   auto& types = FactionResourcesInfo[factionID].ResourcesTypes;
   if (id >= static_cast<int>(types.size())) return;
   types[id].Amount += amount;
@@ -73,10 +72,9 @@ int ResourceManager::GetResourceAmount(int factionID, const std::string& name) c
 
 bool ResourceManager::CheckResources(const std::vector<Resources>& required, int factionID) const {
   if (FreeForPlayer(factionID)) return true;
-  const float ratio =
-      factionID >= 0 && factionID < static_cast<int>(FactionResourcesInfo.size())
-          ? FactionResourcesInfo[factionID].resourceNeedRatio
-          : 1.f;
+  const float ratio = factionID >= 0 && factionID < static_cast<int>(FactionResourcesInfo.size())
+                          ? FactionResourcesInfo[factionID].resourceNeedRatio
+                          : 1.f;
   for (const Resources& cost : required)
     if (ratio * static_cast<float>(cost.Amount) >
         static_cast<float>(GetResourceAmount(factionID, cost.Name)))

@@ -52,7 +52,7 @@ class ResourceManager : public Component {
 
   // --- Designer data ---------------------------------------------------------------------------
   std::vector<ResourcesVars> ResourcesInfo;  ///< the match's types; index = resource ID
-  bool AutoCollect = true;  ///< collected units go straight to the stock
+  bool AutoCollect = true;                   ///< collected units go straight to the stock
 
   // --- Run-time state --------------------------------------------------------------------------
   std::vector<FactionResourcesVars> FactionResourcesInfo;  ///< indexed by faction ID

@@ -61,12 +61,14 @@ void Building::Start() {
   }
   Init(factionID);
   if (BuildingPlacer* placer = PlacerComp.get()) placer->PlaceBuilding();
-  if (BuildingHealth* health = HealthComp.get()) health->AddHealthLocal(health->MaxHealth(), nullptr);
+  if (BuildingHealth* health = HealthComp.get())
+    health->AddHealthLocal(health->MaxHealth(), nullptr);
 }
 
 void Building::UpdateAttackComp(AttackEntity* attackEntity) {
   if (attackEntity)
-    Log::Error(fmt::format("[Building]: {} was given an attack that is not a building attack.", _name));
+    Log::Error(
+        fmt::format("[Building]: {} was given an attack that is not a building attack.", _name));
 }
 
 void Building::InitPlacementInstance(int fID) {
@@ -83,7 +85,8 @@ void Building::InitPlacementInstance(int fID) {
 
 void Building::OnBuilt() {
   if (!free)
-    if (GameManager::FactionInfo* slot = Slot(factionID)) slot->UpdateMaxPopulation(addPopulation, true);
+    if (GameManager::FactionInfo* slot = Slot(factionID))
+      slot->UpdateMaxPopulation(addPopulation, true);
   ToggleResourceBonus(true);
 }
 
@@ -93,7 +96,8 @@ void Building::ToggleResourceBonus(bool /*enable*/) {
 }
 
 void Building::RemovePopulationSlots() {
-  if (GameManager::FactionInfo* slot = Slot(factionID)) slot->UpdateMaxPopulation(-addPopulation, true);
+  if (GameManager::FactionInfo* slot = Slot(factionID))
+    slot->UpdateMaxPopulation(-addPopulation, true);
 }
 
 void Building::SendUnitToRallyPoint(Unit& unit) {
@@ -108,6 +112,12 @@ Vec3 Building::GetSpawnPosition() const {
   Vec3 p = spawn ? spawn->transform().position() : transform().position();
   p.y = TerrainManager::SampleHeightAt(p);
   return p;
+}
+
+void Building::CheckContent(std::vector<ContentProblem>& out) const {
+  FactionEntity::CheckContent(out);
+  if (!(radius > 0))
+    out.push_back({"/radius", fmt::format("expected a radius above 0, got {}", radius)});
 }
 
 void Building::VisitFields(FieldVisitor& v) {

@@ -60,18 +60,18 @@ class Building : public FactionEntity {
   int taskPanelCategory = 0;
   std::vector<RequiredBuilding> requiredBuildings;
   std::vector<ResourceManager::Resources> resources;  ///< price
-  float radius = 5;         ///< footprint radius: units sent to it gather on this circle [> 0]
-  int addPopulation = 0;    ///< maximum population added while built
+  float radius = 5;       ///< footprint radius: units sent to it gather on this circle [> 0]
+  int addPopulation = 0;  ///< maximum population added while built
   std::vector<BonusResource> bonusResources;
-  bool placedByDefault = false;  ///< created already built (scene buildings, capitals, upgrades)
+  bool placedByDefault = false;   ///< created already built (scene buildings, capitals, upgrades)
   Ref<GameObject> spawnPosition;  ///< where its units appear
   Ref<GameObject> gotoPosition;   ///< rally-point marker, shown while selected and built
 
   // --- Run-time state --------------------------------------------------------------------------
   bool FactionCapital = false;  ///< set by the game manager
   bool IsBuilt = false;
-  bool Placed = false;          ///< stands on the map (no longer a preview)
-  Ref<GameObject> RallyPoint;   ///< where new units are sent; starts as gotoPosition
+  bool Placed = false;         ///< stands on the map (no longer a preview)
+  Ref<GameObject> RallyPoint;  ///< where new units are sent; starts as gotoPosition
   Ref<BuildingPlacer> PlacerComp;
   Ref<BuildingHealth> HealthComp;
   Ref<NavMeshObstacle> NavObstacle;
@@ -103,6 +103,7 @@ class Building : public FactionEntity {
   void Start() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
 }  // namespace rts

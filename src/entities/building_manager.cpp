@@ -40,8 +40,8 @@ Building* BuildingManager::CreatePlacedInstanceLocal(const Building* buildingTem
   return building;
 }
 
-std::vector<Ref<Building>> BuildingManager::FilterBuildingList(const std::vector<Ref<Building>>& buildings,
-                                                           const std::string& code) {
+std::vector<Ref<Building>> BuildingManager::FilterBuildingList(
+    const std::vector<Ref<Building>>& buildings, const std::string& code) {
   std::vector<Ref<Building>> out;
   for (const Ref<Building>& r : buildings)
     if (Building* b = r.get(); b && b->GetCode() == code) out.push_back(r);
@@ -64,7 +64,8 @@ Building* BuildingManager::GetClosestBuilding(Vec3 pos, const std::vector<std::s
   return best;
 }
 
-Building* BuildingManager::GetClosestBuilding(Vec3 pos, const std::vector<Ref<Building>>& buildings) {
+Building* BuildingManager::GetClosestBuilding(Vec3 pos,
+                                              const std::vector<Ref<Building>>& buildings) {
   Building* best = nullptr;
   float bestDistance = 0;
   for (const Ref<Building>& r : buildings) {

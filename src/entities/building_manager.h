@@ -21,7 +21,8 @@ class BuildingManager : public Component {
   /// first frame; otherwise it stands unfinished at 0 health at once.
   static Building* CreatePlacedInstance(const Building* buildingTemplate, Vec3 placementPosition,
                                         int factionID, bool placedByDefault) {
-    return CreatePlacedInstanceLocal(buildingTemplate, placementPosition, factionID, placedByDefault);
+    return CreatePlacedInstanceLocal(buildingTemplate, placementPosition, factionID,
+                                     placedByDefault);
   }
   /// Null without a template or an active scene.
   static Building* CreatePlacedInstanceLocal(const Building* buildingTemplate,
@@ -31,7 +32,7 @@ class BuildingManager : public Component {
   // Missing (destroyed) entries are skipped.
   /// The buildings with `code`, in list order.
   static std::vector<Ref<Building>> FilterBuildingList(const std::vector<Ref<Building>>& buildings,
-                                                   const std::string& code);
+                                                       const std::string& code);
   /// The nearest building whose code is in `codes`; a later one wins only when strictly nearer.
   static Building* GetClosestBuilding(Vec3 pos, const std::vector<std::string>& codes,
                                       const std::vector<Ref<Building>>& buildings);

@@ -67,8 +67,9 @@ void FactionEntity::Init(int fID) {
   FactionMgr = nullptr;
   GameManager* gm = GameManager::Instance.get();
   if (!gm || fID < 0 || fID >= static_cast<int>(gm->Factions.size())) {
-    Log::Error(fmt::format("[Faction Entity]: '{}' was given faction ID {}, which is not a faction slot.",
-                           _name, fID));
+    Log::Error(
+        fmt::format("[Faction Entity]: '{}' was given faction ID {}, which is not a faction slot.",
+                    _name, fID));
     return;
   }
   FactionMgr = gm->Factions[fID].FactionMgr;
@@ -134,6 +135,26 @@ void FactionEntity::Update() {
     flashTimer -= Time::deltaTime;
   else
     DisableSelectionFlash();
+}
+
+void FactionEntity::CheckContent(std::vector<ContentProblem>& out) const {
+  if (!plane.IsSet())
+    out.push_back({"/plane", "expected a path to the entity's selection plane object (required)"});
+  for (std::size_t i = 0; i < coloredRenderers.size(); ++i) {
+    const ColoredRenderer& entry = coloredRenderers[i];
+    const std::string at = fmt::format("/coloredRenderers/{}", i);
+    const Renderer* r = entry.renderer.get();
+    if (!r) {
+      out.push_back({at + "/renderer", "expected a path to an object with a renderer"});
+      continue;
+    }
+    const int count = static_cast<int>(r->materials().size());
+    if (entry.materialID < 0 || entry.materialID >= count)
+      out.push_back({at + "/materialID",
+                     fmt::format("expected a material index from 0 to {} (the renderer has {} "
+                                 "materials), got {}",
+                                 count - 1, count, entry.materialID)});
+  }
 }
 
 void FactionEntity::VisitFields(FieldVisitor& v) {

@@ -38,8 +38,8 @@ class FactionEntity : public Component {
   };
 
   // --- Designer data ---------------------------------------------------------------------------
-  std::string _name = "entity_name";                ///< display name (HUD, messages, logs)
-  std::string code = "entity_code";                 ///< type code: the key of limits and filters
+  std::string _name = "entity_name";  ///< display name (HUD, messages, logs)
+  std::string code = "entity_code";   ///< type code: the key of limits and filters
   std::string category = "entity_category";
   std::string description = "entity_description";
   AssetRef<Sprite> icon;
@@ -92,9 +92,10 @@ class FactionEntity : public Component {
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
-  RTS_INVOKABLES(FactionEntity,
-                 RTS_INVOKABLE_ENTRY(FactionEntity, "SelectionFlash", &FactionEntity::SelectionFlash))
+  RTS_INVOKABLES(FactionEntity, RTS_INVOKABLE_ENTRY(FactionEntity, "SelectionFlash",
+                                                    &FactionEntity::SelectionFlash))
 
  protected:
   FactionEntity() = default;

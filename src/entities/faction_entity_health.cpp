@@ -6,6 +6,8 @@
 // The zero handler pays the destroy award once (isDead guards it) and starts destruction.
 #include "entities/faction_entity_health.h"
 
+#include <fmt/format.h>
+
 #include "entities/faction_entity.h"
 #include "platform/scene.h"
 
@@ -53,6 +55,15 @@ void FactionEntityHealth::DestroyFactionEntityLocal(bool upgrade) {
     IsDestroyed = true;
   }
   OnEntityDestroyed(upgrade);
+}
+
+void FactionEntityHealth::CheckContent(std::vector<ContentProblem>& out) const {
+  if (maxHealth <= 0)
+    out.push_back(
+        {"/maxHealth", fmt::format("expected a maximum health above 0, got {}", maxHealth)});
+  if (destroyObjectTime < 0)
+    out.push_back({"/destroyObjectTime",
+                   fmt::format("expected seconds of 0 or more, got {}", destroyObjectTime)});
 }
 
 void FactionEntityHealth::VisitFields(FieldVisitor& v) {

@@ -23,14 +23,14 @@ class FactionEntityHealth : public Component {
   bool destroyObject = true;    ///< remove the object on destruction
   float destroyObjectTime = 0;  ///< seconds between destruction and removal [>= 0]
   std::vector<ResourceManager::Resources> destroyAward;  ///< paid to the killer's faction
-  AssetRef<AudioClip> destructionAudio;  ///< played on the destruction effect
+  AssetRef<AudioClip> destructionAudio;                  ///< played on the destruction effect
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<FactionEntity> factionEntity;
   int CurrHealth = 0;
   bool isDead = false;
-  bool IsDestroyed = false;   ///< the object has been scheduled for removal
-  int killerFactionID = -1;   ///< kept for scripts; nothing writes it
+  bool IsDestroyed = false;  ///< the object has been scheduled for removal
+  int killerFactionID = -1;  ///< kept for scripts; nothing writes it
 
   int MaxHealth() const { return maxHealth; }
   bool IsDead() const { return isDead; }
@@ -51,6 +51,7 @@ class FactionEntityHealth : public Component {
   void Awake() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  protected:
   FactionEntityHealth() = default;

@@ -20,7 +20,9 @@ class TerrainManager : public Component {
   /// at most 50 long; 0 when it hits no ground.
   float SampleHeight(Vec3 p) const;
   /// The object's layer is a ground layer.
-  bool IsTerrainTile(const GameObject& obj) const { return GroundTerrainMask.Contains(obj.layer()); }
+  bool IsTerrainTile(const GameObject& obj) const {
+    return GroundTerrainMask.Contains(obj.layer());
+  }
 
   /// SampleHeight on the scene's terrain manager; `p.y` unchanged when there is none.
   static float SampleHeightAt(Vec3 p) {

@@ -7,8 +7,9 @@
 // the jobs it cancels do not flash the unit to idle between two moving states.
 #include "entities/unit.h"
 
-#include <array>
 #include <fmt/format.h>
+
+#include <array>
 
 #include "combat/unit_attack.h"
 #include "entities/building.h"
@@ -19,6 +20,7 @@
 #include "match/faction_manager.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
+#include "platform/physics/collider.h"
 #include "platform/time.h"
 #include "selection/selection_manager.h"
 
@@ -43,6 +45,13 @@ void Unit::Start() {
         animatorOverrideController = unitMgr->DefaultAnimController;
     SetAnimatorOverrideController(animatorOverrideController.get());
     SetAnimState(UnitAnimState::idle);
+  }
+  Rigidbody* body = GetComponent<Rigidbody>();
+  if (!body) {
+    Log::Error(fmt::format("[Unit] The {}'s main object is missing a rigidbody component", _name));
+  } else {
+    body->isKinematic = true;
+    body->useGravity = false;
   }
   doubleClickTimer = 0;
   clickedOnce = false;
@@ -184,6 +193,16 @@ void Unit::SetAnimatorOverrideController(AnimatorOverrideController* set) {
 
 void Unit::ResetAnimatorOverrideController() {
   SetAnimatorOverrideController(animatorOverrideController.get());
+}
+
+void Unit::CheckContent(std::vector<ContentProblem>& out) const {
+  FactionEntity::CheckContent(out);
+  if (populationSlots < 0)
+    out.push_back({"/populationSlots",
+                   fmt::format("expected a population of 0 or more, got {}", populationSlots)});
+  if (!animator.IsSet())
+    out.push_back(
+        {"/animator", "expected a path to the model's object with an Animator (required)"});
 }
 
 void Unit::VisitFields(FieldVisitor& v) {

@@ -32,29 +32,36 @@ class Unit : public FactionEntity {
   RTS_COMPONENT(Unit)
 
  public:
-  enum class jobType : int { attack = 0, building = 1, collecting = 2, healing = 3, converting = 4, all = 5 };
+  enum class jobType : int {
+    attack = 0,
+    building = 1,
+    collecting = 2,
+    healing = 3,
+    converting = 4,
+    all = 5
+  };
 
   /// Seconds in which a second tap counts as a double tap.
   static constexpr float kDoubleClickWindow = 0.5f;
 
   // --- Designer data ---------------------------------------------------------------------------
-  int populationSlots = 1;      ///< population the unit occupies [>= 0]
+  int populationSlots = 1;  ///< population the unit occupies [>= 0]
   bool canBeConverted = true;
-  Ref<Animator> animator;       ///< the model's animator (required)
+  Ref<Animator> animator;  ///< the model's animator (required)
   /// The unit's own animation set; the unit manager's default when none is given.
   AssetRef<AnimatorOverrideController> animatorOverrideController;
 
   // --- Run-time state --------------------------------------------------------------------------
-  Ref<Building> Creator;        ///< new units go to its rally point
-  int LastWorkerPosID = 0;      ///< worker position last taken at a building or resource
-  float doubleClickTimer = 0;   ///< seconds left of the double-tap window
-  bool clickedOnce = false;     ///< the double-tap window is open
+  Ref<Building> Creator;       ///< new units go to its rally point
+  int LastWorkerPosID = 0;     ///< worker position last taken at a building or resource
+  float doubleClickTimer = 0;  ///< seconds left of the double-tap window
+  bool clickedOnce = false;    ///< the double-tap window is open
   UnitAnimState currAnimatorState = UnitAnimState::idle;
   /// While set, SetAnimState is ignored (movement holds it so that job stops do not flash idle).
   bool LockAnimState = false;
   Ref<UnitHealth> HealthComp;
   Ref<UnitMovement> MovementComp;
-  Ref<UnitAttack> AttackComp;   ///< the active attack; replaced by the attack switcher
+  Ref<UnitAttack> AttackComp;  ///< the active attack; replaced by the attack switcher
 
   int GetPopulationSlots() const { return populationSlots; }
   bool CanBeConverted() const { return canBeConverted; }
@@ -96,6 +103,7 @@ class Unit : public FactionEntity {
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
 }  // namespace rts

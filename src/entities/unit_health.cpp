@@ -6,6 +6,8 @@
 // state, stops and drops every job, and UnitDead is raised.
 #include "entities/unit_health.h"
 
+#include <fmt/format.h>
+
 #include "combat/unit_attack.h"
 #include "entities/unit.h"
 #include "entities/unit_movement.h"
@@ -70,6 +72,13 @@ void UnitHealth::OnEntityDestroyed(bool /*upgrade*/) {
   if (mvt) mvt->Stop();
   u->CancelJob(Unit::jobType::all);
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitDead(u);
+}
+
+void UnitHealth::CheckContent(std::vector<ContentProblem>& out) const {
+  FactionEntityHealth::CheckContent(out);
+  if (damageAnimationDuration < 0)
+    out.push_back({"/damageAnimationDuration",
+                   fmt::format("expected seconds of 0 or more, got {}", damageAnimationDuration)});
 }
 
 void UnitHealth::VisitFields(FieldVisitor& v) {

@@ -12,8 +12,8 @@ class UnitHealth : public FactionEntityHealth {
 
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  bool stopMovingOnDamage = false;     ///< taking damage stops the unit
-  bool enableDamageAnimation = false;  ///< taking damage plays the took-damage animation
+  bool stopMovingOnDamage = false;       ///< taking damage stops the unit
+  bool enableDamageAnimation = false;    ///< taking damage plays the took-damage animation
   float damageAnimationDuration = 0.2f;  ///< seconds [>= 0]
 
   // --- Run-time state --------------------------------------------------------------------------
@@ -28,6 +28,7 @@ class UnitHealth : public FactionEntityHealth {
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  protected:
   void OnHealthUpdated(int value, FactionEntity* source) override;

@@ -35,7 +35,8 @@ void UnitManager::OnUnitConverted(Unit* /*converter*/, Unit* converted) {
   if (!converted || !selection || !selection->IsUnitSelected(converted)) return;
   // A selection never mixes factions: the unit stays selected alone when it joined the player or
   // was the only one selected, and leaves the selection otherwise.
-  if (converted->FactionID() == GameManager::PlayerFactionID || selection->SelectedUnits.size() == 1)
+  if (converted->FactionID() == GameManager::PlayerFactionID ||
+      selection->SelectedUnits.size() == 1)
     selection->SelectUnit(*converted, false);
   else
     selection->DeselectUnit(*converted);

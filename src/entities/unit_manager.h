@@ -21,13 +21,13 @@ class UnitManager : public Component {
   static inline std::vector<Ref<Unit>> allUnits;
 
   // --- Designer data ---------------------------------------------------------------------------
-  std::vector<Ref<Unit>> FreeUnits;  ///< the free units placed in the scene (for scripts)
+  std::vector<Ref<Unit>> FreeUnits;          ///< the free units placed in the scene (for scripts)
   Color FreeUnitSelectionColor{0, 0, 0, 1};  ///< selection-plane colour of free units
   AssetRef<AnimatorOverrideController> DefaultAnimController;  ///< for units without their own
 
   /// Creates a unit from `unitTemplate` (a Unit on a template object) at `spawnPosition`.
-  Unit* CreateUnit(const Unit* unitTemplate, Vec3 spawnPosition, int factionID,
-                   Building* createdBy, bool freeUnit) {
+  Unit* CreateUnit(const Unit* unitTemplate, Vec3 spawnPosition, int factionID, Building* createdBy,
+                   bool freeUnit) {
     return CreateUnitLocal(unitTemplate, spawnPosition, factionID, createdBy, freeUnit);
   }
   /// Null without a template. The unit binds its faction before its first frame.

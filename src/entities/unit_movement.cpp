@@ -9,6 +9,8 @@
 // cancelled, so the animator goes from moving to moving without an idle frame in between.
 #include "entities/unit_movement.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,7 +49,8 @@ void UnitMovement::Awake() {
     agent->acceleration = kAgentAcceleration;
     agent->autoBraking = false;
   }
-  if (Collider* marker = targetPositionCollider.get()) marker->gameObject().SetParent(nullptr, true);
+  if (Collider* marker = targetPositionCollider.get())
+    marker->gameObject().SetParent(nullptr, true);
   isMoving = false;
 }
 
@@ -165,7 +168,8 @@ void UnitMovement::CancelObsoleteJobs(GameObject* targetObject) {
   if (FactionEntity* entity = targetObject->GetComponent<FactionEntity>()) {
     if (const UnitAttack* attack = u->AttackComp.get(); attack && attack->Target.get() == entity)
       keep[static_cast<int>(job::attack)] = true;
-    const bool ownFaction = !entity->IsFree() && !u->IsFree() && entity->FactionID() == u->FactionID();
+    const bool ownFaction =
+        !entity->IsFree() && !u->IsFree() && entity->FactionID() == u->FactionID();
     if (entity->Type == FactionEntityTypes::unit && ownFaction)
       keep[static_cast<int>(job::healing)] = true;
   }
@@ -199,7 +203,8 @@ void UnitMovement::Update() {
   if (IsDead()) return;
   if (!isMoving) {
     if (!canIdleRotate || rotationTarget == IdentityQuat()) return;
-    if (GameObject* target = lookAtTransform.get()) UpdateRotationTarget(target->transform().position());
+    if (GameObject* target = lookAtTransform.get())
+      UpdateRotationTarget(target->transform().position());
     transform().SetRotation(glm::slerp(transform().rotation(), rotationTarget,
                                        std::clamp(Time::deltaTime * rotationDamping, 0.f, 1.f)));
     return;
@@ -241,6 +246,14 @@ void UnitMovement::Update() {
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
   }
   Stop();
+}
+
+void UnitMovement::CheckContent(std::vector<ContentProblem>& out) const {
+  if (speed < 0)
+    out.push_back({"/speed", fmt::format("expected a speed of 0 or more, got {}", speed)});
+  if (rotationDamping < 0)
+    out.push_back({"/rotationDamping",
+                   fmt::format("expected a turn rate of 0 or more, got {}", rotationDamping)});
 }
 
 void UnitMovement::VisitFields(FieldVisitor& v) {

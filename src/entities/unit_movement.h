@@ -34,8 +34,8 @@ class UnitMovement : public Component {
   /// A marker kept at the unit's goal, and at its feet while it stands, so that orders see the
   /// spot as taken. Detached from the unit when it is created.
   Ref<Collider> targetPositionCollider;
-  AssetRef<AudioClip> mvtOrderAudio;       ///< order acknowledgement, played by the order
-  AssetRef<AudioClip> mvtAudio;            ///< looping movement sound
+  AssetRef<AudioClip> mvtOrderAudio;        ///< order acknowledgement, played by the order
+  AssetRef<AudioClip> mvtAudio;             ///< looping movement sound
   AssetRef<AudioClip> invalidMvtPathAudio;  ///< played for the player when no path exists
 
   // --- Run-time state --------------------------------------------------------------------------
@@ -44,7 +44,7 @@ class UnitMovement : public Component {
   bool isMoving = false;
   InputMode lastMvtTargetMode = InputMode::none;  ///< kept for scripts
   bool pathRequested = false;  ///< the agent accepted the current order's destination
-  float mvtCheckTimer = 0;   ///< seconds to the next stuck check
+  float mvtCheckTimer = 0;     ///< seconds to the next stuck check
   Vec3 lastPosition{0, 0, 0};  ///< where the unit stood at the last stuck check
   /// Path left to walk at the last stuck check [metres]; infinite while it was not known.
   float lastRemaining = 0;
@@ -88,6 +88,7 @@ class UnitMovement : public Component {
   void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  private:
   bool IsDead() const;

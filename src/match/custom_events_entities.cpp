@@ -58,8 +58,8 @@ void CustomEvents::OnAttackTargetLocked(AttackEntity* attackComp, FactionEntity*
   if (DebugEnabled) {
     const FactionEntity* owner = attackComp->Owner();
     Log::Info(fmt::format("Faction Entity '{}' (Faction ID: {}) just locked attack victim: {}",
-                          owner ? owner->GetName() : std::string(),
-                          owner ? owner->FactionID() : -1, target->GetName()));
+                          owner ? owner->GetName() : std::string(), owner ? owner->FactionID() : -1,
+                          target->GetName()));
   }
   AttackTargetLocked.Raise(attackComp, target);
 }
@@ -81,7 +81,8 @@ void CustomEvents::OnBuildingDestroyed(Building* building) {
 
 void CustomEvents::OnBuildingHealthUpdated(Building* building, float value, FactionEntity* source) {
   if (DebugEnabled)
-    Log::Info(EntityLine("Building", building, fmt::format("health has been updated by: {}", value)));
+    Log::Info(
+        EntityLine("Building", building, fmt::format("health has been updated by: {}", value)));
   BuildingHealthUpdated.Raise(building, value, source);
 }
 

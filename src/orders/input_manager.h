@@ -17,7 +17,7 @@ class InputManager : public Component {
   static inline Ref<InputManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
-  float snapDistance = 0.5f;                ///< world units
+  float snapDistance = 0.5f;                  ///< world units
   std::vector<TemplateRef> spawnablePrefabs;  ///< templates a command may create
 
   // --- Run-time state --------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 // unit leaves the unit where it stands, and the player hears of it as of any failed move.
 #include "orders/movement_manager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -121,8 +123,8 @@ bool MovementManager::IsDestinationClear(Vec3 destination, const Unit& unit, Vec
     return false;
   const NavWorld* nav = scene() ? scene()->GetSystem<NavWorld>() : nullptr;
   if (!nav) return false;
-  const std::optional<NavHit> hit =
-      nav->SamplePosition(destination, r, mvt ? mvt->GetAgentAreaMask() : kAllNavAreas, Flies(unit));
+  const std::optional<NavHit> hit = nav->SamplePosition(
+      destination, r, mvt ? mvt->GetAgentAreaMask() : kAllNavAreas, Flies(unit));
   if (!hit) return false;
   mvtPos = hit->position;
   return true;
@@ -239,7 +241,8 @@ Vec3 MovementManager::GetRandomMovablePosition(Vec3 origin, float range, const U
   return unit.transform().position();
 }
 
-// --- Moving ----------------------------------------------------------------------------------------
+// --- Moving
+// ----------------------------------------------------------------------------------------
 
 void MovementManager::MoveLocal(Unit& unit, Vec3 destination, float circleRadius,
                                 GameObject* targetObj, InputMode targetMode) {
@@ -285,7 +288,8 @@ void MovementManager::MoveLocal(std::span<const Ref<Unit>> units, Vec3 destinati
       if (!unit) continue;
       UnitMovement* mvt = unit->MovementComp.get();
       if (mvt && mvt->CanMove() && !exhausted) {
-        if (spots.empty() && !FillRing(spots, destination, circleRadius, AgentRadius(*unit), *unit)) {
+        if (spots.empty() &&
+            !FillRing(spots, destination, circleRadius, AgentRadius(*unit), *unit)) {
           exhausted = true;
           SetMarkerTrigger(*unit, true);
         } else {
@@ -310,7 +314,8 @@ void MovementManager::MoveLocal(std::span<const Ref<Unit>> units, Vec3 destinati
   }
 }
 
-// --- Attacking -------------------------------------------------------------------------------------
+// --- Attacking
+// -------------------------------------------------------------------------------------
 
 void MovementManager::AttackOrderFeedback(const Unit& unit, GameObject& target) const {
   if (!IsPlayerUnit(unit)) return;
@@ -318,8 +323,8 @@ void MovementManager::AttackOrderFeedback(const Unit& unit, GameObject& target) 
     selection->FlashSelection(&target, false);
   const UnitAttack* attack = unit.AttackComp.get();
   if (GameManager* gm = GameManager::Instance.get())
-    AudioManager::PlayAudio(gm->GeneralAudioSource.get(), attack ? attack->GetOrderAudio() : nullptr,
-                            false);
+    AudioManager::PlayAudio(gm->GeneralAudioSource.get(),
+                            attack ? attack->GetOrderAudio() : nullptr, false);
 }
 
 void MovementManager::LaunchAttackLocal(Unit& unit, GameObject& targetObj, AttackModes attackMode) {
@@ -355,8 +360,8 @@ void MovementManager::LaunchAttackLocal(std::span<const Ref<Unit>> units, GameOb
   std::vector<UnitTypes> groups = SetSelectedUnitsTypes(units, true);
   if (groups.empty() || !target) return;
   const bool targetIsUnit = target->Type == FactionEntityTypes::unit;
-  SortSelectedUnitTypes(targetIsUnit ? UnitSortType::UnitStopDistance : UnitSortType::BuildingStopDistance,
-                        groups);
+  SortSelectedUnitTypes(
+      targetIsUnit ? UnitSortType::UnitStopDistance : UnitSortType::BuildingStopDistance, groups);
 
   const Vec3 targetPos = targetObj.transform().position();
   const bool onAssign = attackMode == AttackModes::Assigned || attackMode == AttackModes::Full;
@@ -413,6 +418,12 @@ void MovementManager::LaunchAttackLocal(std::span<const Ref<Unit>> units, GameOb
       if (IsPlayerUnit(*u)) ShowPlayerMessage("Can't attack with selected unit(s)!");
       break;
     }
+}
+
+void MovementManager::CheckContent(std::vector<ContentProblem>& out) const {
+  if (MvtStoppingDistance < 0)
+    out.push_back({"/MvtStoppingDistance",
+                   fmt::format("expected a distance of 0 or more, got {}", MvtStoppingDistance)});
 }
 
 void MovementManager::VisitFields(FieldVisitor& v) {

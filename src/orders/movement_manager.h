@@ -24,8 +24,8 @@ class MovementManager : public Component {
  public:
   /// One group of units that move or attack together.
   struct UnitTypes {
-    std::string Code;   ///< unit code of the group's first unit
-    float Radius = 0;   ///< agent radius of the group's first unit
+    std::string Code;  ///< unit code of the group's first unit
+    float Radius = 0;  ///< agent radius of the group's first unit
     /// Attack range type of the group's first unit; null without an attack. Compared by
     /// identity: two attacks share a group when they use the very same range type.
     const UnitAttackRange* RangeType = nullptr;
@@ -50,8 +50,8 @@ class MovementManager : public Component {
   static inline Ref<MovementManager> Instance;
 
   // --- Designer data ---------------------------------------------------------------------------
-  LayerMask GroundUnitLayerMask;  ///< layers whose colliders block a spot for ground units
-  LayerMask AirUnitLayerMask;     ///< the same for flying units
+  LayerMask GroundUnitLayerMask;     ///< layers whose colliders block a spot for ground units
+  LayerMask AirUnitLayerMask;        ///< the same for flying units
   float MvtStoppingDistance = 0.1f;  ///< stopping distance handed to every path [metres]
 
   // --- One unit and groups ----------------------------------------------------------------------
@@ -76,7 +76,8 @@ class MovementManager : public Component {
     LaunchAttackLocal(unit, targetObj, attackMode);
   }
   void LaunchAttackLocal(Unit& unit, GameObject& targetObj, AttackModes attackMode);
-  void LaunchAttack(std::span<const Ref<Unit>> units, GameObject& targetObj, AttackModes attackMode) {
+  void LaunchAttack(std::span<const Ref<Unit>> units, GameObject& targetObj,
+                    AttackModes attackMode) {
     LaunchAttackLocal(units, targetObj, attackMode);
   }
   void LaunchAttackLocal(std::span<const Ref<Unit>> units, GameObject& targetObj,
@@ -110,6 +111,7 @@ class MovementManager : public Component {
   void Awake() override;
   void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  private:
   /// Refills `spots` ring by ring from `circleRadius` (enlarged by `step` after each ring) until

@@ -45,7 +45,8 @@ void SelectionManager::SelectUnit(Unit& unit, bool add) {
   }
   if (add) {
     if (!SelectedUnits.empty())
-      if (const Unit* first = SelectedUnits.front().get(); first && first->FactionID() != unit.FactionID())
+      if (const Unit* first = SelectedUnits.front().get();
+          first && first->FactionID() != unit.FactionID())
         return;
     // A unit is listed once, also when a double tap reaches the unit that was tapped.
     if (selected) return;

@@ -24,7 +24,7 @@ class SelectionManager : public Component {
   float FlashTime = 1;                     ///< seconds an order target flashes
   Color FriendlyFlashColor{0, 1, 0, 1};
   Color EnemyFlashColor{1, 0, 0, 1};
-  float FlashRepeatTime = 0.2f;            ///< seconds per flash toggle
+  float FlashRepeatTime = 0.2f;  ///< seconds per flash toggle
 
   // --- Run-time state --------------------------------------------------------------------------
   bool MultipleSelectionKeyDown = false;  ///< held: selection adds instead of replacing

@@ -20,9 +20,9 @@ class UIManager : public Component {
   float PlayerMessageReload = 3;  ///< seconds a player message stays [> 0]
 
   // --- Run-time state --------------------------------------------------------------------------
-  std::string PlayerMessage;       ///< the line's text; empty while hidden
+  std::string PlayerMessage;  ///< the line's text; empty while hidden
   bool PlayerMessageShown = false;
-  float PlayerMessageTimer = 0;    ///< seconds left for the current message
+  float PlayerMessageTimer = 0;  ///< seconds left for the current message
 
   /// Shows `text`, replacing any current message and restarting its time. The type does not
   /// change how the line looks.

@@ -26,7 +26,8 @@ class BuildingTest : public testing::EntityFixture {
   }
   GameManager::FactionInfo& Slot(int id) { return GameManager::Instance->Factions[id]; }
   Building& Place(Vec3 at, int faction, bool byDefault = false) {
-    return *BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(), at, faction, byDefault);
+    return *BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(), at, faction,
+                                                  byDefault);
   }
   GameObject* house = nullptr;
 };
@@ -143,11 +144,13 @@ TEST_F(BuildingTest, ConstructionStatesAdvanceInclusivelyAndRetreatStrictly) {
   // repairing to 30 is not above 30 and changes nothing; 31 leaves fire; 60 keeps smoke;
   // 61 leaves it.
   const Case steps[] = {{-39, false, false}, {-1, true, false}, {-30, false, true},
-                        {+0, false, true},   {+1, true, false},  {+29, true, false},
+                        {+0, false, true},   {+1, true, false}, {+29, true, false},
                         {+1, false, false}};
   for (const auto& s : steps) {
-    if (s.change != 0) b.HealthComp->AddHealth(s.change, nullptr);
-    else b.HealthComp->CheckState(true);
+    if (s.change != 0)
+      b.HealthComp->AddHealth(s.change, nullptr);
+    else
+      b.HealthComp->CheckState(true);
     SCOPED_TRACE(::testing::Message() << "health " << b.HealthComp->CurrHealth);
     EXPECT_EQ(smokeObj->activeSelf(), s.smoke);
     EXPECT_EQ(fireObj->activeSelf(), s.fire);
@@ -155,8 +158,9 @@ TEST_F(BuildingTest, ConstructionStatesAdvanceInclusivelyAndRetreatStrictly) {
 }
 
 TEST_F(BuildingTest, ACapitalsDestructionDefeatsItsFactionButItsUpgradeDoesNot) {
-  auto& gm = StartMatchWithCapitals(
-      {{"Player", true, {-20, 0, -20}}, {"North", false, {20, 0, 20}}, {"South", false, {20, 0, -20}}});
+  auto& gm = StartMatchWithCapitals({{"Player", true, {-20, 0, -20}},
+                                     {"North", false, {20, 0, 20}},
+                                     {"South", false, {20, 0, -20}}});
   Step();
   Building& north = *Slot(1).CapitalBuilding->GetComponent<Building>();
   Building& south = *Slot(2).CapitalBuilding->GetComponent<Building>();

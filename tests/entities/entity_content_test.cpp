@@ -36,28 +36,50 @@ TEST_F(EntityContentTest, TheTemplatesCarryTheirDesignerValues) {
   EXPECT_EQ(worker->GetCode(), "worker");
   EXPECT_EQ(worker->GetCategory(), "worker");
   EXPECT_EQ(worker->GetPopulationSlots(), 1);
-  EXPECT_EQ(worker->animator.get(), content->FindTemplate("worker")->Find("Model")->GetComponent<Animator>());
+  EXPECT_EQ(worker->animator.get(),
+            content->FindTemplate("worker")->Find("Model")->GetComponent<Animator>());
   const GameObject* soldier = content->FindTemplate("soldier");
   EXPECT_EQ(soldier->GetComponent<UnitAttack>()->rangeTypeCode, "melee");
   EXPECT_TRUE(soldier->GetComponent<UnitHealth>()->IsDamageAnimationEnabled());
   const Building* capital = content->FindTemplate("capital")->GetComponent<Building>();
   EXPECT_TRUE(capital->PlacedByDefault());
   EXPECT_EQ(capital->addPopulation, 10);
-  EXPECT_EQ(content->FindTemplate("capital")->GetComponent<BuildingHealth>()->builtStates.size(), 2u);
+  EXPECT_EQ(content->FindTemplate("capital")->GetComponent<BuildingHealth>()->builtStates.size(),
+            2u);
   EXPECT_EQ(content->FindTemplate("house")->GetComponent<Building>()->GetRadius(), 2.5f);
 }
 
-TEST_F(EntityContentTest, ABadFieldInAUnitFileIsReportedWithFileAndField) {
-  Content bad;
-  EXPECT_FALSE(bad.LoadTexts(
-      {{"content/units/broken.json",
-        R"({"kind": "template", "components": [{"type": "Unit", "populationSlots": "two"},
-            {"type": "UnitHealth"}, {"type": "UnitMovement"}, {"type": "NavMeshAgent"}]})"}},
-      GameTypes()));
-  ASSERT_FALSE(bad.errors().empty());
-  EXPECT_EQ(bad.errors()[0],
-            "content/units/broken.json: /components/0/populationSlots: expected a whole number, "
-            "got \"two\"");
+TEST_F(EntityContentTest, BadUnitAndBuildingDataIsReportedWithFileFieldAndExpectation) {
+  struct Case {
+    const char* unit;
+    const char* error;
+    const char* health = "";
+  };
+  const Case cases[] = {
+      {R"({"type": "Unit", "plane": "Plane", "animator": "Plane", "populationSlots": "two"})",
+       "/components/0/populationSlots: expected a whole number, got \"two\""},
+      {R"({"type": "Unit", "animator": "Plane"})",
+       "/components/0/plane: expected a path to the entity's selection plane object (required)"},
+      {R"({"type": "Unit", "plane": "Plane", "animator": "Plane",
+           "coloredRenderers": [{"renderer": "Plane", "materialID": 3}]})",
+       "/components/0/coloredRenderers/0/materialID: expected a material index from 0 to 0 (the "
+       "renderer has 1 materials), got 3"},
+      {R"({"type": "Unit", "plane": "Plane", "animator": "Plane"})",
+       "/components/1/maxHealth: expected a maximum health above 0, got 0", R"(, "maxHealth": 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Content bad;
+    const std::string text = std::string(R"({"kind": "template", "components": [)") + c.unit +
+                             R"(, {"type": "UnitHealth")" + c.health +
+                             R"(}, {"type": "UnitMovement"},
+        {"type": "NavMeshAgent"}],
+        "children": [{"name": "Plane", "components": [
+          {"type": "MeshRenderer", "materials": [{}]}, {"type": "Animator"}]}]})";
+    EXPECT_FALSE(bad.LoadTexts({{"content/units/broken.json", text}}, GameTypes()));
+    ASSERT_FALSE(bad.errors().empty());
+    EXPECT_EQ(bad.errors()[0], std::string("content/units/broken.json: ") + c.error);
+  }
 }
 
 TEST_F(EntityContentTest, TwentyUnitsOfTwoKindsEndOnRingsAroundThePointFacingIt) {
@@ -77,7 +99,8 @@ TEST_F(EntityContentTest, TwentyUnitsOfTwoKindsEndOnRingsAroundThePointFacingIt)
     ASSERT_TRUE(u->MovementComp->IsMoving()) << u->gameObject().name();
     const Vec3 g = u->MovementComp->navAgent->destination();
     goals.push_back(g);
-    spots.insert({static_cast<int>(std::lround(g.x * 100)), static_cast<int>(std::lround(g.z * 100))});
+    spots.insert(
+        {static_cast<int>(std::lround(g.x * 100)), static_cast<int>(std::lround(g.z * 100))});
   }
   EXPECT_EQ(spots.size(), units.size());  // no two share a spot
 

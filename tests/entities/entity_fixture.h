@@ -51,8 +51,8 @@ inline bool BuildNavigation(Scene& s) {
 
 struct UnitSpec {
   std::string code = "worker";
-  float radius = 0.5f;     ///< agent radius
-  bool movement = true;    ///< UnitMovement and a navigation agent
+  float radius = 0.5f;   ///< agent radius
+  bool movement = true;  ///< UnitMovement and a navigation agent
   bool attack = false;
   std::string rangeType = "melee";
   int population = 1;
@@ -208,7 +208,8 @@ class EntityFixture : public MatchFixture {
     health.maxHealth = spec.maxHealth;
     root->AddComponent<BuildingPlacer>();
     root->AddComponent<BoxCollider>().SetSize(Vec3(spec.radius * 2, 3, spec.radius * 2));
-    if (spec.obstacle) root->AddComponent<NavMeshObstacle>().size = Vec3(spec.radius * 2, 3, spec.radius * 2);
+    if (spec.obstacle)
+      root->AddComponent<NavMeshObstacle>().size = Vec3(spec.radius * 2, 3, spec.radius * 2);
     templates.push_back(std::move(root));
     return *templates.back();
   }
@@ -262,10 +263,14 @@ class EntityFixture : public MatchFixture {
   void MakeAnimatorController() {
     controller = std::make_unique<AnimatorController>();
     controller->name = "unit_controller";
-    const char* states[][2] = {{"Idle", "IsIdle"},         {"Building", "IsBuilding"},
-                               {"Collecting", "IsCollecting"}, {"Moving", "IsMoving"},
-                               {"Attacking", "IsAttacking"}, {"Healing", "IsHealing"},
-                               {"Converting", "IsConverting"}, {"TookDamage", "TookDamage"},
+    const char* states[][2] = {{"Idle", "IsIdle"},
+                               {"Building", "IsBuilding"},
+                               {"Collecting", "IsCollecting"},
+                               {"Moving", "IsMoving"},
+                               {"Attacking", "IsAttacking"},
+                               {"Healing", "IsHealing"},
+                               {"Converting", "IsConverting"},
+                               {"TookDamage", "TookDamage"},
                                {"Dead", "IsDead"}};
     for (auto& [state, parameter] : states) {
       controller->parameters.push_back({parameter, false});

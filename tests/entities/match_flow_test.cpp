@@ -22,7 +22,8 @@ class MatchFlowTest : public testing::EntityFixture {
       const Vec3 base = gm->Factions[f].CapitalPos;
       SpawnUnit(*soldier, base + Vec3(6, 0, 0), f);
       SpawnUnit(*soldier, base + Vec3(-6, 0, 0), f);
-      BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(), base + Vec3(0, 0, 8), f, true);
+      BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(), base + Vec3(0, 0, 8),
+                                            f, true);
     }
     Step();
   }

@@ -90,6 +90,41 @@ TEST_F(UnitMovementTest, MovingToAnotherTargetCancelsTheAttack) {
   EXPECT_FALSE(u.AttackComp->Target);
 }
 
+TEST_F(UnitMovementTest, ANewUnitGoesToItsCreatorsRallyPointOnlyWhenItHasOne) {
+  GameObject& barracks = BuildingTemplate({.code = "barracks", .radius = 2, .rallyPoint = true});
+  GameObject& hut = BuildingTemplate({.code = "hut", .radius = 2});
+  Building& withRally =
+      *BuildingManager::CreatePlacedInstance(barracks.GetComponent<Building>(), {0, 0, 0}, 0, true);
+  Building& without =
+      *BuildingManager::CreatePlacedInstance(hut.GetComponent<Building>(), {15, 0, 0}, 0, true);
+  Step();
+  EXPECT_FALSE(without.RallyPoint);
+  Unit& sent = SpawnUnit(*worker, withRally.GetSpawnPosition(), 0, &withRally);
+  Unit& kept = SpawnUnit(*worker, without.GetSpawnPosition(), 0, &without);
+  Step();
+  EXPECT_TRUE(sent.MovementComp->IsMoving());
+  EXPECT_FALSE(kept.MovementComp->IsMoving());
+  Step(120);
+  EXPECT_LT(DistanceXZ(sent.transform().position(), withRally.RallyPoint->transform().position()),
+            0.3f);
+  EXPECT_FALSE(withRally.RallyPoint->activeSelf());  // the marker shows only while selected
+}
+
+TEST_F(UnitMovementTest, AnIdleUnitThatEngagesWhenAttackedStrikesBack) {
+  soldier->GetComponent<UnitAttack>()->engageWhenAttacked = true;
+  Unit& u = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Unit& busy = SpawnUnit(*soldier, {3, 0, 0}, 0);
+  Unit& attacker = SpawnUnit(*worker, {0, 0, 8}, 1);
+  Unit& other = SpawnUnit(*worker, {8, 0, 0}, 1);
+  Step();
+  busy.AttackComp->SetTargetLocal(other);
+  u.HealthComp->AddHealth(-5, &attacker);
+  busy.HealthComp->AddHealth(-5, &attacker);
+  EXPECT_EQ(u.AttackComp->Target.get(), &attacker);
+  EXPECT_TRUE(u.MovementComp->IsMoving());
+  EXPECT_EQ(busy.AttackComp->Target.get(), &other);  // busy units keep their fight
+}
+
 TEST_F(UnitMovementTest, AUnitWithTheIdentityRotationTargetDoesNotTurn) {
   Unit& u = SpawnUnit(*worker, {0, 0, 0}, 0);
   Step();

@@ -31,10 +31,10 @@ TEST_F(UnitTest, EachAnimStateSetsExactlyItsFlag) {
   Step();
   EXPECT_EQ(TrueFlags(u), std::vector<std::string>{"IsIdle"});
   const std::pair<UnitAnimState, const char*> cases[] = {
-      {UnitAnimState::building, "IsBuilding"},   {UnitAnimState::collecting, "IsCollecting"},
-      {UnitAnimState::moving, "IsMoving"},       {UnitAnimState::attacking, "IsAttacking"},
-      {UnitAnimState::healing, "IsHealing"},     {UnitAnimState::converting, "IsConverting"},
-      {UnitAnimState::dead, "IsDead"},           {UnitAnimState::idle, "IsIdle"}};
+      {UnitAnimState::building, "IsBuilding"}, {UnitAnimState::collecting, "IsCollecting"},
+      {UnitAnimState::moving, "IsMoving"},     {UnitAnimState::attacking, "IsAttacking"},
+      {UnitAnimState::healing, "IsHealing"},   {UnitAnimState::converting, "IsConverting"},
+      {UnitAnimState::dead, "IsDead"},         {UnitAnimState::idle, "IsIdle"}};
   for (auto [state, flag] : cases) {
     u.SetAnimState(state);
     EXPECT_EQ(TrueFlags(u), std::vector<std::string>{flag});
@@ -60,9 +60,9 @@ TEST_F(UnitTest, WhileLockedTheAnimatorIsLeftAlone) {
 TEST_F(UnitTest, ASecondTapInsideTheWindowSelectsNearbyUnitsOfTheSameType) {
   Unit& tapped = SpawnUnit(*worker, {0, 0, 0}, 0);
   Unit& near = SpawnUnit(*worker, {5, 0, 0}, 0);
-  SpawnUnit(*worker, {30, 0, 0}, 0);       // out of reach
-  SpawnUnit(*soldier, {2, 0, 0}, 0);       // another type
-  SpawnUnit(*worker, {3, 0, 0}, 1);        // another faction
+  SpawnUnit(*worker, {30, 0, 0}, 0);  // out of reach
+  SpawnUnit(*soldier, {2, 0, 0}, 0);  // another type
+  SpawnUnit(*worker, {3, 0, 0}, 1);   // another faction
   Step();
   tapped.OnMouseClick();
   EXPECT_EQ(selectionMgr->SelectedUnits, (std::vector<Ref<Unit>>{&tapped}));
@@ -103,14 +103,14 @@ TEST_F(UnitTest, AConvertedFreeUnitJoinsTheConvertersFactionWithItsCapitalAsCrea
   std::vector<std::string> events;
   static std::vector<std::string>* sink;
   sink = &events;
-  CustomEvents::UnitConverted.Subscribe(+[](Unit* c, Unit* t) {
-    sink->push_back(c->GetCode() + ">" + t->GetCode());
-  });
+  CustomEvents::UnitConverted.Subscribe(
+      +[](Unit* c, Unit* t) { sink->push_back(c->GetCode() + ">" + t->GetCode()); });
   const int popBefore = GameManager::Instance->Factions[0].currentPopulation;
   wanderer.Convert(converter);
   EXPECT_FALSE(wanderer.IsFree());
   EXPECT_EQ(wanderer.FactionID(), 0);
-  EXPECT_EQ(wanderer.Creator.get(), GameManager::Instance->Factions[0].CapitalBuilding->GetComponent<Building>());
+  EXPECT_EQ(wanderer.Creator.get(),
+            GameManager::Instance->Factions[0].CapitalBuilding->GetComponent<Building>());
   EXPECT_EQ(Faction(0).EnemyUnits.size(), 0u);
   EXPECT_EQ(Faction(1).EnemyUnits, (std::vector<Ref<Unit>>{&converter, &wanderer}));
   EXPECT_EQ(Faction(0).Army, (std::vector<Ref<Unit>>{&wanderer}));
@@ -181,7 +181,8 @@ class EliminateAllTest : public testing::EntityFixture {};
 
 TEST_F(EliminateAllTest, TheLastUnitsRemovalDefeatsTheFactionFromInsideTheRegistry) {
   AddServices();
-  auto& gm = StartMatchWithCapitals({{"Player", true, {-20, 0, -20}}, {"North", false, {20, 0, 20}},
+  auto& gm = StartMatchWithCapitals({{"Player", true, {-20, 0, -20}},
+                                     {"North", false, {20, 0, 20}},
                                      {"South", false, {20, 0, -20}}},
                                     DefeatConditions::eliminateAll);
   GameObject& soldierTmpl = UnitTemplate({.code = "soldier", .movement = false});

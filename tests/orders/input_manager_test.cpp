@@ -1,7 +1,8 @@
 // The order vocabulary's scene component takes no part in a match.
+#include "orders/input_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "orders/input_manager.h"
 #include "support/scene_fixture.h"
 
 namespace rts {

@@ -28,12 +28,15 @@ class MovementManagerTest : public testing::EntityFixture {
     AddGround();
     StartMatchWithCapitals({{"Player", true, {-30, 0, -30}}, {"Enemy", false, {30, 0, 30}}});
     worker = &UnitTemplate({.code = "worker", .radius = kA});
-    soldier = &UnitTemplate({.code = "soldier", .radius = kA, .attack = true, .rangeType = "melee"});
+    soldier =
+        &UnitTemplate({.code = "soldier", .radius = kA, .attack = true, .rangeType = "melee"});
     archer = &UnitTemplate({.code = "archer", .radius = kA, .attack = true, .rangeType = "ranged"});
     big = &UnitTemplate({.code = "giant", .radius = 1.0f});
   }
   Vec3 Goal(const Unit& u) { return u.MovementComp->navAgent->destination(); }
-  Vec3 Marker(const Unit& u) { return u.MovementComp->targetPositionCollider->transform().position(); }
+  Vec3 Marker(const Unit& u) {
+    return u.MovementComp->targetPositionCollider->transform().position();
+  }
   std::vector<Ref<Unit>> Refs(std::initializer_list<Unit*> units) {
     return std::vector<Ref<Unit>>(units.begin(), units.end());
   }
@@ -43,7 +46,8 @@ class MovementManagerTest : public testing::EntityFixture {
   GameObject* big = nullptr;
 };
 
-// --- Building blocks -------------------------------------------------------------------------------
+// --- Building blocks
+// -------------------------------------------------------------------------------
 
 TEST_F(MovementManagerTest, TheClosestPositionWinsAndTheEarlierOneOnATie) {
   const std::vector<Vec3> spots{{2, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
@@ -96,8 +100,11 @@ TEST_F(MovementManagerTest, OnlyFourOrMoreGroupsAreSortedAndEqualKeysKeepTheirOr
   MovementManager::SortSelectedUnitTypes(MovementManager::UnitSortType::Radius, three);
   EXPECT_EQ(three[0].Code, "c");
 
-  std::vector<G> five{{"big1", 2, nullptr, {}}, {"big2", 2, nullptr, {}}, {"small", 1, nullptr, {}},
-                      {"big3", 2, nullptr, {}}, {"tiny", 0.5f, nullptr, {}}};
+  std::vector<G> five{{"big1", 2, nullptr, {}},
+                      {"big2", 2, nullptr, {}},
+                      {"small", 1, nullptr, {}},
+                      {"big3", 2, nullptr, {}},
+                      {"tiny", 0.5f, nullptr, {}}};
   MovementManager::SortSelectedUnitTypes(MovementManager::UnitSortType::Radius, five);
   std::vector<std::string> codes;
   for (auto& g : five) codes.push_back(g.Code);
@@ -105,9 +112,10 @@ TEST_F(MovementManagerTest, OnlyFourOrMoreGroupsAreSortedAndEqualKeysKeepTheirOr
 
   const UnitAttackRange* melee = attackMgr->GetRangeType("melee");
   const UnitAttackRange* ranged = attackMgr->GetRangeType("ranged");
-  std::vector<G> byStop{{"r", 0, ranged, {}}, {"m", 0, melee, {}}, {"none", 0, nullptr, {}},
-                        {"r2", 0, ranged, {}}};
-  MovementManager::SortSelectedUnitTypes(MovementManager::UnitSortType::BuildingStopDistance, byStop);
+  std::vector<G> byStop{
+      {"r", 0, ranged, {}}, {"m", 0, melee, {}}, {"none", 0, nullptr, {}}, {"r2", 0, ranged, {}}};
+  MovementManager::SortSelectedUnitTypes(MovementManager::UnitSortType::BuildingStopDistance,
+                                         byStop);
   EXPECT_EQ(byStop[0].Code, "none");
   EXPECT_EQ(byStop[1].Code, "m");
   EXPECT_EQ(byStop[3].Code, "r2");
@@ -133,7 +141,8 @@ TEST_F(MovementManagerTest, UnitsSortByDistanceWithTiesAndMissingEntriesInPlace)
   EXPECT_EQ(units[4].get(), &far);
 }
 
-// --- Moving ------------------------------------------------------------------------------------------
+// --- Moving
+// ------------------------------------------------------------------------------------------
 
 TEST_F(MovementManagerTest, AUnitOrderedToAFreeSpotGoesExactlyThereWithTargetModeNone) {
   Unit& u = SpawnUnit(*worker, {-10, 0, 0}, 0);
