@@ -151,5 +151,22 @@ TEST_F(EntityContentTest, AUnitOrderedOntoABuildingTakesTheNearestFreeSpotAround
   EXPECT_GT(DistanceXZ(goal, house), 2.0f);  // outside the house's footprint
 }
 
+TEST_F(EntityContentTest, TheSameOrderGivesTheSameMatchState) {
+  auto run = [&] {
+    scene = std::make_unique<Scene>("Run");
+    GameManager::ResetStatics();
+    CustomEvents::ResetForTests();
+    UnitManager::allUnits.clear();
+    Random::InitState(7);
+    Load("proving_ground");
+    const std::vector<Ref<Unit>> units = GameManager::Instance->Factions[0].FactionMgr->Units;
+    MovementManager::Instance->Move(units, {5, 0, 5}, 0, nullptr, InputMode::movement);
+    Step(300);
+    return scene->StateHash();
+  };
+  const std::uint64_t first = run();
+  EXPECT_EQ(run(), first);
+}
+
 }  // namespace
 }  // namespace rts
