@@ -157,6 +157,7 @@ Scene::Scene(std::string name) : name_(std::move(name)) {
 }
 
 Scene::~Scene() {
+  unloading_ = true;
   // Every live component hears OnDisable then OnDestroy, in creation order.
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];
@@ -351,7 +352,8 @@ void Scene::Teardown(GameObject& object) {
       if (c.destroyed_) continue;
       c.destroyed_ = true;
       if (c.awoken_) c.OnDestroy();
-      for (auto& s : systems_) s->OnComponentRemoved(c);
+      for (std::size_t si = 0; si < systems_.size(); ++si)
+        systems_[si]->OnComponentRemoved(c);
     }
   for (GameObject* o : subtree) {
     for (auto& c : o->components_) {
@@ -392,7 +394,7 @@ void Scene::DestroyNow(Component& c) {
   DeactivateComponent(c);
   c.destroyed_ = true;
   if (c.awoken_) c.OnDestroy();
-  for (auto& s : systems_) s->OnComponentRemoved(c);
+  for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnComponentRemoved(c);
   if (c.sceneSlot_ < components_.size() && components_[c.sceneSlot_] == &c)
     components_[c.sceneSlot_] = nullptr;
   HandleTable::Release(c.handle_);
@@ -530,7 +532,9 @@ void Scene::Tick(float dt) {
       Component* c = components_[i];
       if (c && c->started_ && c->enabledCalled_) c->FixedUpdate();
     }
-    for (auto& s : systems_) s->FixedStep(Time::fixedDeltaTime);
+    // Index loops here and below: a hook run by a system may add another system.
+    for (std::size_t si = 0; si < systems_.size(); ++si)
+      systems_[si]->FixedStep(Time::fixedDeltaTime);
     Time::inFixedTimeStep = false;
     Time::deltaTime = frameDelta;
   }
@@ -541,7 +545,7 @@ void Scene::Tick(float dt) {
     Component* c = components_[i];
     if (c && c->started_ && c->enabledCalled_) c->Update();
   }
-  for (auto& s : systems_) s->Update(frameDelta);
+  for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->Update(frameDelta);
   n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];

@@ -62,6 +62,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& name() const { return name_; }
+  /// True while the scene is being torn down: engine systems then stop calling game hooks.
+  bool unloading() const { return unloading_; }
 
   /// The scene the free helpers (Instantiate, Destroy, FindObjectOfType) act on.
   static Scene* Active() { return active_; }
@@ -114,6 +116,7 @@ class Scene {
   void Run(float seconds, float dt);
 
   // --- Systems -----------------------------------------------------------------------------
+  /// May be called from any hook, also while the systems are being stepped.
   template <class T>
   T& AddSystem(std::unique_ptr<T> system) {
     T& ref = *system;
@@ -190,6 +193,7 @@ class Scene {
   std::vector<PendingDestroy> destroyQueue_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   /// Objects and components destroyed while hooks may still be on the stack; freed at frame end.
+  bool unloading_ = false;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
 };

@@ -4,12 +4,21 @@
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
+#include "platform/physics/collider.h"
+#include "platform/terrain.h"
 #include "platform/render.h"
 #include "platform/ui/ui.h"
 
 namespace rts {
 
 void RegisterPlatformTypes(TypeRegistry& registry) {
+  // Physics and ground
+  registry.Component<SphereCollider>();
+  registry.Component<BoxCollider>();
+  registry.Component<CapsuleCollider>();
+  registry.Component<TerrainCollider>().Requires<Terrain>();
+  registry.Component<Rigidbody>();
+  registry.Component<Terrain>();
   // Rendering
   registry.AssetType<Texture>();
   registry.AssetType<Sprite>();

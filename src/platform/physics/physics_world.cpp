@@ -1,0 +1,837 @@
+// The collision world.
+//
+// Bullet supplies the broadphase (a dynamic AABB tree), the pair cache and, for trigger contacts,
+// the narrowphase algorithms. Ray casts and sphere overlaps use the broadphase only to find
+// candidates and then run our own exact tests, for two reasons: a broadphase AABB query plus an
+// analytic test costs a fraction of Bullet's contactTest, and the exact semantics are ours to
+// state (a ray that starts inside a shape does not hit it; the ground is solid below its surface).
+//
+// Broadphase groups keep static × static pairs out of the pair cache altogether: a static body
+// (no rigid body) is in group 2 and looks for group 1; a body on a rigid body is in group 1 and
+// looks for both. Everything else about a pair (trigger flags, the layer ignore matrix, two
+// colliders of one rigid body) is decided at each UpdateContacts, so a flag change needs no
+// re-insertion. The pair cache must be refreshed every step (calculateOverlappingPairs) or it
+// keeps pairs that no longer overlap.
+//
+// Height fields use Bullet's default triangulation: the quad between samples (x, z) and
+// (x+1, z+1) is split along the diagonal from (x, z+1) to (x+1, z). Terrain::SampleHeight and the
+// navigation mesh input use the same split, so the three agree on the ground height.
+//
+// Bodies have no dynamics: their owners move them (SetPose), and nothing ever pushes them apart.
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+namespace rts {
+
+namespace {
+
+constexpr std::uint32_t kSlotBits = 20;
+constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr int kGroupRigid = 1;
+constexpr int kGroupStatic = 2;
+
+btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+
+Vec3 ClosestOnSegment(Vec3 p, Vec3 a, Vec3 b) {
+  Vec3 ab = b - a;
+  float len2 = glm::dot(ab, ab);
+  if (len2 < 1e-12f) return a;
+  float t = std::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f);
+  return a + ab * t;
+}
+
+Vec3 ClosestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  // Ericson, Real-Time Collision Detection, 5.1.5.
+  Vec3 ab = b - a, ac = c - a, ap = p - a;
+  float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  Vec3 bp = p - b;
+  float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  Vec3 cp = p - c;
+  float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  float denom = 1.f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+/// Ray against a sphere from outside it; t along a unit direction.
+bool RaySphere(Vec3 o, Vec3 d, Vec3 c, float r, float& t) {
+  Vec3 m = o - c;
+  float cc = glm::dot(m, m) - r * r;
+  if (cc <= 0) return false;  // starts inside
+  float b = glm::dot(m, d);
+  if (b > 0) return false;
+  float disc = b * b - cc;
+  if (disc < 0) return false;
+  t = -b - std::sqrt(disc);
+  return t >= 0;
+}
+
+/// Ray against the side of a finite cylinder around segment a-b.
+bool RayCylinder(Vec3 o, Vec3 d, Vec3 a, Vec3 b, float r, float& t) {
+  Vec3 axis = b - a;
+  float len = glm::length(axis);
+  if (len < 1e-6f) return false;
+  axis /= len;
+  Vec3 m = o - a;
+  Vec3 dPerp = d - axis * glm::dot(d, axis);
+  Vec3 mPerp = m - axis * glm::dot(m, axis);
+  float qa = glm::dot(dPerp, dPerp);
+  if (qa < 1e-12f) return false;  // parallel to the axis: the caps decide
+  float qb = glm::dot(mPerp, dPerp);
+  float qc = glm::dot(mPerp, mPerp) - r * r;
+  float disc = qb * qb - qa * qc;
+  if (disc < 0) return false;
+  float tt = (-qb - std::sqrt(disc)) / qa;
+  if (tt < 0) return false;
+  float s = glm::dot(m + d * tt, axis);
+  if (s < 0 || s > len) return false;
+  t = tt;
+  return true;
+}
+
+/// Heights of a field at local grid coordinates, with the documented diagonal.
+float FieldHeight(const ShapeDesc& s, float gx, float gz) {
+  int maxX = s.samplesX - 1, maxZ = s.samplesZ - 1;
+  gx = std::clamp(gx, 0.f, static_cast<float>(maxX));
+  gz = std::clamp(gz, 0.f, static_cast<float>(maxZ));
+  int x = std::min(static_cast<int>(gx), maxX - 1);
+  int z = std::min(static_cast<int>(gz), maxZ - 1);
+  float fx = gx - x, fz = gz - z;
+  auto h = [&](int i, int j) { return s.heights[static_cast<std::size_t>(j) * s.samplesX + i]; };
+  if (fx + fz <= 1.f) {
+    float h00 = h(x, z);
+    return h00 + fx * (h(x + 1, z) - h00) + fz * (h(x, z + 1) - h00);
+  }
+  float h11 = h(x + 1, z + 1);
+  return h11 + (1 - fx) * (h(x, z + 1) - h11) + (1 - fz) * (h(x + 1, z) - h11);
+}
+
+bool ValidField(const ShapeDesc& s) {
+  return s.samplesX >= 2 && s.samplesZ >= 2 && s.cellSize.x > 0 && s.cellSize.y > 0 &&
+         s.heights.size() == static_cast<std::size_t>(s.samplesX) * s.samplesZ;
+}
+
+}  // namespace
+
+bool Bounds::Contains(Vec3 p) const {
+  Vec3 d = glm::abs(p - center);
+  return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
+}
+
+bool Bounds::Intersects(const Bounds& o) const {
+  Vec3 d = glm::abs(o.center - center);
+  Vec3 e = extents + o.extents;
+  return d.x <= e.x && d.y <= e.y && d.z <= e.z;
+}
+
+Bounds Bounds::FromMinMax(Vec3 mn, Vec3 mx) { return {(mn + mx) * 0.5f, (mx - mn) * 0.5f}; }
+
+struct PhysicsWorld::Body {
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 1;
+  bool live = false;
+  bool inWorld = false;
+  BodyDesc desc;
+
+  // Derived world geometry.
+  Vec3 center{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 half{0, 0, 0};   ///< box half extents
+  float radius = 0;     ///< sphere, capsule
+  Vec3 segA{0, 0, 0}, segB{0, 0, 0};  ///< capsule axis end points
+  Vec3 fieldOrigin{0, 0, 0};          ///< height field corner
+  float fieldMin = 0, fieldMax = 0;
+  Bounds bounds;
+
+  // The dimensions the Bullet shape was made with; a change makes a new shape.
+  Vec3 shapeDims{-1, -1, -1};
+  int shapeAxis = -1;
+  ShapeKind shapeKind = ShapeKind::Sphere;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+};
+
+PhysicsWorld::PhysicsWorld()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(),
+                                                config_.get())) {
+  world_->setForceUpdateAllAabbs(false);
+  bodies_.push_back(nullptr);  // slot 0 is never used, so BodyId 0 means none
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& b : bodies_)
+    if (b && b->inWorld) world_->removeCollisionObject(b->object.get());
+}
+
+PhysicsWorld::Body* PhysicsWorld::Get(BodyId id) {
+  std::uint32_t slot = id & kSlotMask;
+  if (slot == 0 || slot >= bodies_.size()) return nullptr;
+  Body* b = bodies_[slot].get();
+  if (!b || !b->live || (b->generation & 0xFFFu) != (id >> kSlotBits)) return nullptr;
+  return b;
+}
+
+const PhysicsWorld::Body* PhysicsWorld::Get(BodyId id) const {
+  return const_cast<PhysicsWorld*>(this)->Get(id);
+}
+
+bool PhysicsWorld::Valid(BodyId id) const { return Get(id) != nullptr; }
+
+BodyId PhysicsWorld::Add(const BodyDesc& desc) {
+  std::uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    if (bodies_.size() > kSlotMask) return 0;
+    slot = static_cast<std::uint32_t>(bodies_.size());
+    bodies_.push_back(std::make_unique<Body>());
+  }
+  Body& b = *bodies_[slot];
+  b.slot = slot;
+  b.live = true;
+  b.desc = desc;
+  if (b.desc.order == 0) b.desc.order = nextOrder_;
+  nextOrder_ = std::max(nextOrder_, b.desc.order + 1);
+  b.object = std::make_unique<btCollisionObject>();
+  b.object->setUserPointer(&b);
+  b.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  b.shapeDims = Vec3(-1);
+  Rebuild(b);
+  Insert(b);
+  ++liveBodies_;
+  return IdOf(b);
+}
+
+void PhysicsWorld::Remove(BodyId id, std::vector<ContactEvent>* ended) {
+  Body* b = Get(id);
+  if (!b) return;
+  auto it = std::remove_if(contacts_.begin(), contacts_.end(), [&](const Contact& c) {
+    if (c.a != id && c.b != id) return false;
+    if (ended) ended->push_back({c.a, c.b, false});
+    return true;
+  });
+  contacts_.erase(it, contacts_.end());
+  Detach(*b);
+  b->object.reset();
+  b->shape.reset();
+  b->desc.shape.heights = {};
+  b->live = false;
+  ++b->generation;
+  freeSlots_.push_back(id & kSlotMask);
+  --liveBodies_;
+}
+
+void PhysicsWorld::Insert(Body& b) {
+  if (b.inWorld) return;
+  bool rigid = b.desc.rigidbody != 0;
+  world_->addCollisionObject(b.object.get(), rigid ? kGroupRigid : kGroupStatic,
+                             rigid ? (kGroupRigid | kGroupStatic) : kGroupRigid);
+  b.inWorld = true;
+}
+
+void PhysicsWorld::Detach(Body& b) {
+  if (!b.inWorld) return;
+  world_->removeCollisionObject(b.object.get());
+  b.inWorld = false;
+}
+
+void PhysicsWorld::Rebuild(Body& b) {
+  const ShapeDesc& s = b.desc.shape;
+  Vec3 scale = glm::abs(b.desc.scale);
+  Vec3 dims{0, 0, 0};
+  int axis = 0;
+  b.rotation = b.desc.rotation;
+  b.center = b.desc.position + b.desc.rotation * (s.center * b.desc.scale);
+  switch (s.kind) {
+    case ShapeKind::Sphere: {
+      b.radius = std::max(0.f, s.radius) * std::max({scale.x, scale.y, scale.z});
+      dims = Vec3(b.radius, 0, 0);
+      b.bounds = {b.center, Vec3(b.radius)};
+      break;
+    }
+    case ShapeKind::Box: {
+      b.half = glm::max(s.size, Vec3(0)) * 0.5f * scale;
+      dims = b.half;
+      glm::mat3 r = glm::mat3_cast(b.rotation);
+      Vec3 e{0, 0, 0};
+      for (int i = 0; i < 3; ++i) e += glm::abs(r[i]) * b.half[i];
+      b.bounds = {b.center, e};
+      break;
+    }
+    case ShapeKind::Capsule: {
+      axis = std::clamp(s.direction, 0, 2);
+      int o1 = (axis + 1) % 3, o2 = (axis + 2) % 3;
+      b.radius = std::max(0.f, s.radius) * std::max(scale[o1], scale[o2]);
+      float halfSeg = std::max(0.f, s.height * scale[axis] * 0.5f - b.radius);
+      Vec3 local{0, 0, 0};
+      local[axis] = 1;
+      Vec3 dir = b.rotation * local;
+      b.segA = b.center - dir * halfSeg;
+      b.segB = b.center + dir * halfSeg;
+      dims = Vec3(b.radius, halfSeg, 0);
+      b.bounds = Bounds::FromMinMax(glm::min(b.segA, b.segB) - Vec3(b.radius),
+                                    glm::max(b.segA, b.segB) + Vec3(b.radius));
+      break;
+    }
+    case ShapeKind::HeightField: {
+      if (!ValidField(s)) {
+        // The owner reports bad data; the world keeps a flat 2 × 2 field so it stays usable.
+        b.desc.shape.samplesX = b.desc.shape.samplesZ = 2;
+        b.desc.shape.cellSize = Vec2(std::max(s.cellSize.x, 1e-3f), std::max(s.cellSize.y, 1e-3f));
+        b.desc.shape.heights.assign(4, 0.f);
+      }
+      const ShapeDesc& f = b.desc.shape;
+      b.rotation = IdentityQuat();
+      b.fieldOrigin = b.desc.position;
+      auto [mn, mx] = std::minmax_element(f.heights.begin(), f.heights.end());
+      b.fieldMin = *mn;
+      b.fieldMax = *mx;
+      Vec3 size((f.samplesX - 1) * f.cellSize.x, 0, (f.samplesZ - 1) * f.cellSize.y);
+      b.center = b.fieldOrigin + Vec3(size.x * 0.5f, (b.fieldMin + b.fieldMax) * 0.5f, size.z * 0.5f);
+      b.bounds = Bounds::FromMinMax(b.fieldOrigin + Vec3(0, b.fieldMin, 0),
+                                    b.fieldOrigin + Vec3(size.x, b.fieldMax, size.z));
+      // Any change of a field's data makes a new shape: compare nothing, always rebuild.
+      dims = Vec3(-2);
+      break;
+    }
+  }
+
+  bool newShape = !b.shape || b.shapeKind != s.kind || b.shapeAxis != axis || b.shapeDims != dims ||
+                  s.kind == ShapeKind::HeightField;
+  if (newShape) {
+    bool wasIn = b.inWorld;
+    Detach(b);  // pairs cache an algorithm per shape type; start them afresh
+    std::unique_ptr<btCollisionShape> shape;
+    switch (s.kind) {
+      case ShapeKind::Sphere:
+        shape = std::make_unique<btSphereShape>(b.radius);
+        break;
+      case ShapeKind::Box: {
+        shape = std::make_unique<btBoxShape>(ToBt(b.half));
+        break;
+      }
+      case ShapeKind::Capsule: {
+        float cyl = glm::length(b.segB - b.segA);
+        if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(b.radius, cyl);
+        else if (axis == 1) shape = std::make_unique<btCapsuleShape>(b.radius, cyl);
+        else shape = std::make_unique<btCapsuleShapeZ>(b.radius, cyl);
+        break;
+      }
+      case ShapeKind::HeightField: {
+        const ShapeDesc& f = b.desc.shape;
+        auto field = std::make_unique<btHeightfieldTerrainShape>(
+            f.samplesX, f.samplesZ, f.heights.data(), b.fieldMin, b.fieldMax, 1, false);
+        field->setLocalScaling(btVector3(f.cellSize.x, 1, f.cellSize.y));
+        field->buildAccelerator();
+        shape = std::move(field);
+        break;
+      }
+    }
+    b.object->setCollisionShape(shape.get());
+    b.shape = std::move(shape);
+    b.shapeKind = s.kind;
+    b.shapeAxis = axis;
+    b.shapeDims = dims;
+    btTransform t(ToBt(b.rotation), ToBt(b.center));
+    b.object->setWorldTransform(t);
+    if (wasIn || !b.inWorld) Insert(b);
+    return;
+  }
+  btTransform t(ToBt(b.rotation), ToBt(b.center));
+  b.object->setWorldTransform(t);
+  if (b.inWorld) world_->updateSingleAabb(b.object.get());
+}
+
+void PhysicsWorld::SetPose(BodyId id, Vec3 position, Quat rotation, Vec3 scale) {
+  Body* b = Get(id);
+  if (!b) return;
+  if (b->desc.position == position && b->desc.rotation == rotation && b->desc.scale == scale)
+    return;
+  b->desc.position = position;
+  b->desc.rotation = rotation;
+  b->desc.scale = scale;
+  if (b->desc.shape.kind == ShapeKind::HeightField) {
+    // A field only moves: keep its shape and data.
+    const ShapeDesc& f = b->desc.shape;
+    b->fieldOrigin = position;
+    Vec3 size((f.samplesX - 1) * f.cellSize.x, 0, (f.samplesZ - 1) * f.cellSize.y);
+    b->center = position + Vec3(size.x * 0.5f, (b->fieldMin + b->fieldMax) * 0.5f, size.z * 0.5f);
+    b->bounds = Bounds::FromMinMax(position + Vec3(0, b->fieldMin, 0),
+                                   position + Vec3(size.x, b->fieldMax, size.z));
+    b->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(b->center)));
+    if (b->inWorld) world_->updateSingleAabb(b->object.get());
+    return;
+  }
+  Rebuild(*b);
+}
+
+void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
+  Body* b = Get(id);
+  if (!b) return;
+  b->desc.shape = shape;
+  Rebuild(*b);
+}
+
+void PhysicsWorld::SetTrigger(BodyId id, bool trigger) {
+  if (Body* b = Get(id)) b->desc.trigger = trigger;
+}
+
+void PhysicsWorld::SetLayer(BodyId id, int layer) {
+  if (Body* b = Get(id)) b->desc.layer = layer & 31;
+}
+
+void PhysicsWorld::SetRigidbody(BodyId id, std::uint64_t rigidbody) {
+  Body* b = Get(id);
+  if (!b || b->desc.rigidbody == rigidbody) return;
+  bool groupChanges = (b->desc.rigidbody == 0) != (rigidbody == 0);
+  b->desc.rigidbody = rigidbody;
+  if (groupChanges && b->inWorld) {
+    Detach(*b);
+    Insert(*b);
+  }
+}
+
+int PhysicsWorld::Layer(BodyId id) const {
+  const Body* b = Get(id);
+  return b ? LayerOf(*b) : -1;
+}
+bool PhysicsWorld::IsTrigger(BodyId id) const {
+  const Body* b = Get(id);
+  return b && b->desc.trigger;
+}
+void* PhysicsWorld::User(BodyId id) const {
+  const Body* b = Get(id);
+  return b ? b->desc.user : nullptr;
+}
+std::uint64_t PhysicsWorld::Order(BodyId id) const {
+  const Body* b = Get(id);
+  return b ? b->desc.order : 0;
+}
+Bounds PhysicsWorld::GetBounds(BodyId id) const {
+  const Body* b = Get(id);
+  return b ? b->bounds : Bounds{};
+}
+
+int PhysicsWorld::LayerOf(const Body& b) const {
+  return layerOf_ ? (layerOf_(b.desc.user) & 31) : b.desc.layer;
+}
+
+bool PhysicsWorld::Accepts(const Body& b, LayerMask mask, QueryTriggerInteraction triggers) const {
+  if (b.desc.trigger && triggers == QueryTriggerInteraction::Ignore) return false;
+  return mask.Contains(LayerOf(b));
+}
+
+// --- Exact tests ----------------------------------------------------------------------------
+
+namespace {
+
+/// Ray against a height field's upward faces: ground is solid below its surface, so a ray from
+/// below never hits it.
+struct FieldRay : btTriangleCallback {
+  Vec3 origin, dir;
+  float best;
+  Vec3 normal{0, 1, 0};
+  bool hit = false;
+  void processTriangle(btVector3* tri, int, int) override {
+    Vec3 a = FromBt(tri[0]), b = FromBt(tri[1]), c = FromBt(tri[2]);
+    Vec3 e1 = b - a, e2 = c - a;
+    Vec3 n = glm::cross(e1, e2);
+    if (n.y < 0) n = -n;
+    if (glm::dot(n, dir) >= 0) return;
+    Vec3 p = glm::cross(dir, e2);
+    float det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-12f) return;
+    float inv = 1.f / det;
+    Vec3 s = origin - a;
+    float u = glm::dot(s, p) * inv;
+    if (u < 0 || u > 1) return;
+    Vec3 q = glm::cross(s, e1);
+    float v = glm::dot(dir, q) * inv;
+    if (v < 0 || u + v > 1) return;
+    float t = glm::dot(e2, q) * inv;
+    if (t < 0 || t >= best) return;
+    best = t;
+    normal = glm::normalize(n);
+    hit = true;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance, PhysicsHit& hit) const {
+  float t = 0;
+  Vec3 n{0, 0, 0};
+  switch (b.desc.shape.kind) {
+    case ShapeKind::Sphere:
+      if (!RaySphere(o, d, b.center, b.radius, t)) return false;
+      n = glm::normalize(o + d * t - b.center);
+      break;
+    case ShapeKind::Box: {
+      Quat inv = glm::inverse(b.rotation);
+      Vec3 lo = inv * (o - b.center), ld = inv * d;
+      if (std::abs(lo.x) <= b.half.x && std::abs(lo.y) <= b.half.y && std::abs(lo.z) <= b.half.z)
+        return false;  // starts inside
+      float tmin = 0, tmax = std::numeric_limits<float>::max();
+      int axis = -1;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(ld[i]) < 1e-12f) {
+          if (std::abs(lo[i]) > b.half[i]) return false;
+          continue;
+        }
+        float inv_d = 1.f / ld[i];
+        float t1 = (-b.half[i] - lo[i]) * inv_d, t2 = (b.half[i] - lo[i]) * inv_d;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tmin) {
+          tmin = t1;
+          axis = i;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+      }
+      if (axis < 0) return false;
+      t = tmin;
+      Vec3 ln{0, 0, 0};
+      ln[axis] = ld[axis] > 0 ? -1.f : 1.f;
+      n = b.rotation * ln;
+      break;
+    }
+    case ShapeKind::Capsule: {
+      Vec3 closest = ClosestOnSegment(o, b.segA, b.segB);
+      if (glm::dot(o - closest, o - closest) <= b.radius * b.radius) return false;
+      float best = std::numeric_limits<float>::max();
+      float tt;
+      if (RayCylinder(o, d, b.segA, b.segB, b.radius, tt)) best = tt;
+      if (RaySphere(o, d, b.segA, b.radius, tt) && tt < best) best = tt;
+      if (RaySphere(o, d, b.segB, b.radius, tt) && tt < best) best = tt;
+      if (best == std::numeric_limits<float>::max()) return false;
+      t = best;
+      Vec3 p = o + d * t;
+      n = glm::normalize(p - ClosestOnSegment(p, b.segA, b.segB));
+      break;
+    }
+    case ShapeKind::HeightField: {
+      auto* field = static_cast<btHeightfieldTerrainShape*>(b.shape.get());
+      FieldRay cb;
+      cb.origin = o - b.center;  // the shape's local frame: centred, unrotated
+      cb.dir = d;
+      cb.best = maxDistance;
+      field->performRaycast(&cb, ToBt(cb.origin), ToBt(cb.origin + d * maxDistance));
+      if (!cb.hit) return false;
+      t = cb.best;
+      n = cb.normal;
+      break;
+    }
+  }
+  if (t > maxDistance) return false;
+  hit.point = o + d * t;
+  hit.normal = n;
+  hit.distance = t;
+  return true;
+}
+
+bool PhysicsWorld::SphereBody(const Body& b, Vec3 c, float r) const {
+  switch (b.desc.shape.kind) {
+    case ShapeKind::Sphere: {
+      Vec3 d = c - b.center;
+      float rr = r + b.radius;
+      return glm::dot(d, d) <= rr * rr;
+    }
+    case ShapeKind::Box: {
+      Vec3 l = glm::inverse(b.rotation) * (c - b.center);
+      Vec3 q = glm::clamp(l, -b.half, b.half);
+      Vec3 d = l - q;
+      return glm::dot(d, d) <= r * r;
+    }
+    case ShapeKind::Capsule: {
+      Vec3 d = c - ClosestOnSegment(c, b.segA, b.segB);
+      float rr = r + b.radius;
+      return glm::dot(d, d) <= rr * rr;
+    }
+    case ShapeKind::HeightField: {
+      const ShapeDesc& f = b.desc.shape;
+      Vec3 l = c - b.fieldOrigin;
+      float sizeX = (f.samplesX - 1) * f.cellSize.x, sizeZ = (f.samplesZ - 1) * f.cellSize.y;
+      if (l.x < -r || l.z < -r || l.x > sizeX + r || l.z > sizeZ + r) return false;
+      if (l.y - r > b.fieldMax || l.y + r < b.fieldMin) return false;
+      if (l.x >= 0 && l.z >= 0 && l.x <= sizeX && l.z <= sizeZ &&
+          l.y <= FieldHeight(f, l.x / f.cellSize.x, l.z / f.cellSize.y))
+        return true;  // centre below the surface
+      int x0 = std::max(0, static_cast<int>(std::floor((l.x - r) / f.cellSize.x)));
+      int z0 = std::max(0, static_cast<int>(std::floor((l.z - r) / f.cellSize.y)));
+      int x1 = std::min(f.samplesX - 2, static_cast<int>(std::floor((l.x + r) / f.cellSize.x)));
+      int z1 = std::min(f.samplesZ - 2, static_cast<int>(std::floor((l.z + r) / f.cellSize.y)));
+      auto vtx = [&](int i, int j) {
+        return Vec3(i * f.cellSize.x, f.heights[static_cast<std::size_t>(j) * f.samplesX + i],
+                    j * f.cellSize.y);
+      };
+      float r2 = r * r;
+      for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+          Vec3 v00 = vtx(x, z), v10 = vtx(x + 1, z), v01 = vtx(x, z + 1), v11 = vtx(x + 1, z + 1);
+          Vec3 p = ClosestOnTriangle(l, v00, v01, v10);
+          if (glm::dot(l - p, l - p) <= r2) return true;
+          p = ClosestOnTriangle(l, v10, v01, v11);
+          if (glm::dot(l - p, l - p) <= r2) return true;
+        }
+      return false;
+    }
+  }
+  return false;
+}
+
+// --- Queries --------------------------------------------------------------------------------
+
+namespace {
+
+struct RayCandidates : btBroadphaseRayCallback {
+  std::vector<const void*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+    return true;
+  }
+};
+
+struct BoxCandidates : btBroadphaseAabbCallback {
+  std::vector<const void*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+    return true;
+  }
+};
+
+thread_local std::vector<const void*> t_candidates;
+
+void CollectRay(btBroadphaseInterface& bp, Vec3 o, Vec3 d, float len) {
+  t_candidates.clear();
+  RayCandidates cb;
+  cb.out = &t_candidates;
+  for (int i = 0; i < 3; ++i) {
+    cb.m_rayDirectionInverse[i] = d[i] == 0.f ? BT_LARGE_FLOAT : 1.f / d[i];
+    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.f;
+  }
+  cb.m_lambda_max = len;
+  bp.rayTest(ToBt(o), ToBt(o + d * len), cb);
+}
+
+}  // namespace
+
+BodyId PhysicsWorld::IdOf(const Body& b) const {
+  return b.slot | ((b.generation & 0xFFFu) << kSlotBits);
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                           QueryTriggerInteraction triggers, PhysicsHit* out) const {
+  float dl = glm::length(direction);
+  float len = std::min(maxDistance, kMaxRayDistance);
+  if (dl < 1e-12f || !(len > 0)) return false;
+  Vec3 d = direction / dl;
+  CollectRay(*broadphase_, origin, d, len);
+  const Body* best = nullptr;
+  PhysicsHit bestHit;
+  for (const void* p : t_candidates) {
+    const Body& b = *static_cast<const Body*>(p);
+    if (!Accepts(b, mask, triggers)) continue;
+    PhysicsHit h;
+    if (!RayBody(b, origin, d, len, h)) continue;
+    if (!best || h.distance < bestHit.distance ||
+        (h.distance == bestHit.distance && b.desc.order < best->desc.order)) {
+      best = &b;
+      bestHit = h;
+    }
+  }
+  if (!best) return false;
+  if (out) {
+    *out = bestHit;
+    out->body = IdOf(*best);
+  }
+  return true;
+}
+
+void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                              QueryTriggerInteraction triggers, std::vector<PhysicsHit>& out) const {
+  float dl = glm::length(direction);
+  float len = std::min(maxDistance, kMaxRayDistance);
+  if (dl < 1e-12f || !(len > 0)) return;
+  Vec3 d = direction / dl;
+  CollectRay(*broadphase_, origin, d, len);
+  struct Entry {
+    PhysicsHit hit;
+    std::uint64_t order;
+  };
+  std::vector<Entry> found;
+  for (const void* p : t_candidates) {
+    const Body& b = *static_cast<const Body*>(p);
+    if (!Accepts(b, mask, triggers)) continue;
+    PhysicsHit h;
+    if (!RayBody(b, origin, d, len, h)) continue;
+    h.body = IdOf(b);
+    found.push_back({h, b.desc.order});
+  }
+  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+    return a.hit.distance != b.hit.distance ? a.hit.distance < b.hit.distance : a.order < b.order;
+  });
+  for (auto& e : found) out.push_back(e.hit);
+}
+
+void PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask,
+                                 QueryTriggerInteraction triggers, std::vector<BodyId>& out) const {
+  if (!(radius >= 0)) return;
+  t_candidates.clear();
+  BoxCandidates cb;
+  cb.out = &t_candidates;
+  broadphase_->aabbTest(ToBt(center - Vec3(radius)), ToBt(center + Vec3(radius)), cb);
+  std::size_t first = out.size();
+  for (const void* p : t_candidates) {
+    const Body& b = *static_cast<const Body*>(p);
+    if (Accepts(b, mask, triggers) && SphereBody(b, center, radius)) out.push_back(IdOf(b));
+  }
+  // Results are few; an insertion sort by order key avoids a comparator call per element.
+  for (std::size_t i = first + 1; i < out.size(); ++i) {
+    BodyId id = out[i];
+    std::uint64_t key = bodies_[id & kSlotMask]->desc.order;
+    std::size_t j = i;
+    while (j > first && bodies_[out[j - 1] & kSlotMask]->desc.order > key) {
+      out[j] = out[j - 1];
+      --j;
+    }
+    out[j] = id;
+  }
+}
+
+// --- Contacts -------------------------------------------------------------------------------
+
+void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) return;
+  if (ignore) {
+    ignore_[layer1] |= 1u << layer2;
+    ignore_[layer2] |= 1u << layer1;
+  } else {
+    ignore_[layer1] &= ~(1u << layer2);
+    ignore_[layer2] &= ~(1u << layer1);
+  }
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
+  if (layer1 < 0 || layer1 > 31 || layer2 < 0 || layer2 > 31) return false;
+  return (ignore_[layer1] & (1u << layer2)) != 0;
+}
+
+bool PhysicsWorld::Touching(Body& a, Body& b, void* pairPtr) {
+  auto* pair = static_cast<btBroadphasePair*>(pairPtr);
+  auto* o0 = static_cast<btCollisionObject*>(pair->m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<btCollisionObject*>(pair->m_pProxy1->m_clientObject);
+  (void)a;
+  (void)b;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  if (!pair->m_algorithm) {
+    pair->m_algorithm = dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair->m_algorithm) return false;
+  }
+  btManifoldArray manifolds;
+  pair->m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+  btManifoldResult result(&w0, &w1);
+  btDispatcherInfo info;
+  pair->m_algorithm->processCollision(&w0, &w1, info, &result);
+  manifolds.resize(0);
+  pair->m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    for (int j = 0; j < manifolds[i]->getNumContacts(); ++j)
+      if (manifolds[i]->getContactPoint(j).getDistance() < 0) return true;
+  return false;
+}
+
+void PhysicsWorld::UpdateContacts(std::vector<ContactEvent>& out) {
+  broadphase_->calculateOverlappingPairs(dispatcher_.get());
+  btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+  scratch_.clear();
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphasePair& pair = pairs[i];
+    auto* a = static_cast<Body*>(
+        static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+    auto* b = static_cast<Body*>(
+        static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+    if (!a->desc.trigger && !b->desc.trigger) continue;
+    if (a->desc.rigidbody == 0 && b->desc.rigidbody == 0) continue;
+    if (a->desc.rigidbody != 0 && a->desc.rigidbody == b->desc.rigidbody) continue;
+    if (GetIgnoreLayerCollision(LayerOf(*a), LayerOf(*b))) continue;
+    if (!a->bounds.Intersects(b->bounds)) continue;
+    if (!Touching(*a, *b, &pair)) continue;
+    if (b->desc.order < a->desc.order) std::swap(a, b);
+    scratch_.push_back({a->desc.order, b->desc.order, IdOf(*a), IdOf(*b)});
+  }
+  std::sort(scratch_.begin(), scratch_.end());
+  // Exits: in the old set, not in the new one.
+  std::size_t i = 0, j = 0;
+  while (i < contacts_.size()) {
+    if (j < scratch_.size() && scratch_[j] < contacts_[i]) {
+      ++j;
+    } else if (j < scratch_.size() && !(contacts_[i] < scratch_[j])) {
+      ++i;
+      ++j;
+    } else {
+      out.push_back({contacts_[i].a, contacts_[i].b, false});
+      ++i;
+    }
+  }
+  // Enters: in the new set, not in the old one.
+  i = 0;
+  j = 0;
+  while (j < scratch_.size()) {
+    if (i < contacts_.size() && contacts_[i] < scratch_[j]) {
+      ++i;
+    } else if (i < contacts_.size() && !(scratch_[j] < contacts_[i])) {
+      ++i;
+      ++j;
+    } else {
+      out.push_back({scratch_[j].a, scratch_[j].b, true});
+      ++j;
+    }
+  }
+  contacts_.swap(scratch_);
+}
+
+bool PhysicsWorld::InContact(BodyId a, BodyId b) const {
+  const Body* ba = Get(a);
+  const Body* bb = Get(b);
+  if (!ba || !bb) return false;
+  if (bb->desc.order < ba->desc.order) std::swap(ba, bb);
+  Contact key{ba->desc.order, bb->desc.order, 0, 0};
+  return std::binary_search(contacts_.begin(), contacts_.end(), key);
+}
+
+void PhysicsWorld::HashState(std::uint64_t& hash) const {
+  auto mix = [&hash](std::uint64_t v) {
+    hash ^= v + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  };
+  mix(contacts_.size());
+  for (auto& c : contacts_) {
+    mix(c.orderA);
+    mix(c.orderB);
+  }
+}
+
+}  // namespace rts
