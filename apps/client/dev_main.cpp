@@ -5,6 +5,8 @@
 //                  [--one-base]
 //       runs RunClient, the code behind `rts play`, on a small map of shapes and widgets (with
 //       --one-base, half of it, seen from closer).
+//   rts_client_dev --content DIR [--map NAME] [...]
+//       runs RunClient on the game's content (what `rts play` does once it is wired up).
 //   rts_client_dev --renderer-demo [same options] [--crowd N] [--view X,Z,DISTANCE,PITCH,YAW]
 //       drives the renderer directly: terrain, water, N more units to see what many draws cost.
 #include <imgui.h>
@@ -425,11 +427,16 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--renderer-demo") return RunRendererDemo(argc, argv);
   ClientOptions options;
   bool oneBase = false;
+  std::string contentDir, map;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--one-base")
       oneBase = true;
+    else if (a == "--content" && i + 1 < argc)
+      contentDir = next();
+    else if (a == "--map" && i + 1 < argc)
+      map = next();
     else if (a == "--frames" && i + 1 < argc)
       options.frames = std::atol(next());
     else if (a == "--screenshot" && i + 1 < argc)
@@ -447,17 +454,23 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: rts_client_dev [--frames N] [--screenshot FILE.png] [--gles] [--size "
                    "WxH] [--ui-scale S]"
-                   " [--one-base]\n"
+                   " [--one-base] [--content DIR --map NAME]\n"
                    "       rts_client_dev --renderer-demo ... (see the source)\n");
       return 2;
     }
   }
   if (!options.screenshot.empty() && options.frames <= 0) options.frames = 1;
   Log::SetVerbose(true);
-  const auto content = DevContent(oneBase);
+  const auto content = contentDir.empty() ? DevContent(oneBase) : LoadGameContent(contentDir);
   for (const auto& e : content->errors()) std::fprintf(stderr, "%s\n", e.c_str());
   if (!content->errors().empty()) return 1;
   options.content = content.get();
+  if (!contentDir.empty()) {
+    // The game's own content, as `rts play` will load it.
+    options.contentDir = contentDir;
+    options.match.map = map.empty() ? "proving_ground" : map;
+    return RunClient(options);
+  }
   options.match.map = "dev";
   // The map's one image is made here, in a content folder of its own.
   options.contentDir = std::filesystem::temp_directory_path() / "rts_client_dev_content";

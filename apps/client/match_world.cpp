@@ -57,7 +57,10 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
 ViewCamera MatchWorld::View(Vec2) { return camera_.Camera(); }
 
 void MatchWorld::Draw(Renderer& renderer, Vec2) {
-  if (const Scene* s = runner_.scene()) drawer_.Draw(*s, renderer, nullptr);
+  const Scene* s = runner_.scene();
+  if (!s) return;
+  terrain_.Sync(*s, renderer);
+  drawer_.Draw(*s, renderer, terrain_.grid());
 }
 
 void MatchWorld::DrawUi(Vec2 viewport) {
@@ -91,9 +94,9 @@ void MatchWorld::FrameScene() {
   const Vec3 centre = (lo + hi) / 2.f;
   const float radius = std::max(glm::length(Vec2{hi.x - lo.x, hi.z - lo.z}) / 2, 10.f);
   camera_.fieldOfView = 40;
-  // The wider screen side takes the scene; 0.6 of the full fit leaves it filling the view.
+  // The wider screen side takes the scene; 0.85 of the full fit keeps all of it in view.
   camera_.view = {Vec3{centre.x, lo.y, centre.z},
-                  0.6f * radius / std::tan(glm::radians(camera_.fieldOfView) / 2), 55, 0};
+                  0.85f * radius / std::tan(glm::radians(camera_.fieldOfView) / 2), 55, 0};
   camera_.limits = {{lo.x - radius, lo.z - radius}, {hi.x + radius, hi.z + radius}, 6, radius * 4};
 }
 

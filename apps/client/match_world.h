@@ -39,6 +39,7 @@ class MatchWorld : public World {
   MatchRunner runner_;
   OrbitController camera_;
   SceneDrawer drawer_;
+  TerrainView terrain_;
   WidgetDrawer widgets_;
   ImFont* font_ = nullptr;
   std::unique_ptr<TextureCache> textures_;

@@ -6,6 +6,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/terrain.h"
 
 namespace rts::client {
 namespace {
@@ -60,6 +61,75 @@ bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLo
   const auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
   accent = {band, r.ShapeToWorld() * local, color, false, texture};
   return true;
+}
+
+std::uint64_t TerrainKey(const Terrain& t) {
+  // FNV-1a over everything that changes what is drawn.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const HeightField& f = t.heightField();
+  const Vec3 origin = t.origin();
+  mix(&origin, sizeof origin);
+  mix(&f.samplesX, sizeof f.samplesX);
+  mix(&f.samplesZ, sizeof f.samplesZ);
+  mix(&f.cellSize, sizeof f.cellSize);
+  mix(f.heights.data(), f.heights.size() * sizeof(float));
+  mix(&t.hasWater, sizeof t.hasWater);
+  mix(&t.waterLevel, sizeof t.waterLevel);
+  return h;
+}
+
+HeightGrid GridOf(const Terrain& t) {
+  const HeightField& f = t.heightField();
+  HeightGrid g;
+  if (!f.valid()) return g;
+  g.columns = f.samplesX;
+  g.rows = f.samplesZ;
+  g.cellSize = f.cellSize;
+  g.origin = {t.origin().x, t.origin().z};
+  g.base = t.origin().y;
+  g.heights = f.heights;
+  return g;
+}
+
+void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
+  const Terrain* terrain = scene.FindObjectOfType<Terrain>();
+  if (terrain && !terrain->enabled()) terrain = nullptr;
+  if (!terrain || !terrain->heightField().valid()) {
+    if (shown_) {
+      renderer.ClearTerrain();
+      renderer.ClearWater();
+      shown_ = false;
+    }
+    return;
+  }
+  const std::uint64_t key = TerrainKey(*terrain);
+  if (shown_ && key == key_) return;
+  grid_ = GridOf(*terrain);
+  float lowest = 1e30f, highest = -1e30f;
+  for (float h : grid_.heights) {
+    lowest = std::min(lowest, h);
+    highest = std::max(highest, h);
+  }
+  TerrainStyle style;
+  // Sand only where there is water to have a beach; rock on cliffs and on the highest ground.
+  style.waterLevel =
+      terrain->hasWater ? grid_.base + terrain->waterLevel : grid_.base + lowest - 100;
+  style.rockHeight = grid_.base + std::max(lowest + 12, highest - 2);
+  renderer.SetTerrain(grid_, style);
+  if (terrain->hasWater) {
+    const Vec2 min = grid_.origin, max = grid_.origin + terrain->heightField().size();
+    const Vec2 margin{4, 4};  // over the edge, so the shore does not end in a line
+    renderer.SetWater(min - margin, max + margin, grid_.base + terrain->waterLevel,
+                      Color{0.20f, 0.45f, 0.62f, 0.72f});
+  } else {
+    renderer.ClearWater();
+  }
+  key_ = key;
+  shown_ = true;
 }
 
 void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const {

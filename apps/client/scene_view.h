@@ -1,6 +1,7 @@
 #pragma once
 // Draws a scene's render model: every active, enabled MeshRenderer as its simple shape. The
 // drawer reads the model and decides nothing about the game.
+#include <cstdint>
 #include <functional>
 
 #include "client/renderer.h"
@@ -9,6 +10,7 @@ namespace rts {
 class Scene;
 class MeshRenderer;
 class Texture;
+class Terrain;
 }  // namespace rts
 
 namespace rts::client {
@@ -31,6 +33,26 @@ ShapeDrawing Describe(const MeshRenderer& renderer, const TextureLookup& texture
 /// faction colour lives there); false when there is none to show.
 bool DescribeAccent(const MeshRenderer& renderer, ShapeDrawing& accent,
                     const TextureLookup& textures = {});
+
+/// The scene's terrain as the renderer shows it: the first active Terrain's heights, shaded, with
+/// its water. Rebuilt when the terrain or its heights change (a map load, SetHeights).
+class TerrainView {
+ public:
+  /// Brings the renderer's terrain in line with the scene's; cheap when nothing changed.
+  void Sync(const Scene& scene, Renderer& renderer);
+  /// The heights drawn, or null when the scene has no terrain.
+  const HeightGrid* grid() const { return shown_ ? &grid_ : nullptr; }
+
+ private:
+  bool shown_ = false;
+  std::uint64_t key_ = 0;
+  HeightGrid grid_;
+};
+
+/// What the terrain's heights and placement hash to (a change of any of them redraws it).
+std::uint64_t TerrainKey(const Terrain& terrain);
+/// The terrain's heights in world space, as the renderer takes them.
+HeightGrid GridOf(const Terrain& terrain);
 
 class SceneDrawer {
  public:

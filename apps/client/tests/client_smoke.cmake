@@ -1,6 +1,7 @@
 # Runs the client under a virtual display for a few frames, then judges its screenshot: a real
 # picture (many colours, none covering most of it) showing both faction colours.
-#   cmake -DCLIENT=... -DCHECK=... -DOUT=... [-DARGS="..."] [-DEXPECT="r,g,b r,g,b"] -P client_smoke.cmake
+#   cmake -DCLIENT=... -DCHECK=... -DOUT=... [-DARGS="..."] [-DEXPECT="r,g,b r,g,b"]
+#         [-DCHECK_ARGS="..."] -P client_smoke.cmake
 find_program(XVFB_RUN xvfb-run REQUIRED)
 file(REMOVE "${OUT}")
 separate_arguments(client_args UNIX_COMMAND "${ARGS}")
@@ -19,7 +20,8 @@ separate_arguments(colours UNIX_COMMAND "${EXPECT}")
 foreach(colour IN LISTS colours)
   list(APPEND expect_args --expect ${colour})
 endforeach()
-execute_process(COMMAND ${CHECK} ${OUT} ${expect_args} RESULT_VARIABLE check_status)
+separate_arguments(check_args UNIX_COMMAND "${CHECK_ARGS}")
+execute_process(COMMAND ${CHECK} ${OUT} ${expect_args} ${check_args} RESULT_VARIABLE check_status)
 if(NOT check_status EQUAL 0)
   message(FATAL_ERROR "the screenshot ${OUT} does not look right (see above)")
 endif()
