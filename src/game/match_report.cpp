@@ -1,6 +1,7 @@
 #include "game/match_report.h"
 
 #include "match/faction_manager.h"
+#include "platform/physics/physics.h"
 #include "match/game_manager.h"
 
 namespace rts {
@@ -11,8 +12,9 @@ MatchSetupOptions& MatchSetup() {
 }
 
 void AddEngineSystems(Scene& scene) {
-  // Physics and navigation systems join here once they exist.
-  (void)scene;
+  // Physics first, so that its fixed step (and trigger delivery) comes before anything a later
+  // system does; navigation joins once the objects exist (BuildSceneNavigation).
+  PhysicsSystem::Of(scene);
 }
 
 void FillMatchReport(const Scene& scene, MatchReport& report) {
