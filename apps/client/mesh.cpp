@@ -281,10 +281,10 @@ Vec3 HeightGrid::Normal(int column, int row) const {
 
 Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float variation) {
   const Vec3 grass = glm::mix(style.grass, style.grassDry, variation * 0.6f);
-  // Sand fades into grass over half a metre above the beach line.
+  // Sand fades into grass over 0.35 m above the beach line.
   const float aboveWater = height - style.waterLevel;
   Vec3 c = glm::mix(style.sand, grass,
-                    SmoothStep(style.sandHeight, style.sandHeight + 0.5f, aboveWater));
+                    SmoothStep(style.sandHeight, style.sandHeight + 0.35f, aboveWater));
   const float rockiness =
       std::max(SmoothStep(style.rockSlope - 0.12f, style.rockSlope + 0.05f, slope),
                SmoothStep(style.rockHeight - 2, style.rockHeight, height));

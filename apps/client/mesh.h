@@ -65,10 +65,10 @@ struct HeightGrid {
 /// Colours of the ground by height and slope. Heights are world y.
 struct TerrainStyle {
   float waterLevel = 0;
-  float sandHeight = 0.6f;  ///< sand up to this far above the water
+  float sandHeight = 0.25f;  ///< sand up to this far above the water (metres)
   float rockSlope = 0.55f;  ///< 1 - normal.y above which the ground is rock
   float rockHeight = 14;    ///< ground this high is rock whatever the slope
-  Vec3 sand{0.86f, 0.79f, 0.58f};
+  Vec3 sand{0.80f, 0.74f, 0.55f};
   Vec3 grass{0.42f, 0.62f, 0.27f};
   Vec3 grassDry{0.58f, 0.64f, 0.32f};
   Vec3 rock{0.56f, 0.53f, 0.50f};
