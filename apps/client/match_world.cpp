@@ -1,9 +1,11 @@
 #include "client/match_world.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -68,6 +70,27 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   if (!s) return;
   Canvas::SetScreenSize(viewport);
   widgets_.Draw(*s, View(viewport), {viewport, PixelsPerPoint()}, font_);
+  DrawCursor();
+}
+
+void MatchWorld::DrawCursor() {
+  // The game's pointer image replaces the system's while it is set (and while it can be loaded).
+  const Texture* image = Cursor::texture();
+  const TextureId id = image && textures_ ? textures_->Get(image) : 0;
+  const bool custom = id != 0 && ImGui::IsMousePosValid();
+  if (custom != cursorHidden_) {
+    SDL_ShowCursor(custom ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden_ = custom;
+  }
+  if (!custom) return;
+  const Vec2 ppp = PixelsPerPoint();
+  const Vec2 size = textures_->Size(image) / ppp;
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const ImVec2 topLeft{mouse.x - Cursor::hotspot().x / ppp.x,
+                       mouse.y - Cursor::hotspot().y / ppp.y};
+  ImGui::GetForegroundDrawList()->AddImage(
+      reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id)), topLeft,
+      {topLeft.x + size.x, topLeft.y + size.y});
 }
 
 bool MatchWorld::PointerOnGameUi(Vec2 pixel) const {

@@ -35,6 +35,7 @@ class MatchWorld : public World {
 
  private:
   void FrameScene();
+  void DrawCursor();
 
   MatchRunner runner_;
   OrbitController camera_;
@@ -43,6 +44,7 @@ class MatchWorld : public World {
   WidgetDrawer widgets_;
   ImFont* font_ = nullptr;
   std::unique_ptr<TextureCache> textures_;
+  bool cursorHidden_ = false;
 };
 
 }  // namespace rts::client

@@ -66,8 +66,8 @@ struct HeightGrid {
 struct TerrainStyle {
   float waterLevel = 0;
   float sandHeight = 0.25f;  ///< sand up to this far above the water (metres)
-  float rockSlope = 0.55f;  ///< 1 - normal.y above which the ground is rock
-  float rockHeight = 14;    ///< ground this high is rock whatever the slope
+  float rockSlope = 0.55f;   ///< 1 - normal.y above which the ground is rock
+  float rockHeight = 14;     ///< ground this high is rock whatever the slope
   Vec3 sand{0.80f, 0.74f, 0.55f};
   Vec3 grass{0.42f, 0.62f, 0.27f};
   Vec3 grassDry{0.58f, 0.64f, 0.32f};

@@ -19,11 +19,19 @@ class TextureCache {
   /// The texture's image, or 0 when it names no file or the file cannot be read (said once, with
   /// the asset and the path; the asset's stand-in colour is drawn instead).
   TextureId Get(const Texture* texture);
+  /// The image's size in pixels (0, 0 when it has none).
+  Vec2 Size(const Texture* texture);
 
  private:
+  struct Loaded {
+    TextureId id = 0;
+    Vec2 size{0, 0};
+  };
+  const Loaded& Load(const Texture* texture);
+
   Renderer& renderer_;
   std::filesystem::path contentDir_;
-  std::map<const Texture*, TextureId> loaded_;  ///< assets live as long as the content
+  std::map<const Texture*, Loaded> loaded_;  ///< assets live as long as the content
 };
 
 }  // namespace rts::client
