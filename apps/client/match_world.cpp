@@ -69,7 +69,7 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   const Scene* s = runner_.scene();
   if (!s) return;
   Canvas::SetScreenSize(viewport);
-  widgets_.Draw(*s, View(viewport), {viewport, PixelsPerPoint()}, font_);
+  widgets_.Draw(*s, ProjectionOf(View(viewport), viewport), {viewport, PixelsPerPoint()}, font_);
   DrawCursor();
 }
 

@@ -37,8 +37,8 @@ std::string StripTags(const std::string& text) {
 
 /// A rectangle of the canvas's space as four points on the screen (ImGui points): in the
 /// order bottom-left, top-left, top-right, bottom-right. False when part of it is behind the eye.
-bool CanvasQuad(const Canvas& canvas, const Rect& r, const ViewCamera& camera, const UiFrame& frame,
-                ImVec2 (&out)[4]) {
+bool CanvasQuad(const Canvas& canvas, const Rect& r, const ScreenProjection& camera,
+                const UiFrame& frame, ImVec2 (&out)[4]) {
   const Vec2 corners[4] = {r.min, {r.min.x, r.max().y}, r.max(), {r.max().x, r.min.y}};
   for (int i = 0; i < 4; ++i) {
     Vec2 points;
@@ -46,9 +46,8 @@ bool CanvasQuad(const Canvas& canvas, const Rect& r, const ViewCamera& camera, c
       points = frame.ToPoints(canvas.CanvasToScreen(corners[i]));
     } else {
       const Vec3 world{canvas.CanvasToWorld() * Vec4{corners[i], 0, 1}};
-      const Vec3 s = camera.WorldToScreen(world, frame.viewport);
-      if (s.z <= 0) return false;
-      points = {s.x / frame.pixelsPerPoint.x, s.y / frame.pixelsPerPoint.y};
+      if ((camera.viewProjection * Vec4{world, 1}).w <= 0) return false;  // behind the eye
+      points = frame.ToPoints(camera.WorldToScreen(world));
     }
     out[i] = {points.x, points.y};
   }
@@ -83,6 +82,14 @@ void DrawText(ImDrawList& list, ImFont& font, const Text& text, const ImVec2 (&q
 }
 
 }  // namespace
+
+ScreenProjection ProjectionOf(const FrameView& view) {
+  ScreenProjection p;
+  p.viewProjection = view.projection * view.view;
+  p.viewportMin = {view.viewport.x, view.viewport.y};
+  p.viewportSize = {view.viewport.z, view.viewport.w};
+  return p;
+}
 
 ScreenProjection ProjectionOf(const ViewCamera& camera, Vec2 viewport) {
   ScreenProjection p;
@@ -119,7 +126,7 @@ std::vector<std::string> LayoutText(const ImFont& font, float size, const std::s
   return lines;
 }
 
-void WidgetDrawer::Draw(const Scene& scene, const ViewCamera& camera, const UiFrame& frame,
+void WidgetDrawer::Draw(const Scene& scene, const ScreenProjection& camera, const UiFrame& frame,
                         ImFont* font) {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   for (Canvas* canvas : RootCanvasesInDrawOrder(scene)) {

@@ -40,6 +40,7 @@ struct UiFrame {
 
 /// The camera as the widget model wants it for world-space canvases.
 ScreenProjection ProjectionOf(const ViewCamera& camera, Vec2 viewport);
+ScreenProjection ProjectionOf(const FrameView& view);
 
 /// Lines of `text` as drawn in a box `width` points wide at `size` points: explicit breaks kept,
 /// long lines wrapped at spaces, "<b>" and "</b>" removed.
@@ -49,7 +50,8 @@ std::vector<std::string> LayoutText(const ImFont& font, float size, const std::s
 class WidgetDrawer {
  public:
   /// Draws every canvas of the scene; `font` is the one widget text is drawn in.
-  void Draw(const Scene& scene, const ViewCamera& camera, const UiFrame& frame, ImFont* font);
+  /// `camera` places world-space canvases on the screen.
+  void Draw(const Scene& scene, const ScreenProjection& camera, const UiFrame& frame, ImFont* font);
 
   /// In a game frame, after the EventSystem has seen the pointer: a press and release on the
   /// same drop-down or input field opens its popup.
