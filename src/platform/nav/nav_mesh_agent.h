@@ -20,7 +20,9 @@ class NavMeshAgent : public Component {
   float radius = 0.5f;          ///< metres [> 0]
   float height = 2;             ///< metres [> 0]
   int avoidancePriority = 50;   ///< 0 most important .. 99 least
-  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+  /// How carefully it steers round other agents; low by default, for the frame budget of a big
+  /// crowd (each step up costs about a quarter more time in a crowd of 1000).
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::LowQualityObstacleAvoidance;
   int areaMask = NavAreas::kAllAreas;  ///< areas it may walk (bit per area)
   bool updatePosition = true;   ///< write the agent's position into the transform
   bool updateRotation = true;   ///< turn the transform towards the velocity

@@ -19,10 +19,11 @@
 //
 // Paths. SetDestination plans the whole path at once (findPath) and hands it to the agent's
 // corridor, so hasPath and pathStatus are known when it returns; DetourCrowd would otherwise
-// plan over several frames. A path longer than the corridor (256 polygons) is cut, and the crowd
-// plans the rest when the agent nears the cut. After carving, every agent whose corridor lost a
-// polygon is replanned the same way, a budget of them per update; until then the crowd's own
-// check keeps it going.
+// plan over several frames. The corridor keeps only the next 16 polygons: the crowd's steering
+// walks the whole corridor every frame to find the next corners, which on open ground means the
+// whole path. When an agent nears the end of its window, or after carving took a polygon of its
+// corridor away, its path is planned again the same way, a budget of agents per update (those
+// about to run out first); until then the crowd's own checks keep it going.
 //
 // Arrival. The crowd has no stopping distance: an agent counts as arrived when its remaining
 // distance is within its stopping distance (at least 5 cm), and then holds where it is. It keeps
@@ -60,7 +61,11 @@ namespace {
 
 constexpr int kExpectedLayersPerTile = 4;
 constexpr int kMaxPath = 2048;
-constexpr int kCorridorMax = 256;  // dtCrowd's path buffer per agent
+// An agent's corridor holds the next kCorridorWindow polygons of its path; when fewer than
+// kCorridorRefresh are left the path is planned again from where the agent is. Steering looks
+// for corners along the whole corridor every frame, so a short corridor keeps that cost flat.
+constexpr int kCorridorWindow = 16;
+constexpr int kCorridorRefresh = 12;
 constexpr float kArriveEpsilon = 0.05f;
 constexpr float kVerticalSlack = 1.f;
 
@@ -272,12 +277,15 @@ struct NavWorld::Agent {
   bool hasPath = false;
   bool arrived = false;
   bool replan = false;
+  bool truncated = false;  ///< the corridor holds only the start of the path
+  std::vector<dtPolyRef> rest;  ///< the path beyond the corridor's last polygon
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   Vec3 destination{0, 0, 0};  ///< refined for callers
   Vec3 goal{0, 0, 0};         ///< the same point in the mesh's own heights
   Vec3 requested{0, 0, 0};
   int filter = 0;
   float lastRemaining = 0;
+  float press = 1;  ///< speed share while pressing into agents ahead (see Update)
   Vec3 prePos{0, 0, 0};
   dtPolyRef preRef = 0;
 };
@@ -798,16 +806,18 @@ void NavWorld::ApplyParams(Agent& a, float remaining) {
     float room = std::max(0.f, remaining - c.stoppingDistance);
     speed = std::min(speed, std::sqrt(2.f * std::max(p.maxAcceleration, 1e-3f) * room) + 0.05f);
   }
-  p.maxSpeed = moving ? speed : 0.f;
-  p.collisionQueryRange = p.radius * 8.f;
+  p.maxSpeed = moving ? speed * a.press : 0.f;
+  p.collisionQueryRange = p.radius * 4.f;
   p.pathOptimizationRange = p.radius * 30.f;
   p.separationWeight = 2.f;
   int quality = static_cast<int>(c.avoidance) - 1;
   p.updateFlags = 0;
   if (moving) {
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS |
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION |
                     DT_CROWD_OPTIMIZE_TOPO;
-    if (quality >= 0) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    // Avoidance steers clear of the mesh's edges as well as of agents; within a few radii of the
+    // goal it would keep the agent off a goal that lies on an edge, so it goes straight there.
+    if (quality >= 0 && remaining > p.radius * 3) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   }
   p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(quality, 0, 3));
   p.queryFilterType = static_cast<unsigned char>(a.filter);
@@ -836,7 +846,7 @@ bool NavWorld::Place(Agent& a, Vec3 position) {
   dtCrowdAgentParams params{};
   params.radius = a.cfg.radius;
   params.height = a.cfg.height;
-  params.collisionQueryRange = a.cfg.radius * 8;
+  params.collisionQueryRange = a.cfg.radius * 4;
   params.pathOptimizationRange = a.cfg.radius * 30;
   params.queryFilterType = static_cast<unsigned char>(a.filter);
   params.userData = &a;
@@ -938,11 +948,13 @@ bool NavWorld::PlanPath(Agent& a, Vec3 target, bool keepRequested) {
   }
   const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || path[n - 1] != endRef;
   if (partial) query_->closestPointOnPoly(path[n - 1], endPos, endPos, nullptr);
-  const int kept = std::min(n, kCorridorMax);
+  const int kept = std::min(n, kCorridorWindow);
+  a.truncated = kept < n;
+  a.rest.assign(path.begin() + kept, path.begin() + n);
   ag->corridor.setCorridor(endPos, path.data(), kept);
   ag->boundary.reset();
   ag->partial = partial;
-  ag->targetRef = kept < n ? endRef : path[n - 1];
+  ag->targetRef = a.truncated ? endRef : path[n - 1];
   dtVcopy(ag->targetPos, endPos);
   ag->targetPathqRef = DT_PATHQ_INVALID;
   ag->targetReplan = false;
@@ -1069,6 +1081,38 @@ bool NavWorld::arrived(AgentId id) const {
   return a && a->hasPath && a->arrived;
 }
 
+bool NavWorld::Extend(Agent& a) {
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowd);
+  const int left = ag->corridor.getPathCount();
+  if (left > kCorridorRefresh) return true;
+  const dtPolyRef* cur = ag->corridor.getPath();
+  if (left == 0 || a.rest.empty()) return false;
+  // The crowd only trims the corridor's start; if its end moved, it planned on its own.
+  const dtQueryFilter* f = crowd_->getFilter(a.filter);
+  static thread_local std::vector<dtPolyRef> joined;
+  joined.assign(cur, cur + left);
+  const int take = std::min<int>(kCorridorWindow - left, static_cast<int>(a.rest.size()));
+  for (int i = 0; i < take; ++i) {
+    if (!query_->isValidPolyRef(a.rest[i], f)) return false;
+    joined.push_back(a.rest[i]);
+  }
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (dtStatusFailed(navMesh_->getTileAndPolyByRef(cur[left - 1], &tile, &poly))) return false;
+  bool linked = false;
+  for (unsigned int l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next)
+    if (tile->links[l].ref == a.rest[0]) linked = true;
+  if (!linked) return false;
+  a.rest.erase(a.rest.begin(), a.rest.begin() + take);
+  a.truncated = !a.rest.empty();
+  ag->corridor.setCorridor(ag->targetPos, joined.data(), static_cast<int>(joined.size()));
+  if (!a.truncated) ag->targetRef = joined.back();
+  // The crowd replans a path whose end is near and not the target once a second; the window's
+  // end is always near, so tell it the plan is fresh.
+  ag->targetReplanTime = 0;
+  return true;
+}
+
 float NavWorld::RemainingRaw(const Agent& a) const {
   if (!a.hasPath || a.crowd < 0) return 0;
   const dtCrowdAgent* ag = crowd_->getAgent(a.crowd);
@@ -1080,7 +1124,8 @@ float NavWorld::RemainingRaw(const Agent& a) const {
     d += dtVdist(prev, &ag->cornerVerts[i * 3]);
     prev = &ag->cornerVerts[i * 3];
   }
-  if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) d += dtVdist(prev, ag->targetPos);
+  if (a.truncated || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+    d += dtVdist(prev, &a.goal.x);
   return d;
 }
 
@@ -1128,6 +1173,13 @@ void NavWorld::Update(float dt) {
     meshChanged_ = false;
     Revalidate();
   }
+  // Agents near the end of their corridor window take the next stretch of their path.
+  for (auto& up : agents_) {
+    Agent* a = up.get();
+    if (!a || !a->truncated || a->replan || !a->hasPath || a->arrived || a->crowd < 0) continue;
+    if (!Extend(*a)) a->replan = true;
+  }
+  // Paths that carving broke (or that no longer continue) are planned again, a budget a frame.
   int budget = settings_.replansPerUpdate;
   for (auto& up : agents_) {
     if (budget <= 0) break;
@@ -1149,6 +1201,7 @@ void NavWorld::Update(float dt) {
   }
 
   crowd_->update(dt, nullptr);
+  Separate();
 
   for (auto& up : agents_) {
     Agent* a = up.get();
@@ -1165,7 +1218,19 @@ void NavWorld::Update(float dt) {
       }
       float rem = RemainingRaw(*a);
       a->lastRemaining = rem;
-      bool atEnd = ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+      // Pressing into agents ahead: slow down in proportion, so that a jam does not squeeze
+      // agents into one another faster than the crowd's collision handling parts them.
+      float press = 0;
+      for (int j = 0; j < ag->nneis; ++j) {
+        const dtCrowdAgent* nei = crowd_->getAgent(ag->neis[j].idx);
+        float dx = nei->npos[0] - ag->npos[0], dz = nei->npos[2] - ag->npos[2];
+        float sum = ag->params.radius + nei->params.radius;
+        float d2 = dx * dx + dz * dz;
+        if (d2 >= sum * sum || dx * ag->vel[0] + dz * ag->vel[2] <= 0) continue;
+        press += (sum - std::sqrt(d2)) / sum;
+      }
+      a->press = std::clamp(1.f - 2.f * press, 0.25f, 1.f);
+      bool atEnd = ag->targetState == DT_CROWDAGENT_TARGET_VALID && !a->truncated &&
                    (ag->ncorners == 0 || (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END));
       if (atEnd && rem <= std::max(a->cfg.stoppingDistance, kArriveEpsilon)) {
         a->arrived = true;
@@ -1190,6 +1255,92 @@ void NavWorld::Update(float dt) {
     if (yield) continue;
     ag->corridor.reset(a->preRef, &a->prePos.x);
     ag->corridor.movePosition(&own.x, query_, crowd_->getFilter(a->filter));
+    dtVcopy(ag->npos, ag->corridor.getPos());
+  }
+}
+
+void NavWorld::Separate() {
+  // The crowd parts overlapping agents only among each one's six nearest neighbours, found in
+  // at most 32 candidates from its proximity grid; in a dense crowd the candidates run out before
+  // the nearest are seen, and agents sink into each other. This pass finds every overlapping
+  // pair in a grid of its own and parts it at full strength; a standing agent gives way only as
+  // the priorities say. Moved agents are kept on the mesh.
+  struct Body {
+    int crowd;
+    const Agent* agent;
+    Vec3 pos;
+    float radius;
+    bool standing;
+    Vec3 disp;
+  };
+  static thread_local std::vector<Body> bodies;
+  static thread_local std::vector<int> head, next;
+  bodies.clear();
+  float maxRadius = 0;
+  for (auto& up : agents_) {
+    const Agent* a = up.get();
+    if (!a || a->crowd < 0) continue;
+    const dtCrowdAgent* ag = crowd_->getAgent(a->crowd);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    bool standing = !(a->hasPath && !a->arrived && !a->stopped);
+    bodies.push_back({a->crowd, a, V(ag->npos), ag->params.radius, standing, Vec3(0)});
+    maxRadius = std::max(maxRadius, ag->params.radius);
+  }
+  if (bodies.size() < 2 || !(maxRadius > 0)) return;
+  const float cell = maxRadius * 2;
+  std::size_t buckets = 1;
+  while (buckets < bodies.size() * 2) buckets <<= 1;
+  head.assign(buckets, -1);
+  next.assign(bodies.size(), -1);
+  auto key = [&](int cx, int cz) {
+    std::uint32_t h = static_cast<std::uint32_t>(cx) * 73856093u ^ static_cast<std::uint32_t>(cz) * 19349663u;
+    return h & (buckets - 1);
+  };
+  auto cellOf = [&](float v) { return static_cast<int>(std::floor(v / cell)); };
+  for (int i = 0; i < static_cast<int>(bodies.size()); ++i) {
+    auto k = key(cellOf(bodies[i].pos.x), cellOf(bodies[i].pos.z));
+    next[i] = head[k];
+    head[k] = i;
+  }
+  for (int i = 0; i < static_cast<int>(bodies.size()); ++i) {
+    Body& a = bodies[i];
+    int cx = cellOf(a.pos.x), cz = cellOf(a.pos.z);
+    for (int dz = -1; dz <= 1; ++dz)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int j = head[key(cx + dx, cz + dz)]; j >= 0; j = next[j]) {
+          if (j <= i) continue;  // each pair once
+          Body& b = bodies[j];
+          float ox = a.pos.x - b.pos.x, oz = a.pos.z - b.pos.z;
+          float sum = a.radius + b.radius;
+          float d2 = ox * ox + oz * oz;
+          if (d2 >= sum * sum) continue;
+          if (std::abs(a.pos.y - b.pos.y) >= (a.agent->cfg.height + b.agent->cfg.height) * 0.5f)
+            continue;  // one above the other
+          float d = std::sqrt(d2);
+          Vec3 dir;
+          if (d < 1e-4f) {
+            // On top of each other: part along a direction fixed by the pair.
+            float ang = static_cast<float>((a.crowd * 7 + b.crowd * 13) % 16) * 0.3927f;
+            dir = Vec3(std::cos(ang), 0, std::sin(ang));
+          } else {
+            dir = Vec3(ox / d, 0, oz / d);
+          }
+          float shareA = 0.5f, shareB = 0.5f;
+          int pa = a.agent->cfg.avoidancePriority, pb = b.agent->cfg.avoidancePriority;
+          if (a.standing && !b.standing && pa < pb) shareA = 0, shareB = 1;
+          if (b.standing && !a.standing && pb < pa) shareA = 1, shareB = 0;
+          float pen = sum - d;
+          a.disp += dir * (pen * shareA);
+          b.disp -= dir * (pen * shareB);
+        }
+  }
+  for (Body& b : bodies) {
+    float len = glm::length(b.disp);
+    if (len < 0.01f * b.radius) continue;
+    if (len > b.radius) b.disp *= b.radius / len;
+    Vec3 target = b.pos + b.disp;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(b.crowd);
+    ag->corridor.movePosition(&target.x, query_, crowd_->getFilter(b.agent->filter));
     dtVcopy(ag->npos, ag->corridor.getPos());
   }
 }

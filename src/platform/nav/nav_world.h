@@ -65,7 +65,7 @@ struct NavBuildSettings {
   int mergeRegionSize = 20;      ///< voxels: smaller regions merge into neighbours
   int maxObstacles = 2048;       ///< carving pieces at once (a large building uses several)
   int maxAgents = 256;           ///< crowd capacity to start with; it grows when full
-  float maxAgentRadius = 2.0f;   ///< metres; the crowd's neighbour grid is sized by it
+  float maxAgentRadius = 1.0f;   ///< metres; the crowd's neighbour grid is sized by it
   /// Metres around a requested destination in which the nearest navigable point is looked for.
   float destinationSearchRadius = 10.f;
   /// Metres around an agent's position in which it is placed on the mesh.
@@ -111,7 +111,8 @@ struct NavAgentConfig {
   bool autoBraking = true;    ///< slow down to stop at the stopping distance
   int avoidancePriority = 50; ///< 0 most important .. 99 least; see NavWorld::Update
   int areaMask = NavAreas::kAllAreas;
-  ObstacleAvoidanceType avoidance = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+  /// Low quality by default: what a 1000-unit crowd can afford within a frame (see the notes).
+  ObstacleAvoidanceType avoidance = ObstacleAvoidanceType::LowQualityObstacleAvoidance;
   bool operator==(const NavAgentConfig&) const = default;
 };
 
@@ -218,7 +219,9 @@ class NavWorld {
   void ApplyParams(Agent& a, float remaining);
   bool Place(Agent& a, Vec3 position);
   bool PlanPath(Agent& a, Vec3 target, bool keepRequested);
+  bool Extend(Agent& a);
   void Revalidate();
+  void Separate();
   Vec3 Refine(Vec3 p) const;
   float RemainingRaw(const Agent& a) const;
 
