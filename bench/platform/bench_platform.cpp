@@ -228,6 +228,7 @@ void BenchPhysics(const HeightField& ground) {
   w.Add(t);
   // 2,000 colliders: units (capsules and their selection spheres) and buildings (boxes).
   Random::InitState(5);
+  std::vector<std::pair<BodyId, BodyDesc>> movers;
   for (int i = 0; i < 2000; ++i) {
     BodyDesc b;
     Vec3 p(Random::Range(2.f, 128.f), 0, Random::Range(2.f, 128.f));
@@ -254,7 +255,8 @@ void BenchPhysics(const HeightField& ground) {
       b.rotation = EulerDegrees({0, Random::Range(0.f, 90.f), 0});
       b.layer = 10;
     }
-    w.Add(b);
+    BodyId id = w.Add(b);
+    if (b.rigidbody) movers.emplace_back(id, b);
   }
   const int n = 10000;
   std::vector<Vec3> centres;
@@ -313,15 +315,25 @@ void BenchPhysics(const HeightField& ground) {
   }
   Print("physics_raycast_all_among_2000_and_terrain", best * 1000.0 / n, "us");
 
+  // A fixed step with every unit walking (1,800 bodies moved, each 0.1 m) and their trigger
+  // contacts found again.
   std::vector<ContactEvent> events;
   w.UpdateContacts(events);
-  auto t0 = Clock::now();
   const int steps = g_quick ? 5 : 50;
+  double moved = 0;
   for (int i = 0; i < steps; ++i) {
+    auto t0 = Clock::now();
+    float dx = (i % 2 ? -0.1f : 0.1f);
+    for (auto& [id, d] : movers) {
+      d.position.x += dx;
+      d.position.y = ground.Sample(d.position.x, d.position.z) + 1;
+      w.SetPose(id, d.position, d.rotation, d.scale);
+    }
     events.clear();
     w.UpdateContacts(events);
+    moved += Ms(t0, Clock::now());
   }
-  Print("physics_contacts_step_2000", Ms(t0, Clock::now()) / steps, "ms");
+  Print("physics_contacts_step_1800_moving_of_2000", moved / steps, "ms");
 }
 
 }  // namespace

@@ -398,6 +398,23 @@ TEST_F(PhysicsTest, ContactsOfBoxesCapsulesAndTerrainAreFound) {
   Step();
   EXPECT_THAT(events, ElementsAre("ground:Enter:box", "box:Enter:ground", "box:Enter:capsule",
                                   "capsule:Enter:box"));
+  // Spheres and capsules against the ground, touching and lifted clear.
+  events.clear();
+  GameObject& ball = Sphere("ball", {12, 0.45f, 12}, 0.5f, 0, true, true);
+  GameObject& pill = scene->CreateObject("pill");
+  pill.transform().SetPositionAndRotation({15, 0.3f, 15}, EulerDegrees({0, 0, 80}));
+  pill.AddComponent<CapsuleCollider>().SetTrigger(true);  // lying: its side dips 0.2 below
+  pill.AddComponent<Rigidbody>();
+  pill.AddComponent<TriggerLog>();
+  Step();
+  EXPECT_THAT(events, ElementsAre("ground:Enter:ball", "ball:Enter:ground", "ground:Enter:pill",
+                                  "pill:Enter:ground"));
+  events.clear();
+  ball.transform().SetPosition({12, 0.55f, 12});
+  pill.transform().SetPosition({15, 0.6f, 15});
+  Step();
+  EXPECT_THAT(events, ElementsAre("ground:Exit:ball", "ball:Exit:ground", "ground:Exit:pill",
+                                  "pill:Exit:ground"));
 }
 
 }  // namespace
