@@ -328,6 +328,12 @@ TEST_F(NavTest, FlyingAgentsIgnoreObstaclesCliffsAndWater) {
   EXPECT_EQ(bird.pathStatus(), NavMeshPathStatus::PathComplete);
   ASSERT_TRUE(walker.SetDestination({30, 0, 35}));
   EXPECT_EQ(walker.pathStatus(), NavMeshPathStatus::PathPartial);
+  // Given wings, the walker moves to the flying mesh at the next update.
+  walker.agentType = NavAgentType::Flying;
+  Step();
+  EXPECT_FALSE(walker.hasPath());
+  ASSERT_TRUE(walker.SetDestination({30, 0, 35}));
+  EXPECT_EQ(walker.pathStatus(), NavMeshPathStatus::PathComplete);
 }
 
 TEST_F(NavTest, AStandingAgentOfHigherPriorityIsNotPushedByOneWalkingPast) {

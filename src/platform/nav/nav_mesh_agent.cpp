@@ -37,7 +37,7 @@ NavAgentConfig NavMeshAgent::Config() const {
 
 NavWorld* NavMeshAgent::World() const {
   if (!system_.value || id_.value < 0) return nullptr;
-  return &system_.value->world(agentType);
+  return &system_.value->world(placedType_.value);
 }
 
 void NavMeshAgent::OnEnable() {

@@ -10,7 +10,8 @@ class NavMeshAgent : public Component {
   RTS_COMPONENT(NavMeshAgent)
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  NavAgentType agentType = NavAgentType::Ground;  ///< which mesh it walks (or flies) on
+  NavAgentType agentType = NavAgentType::Ground;  ///< which mesh it walks (or flies) on; a change
+                                                  ///< moves it to the other mesh, pathless
   float baseOffset = 0;         ///< metres from the mesh up to the object's origin
   float speed = 3.5f;           ///< metres per second [>= 0]
   float angularSpeed = 120;     ///< degrees per second the object turns towards its velocity
@@ -69,6 +70,7 @@ class NavMeshAgent : public Component {
 
   Fresh<NavigationSystem*> system_;
   FreshIndex id_;           ///< agent in the world, -1 before the build
+  Fresh<NavAgentType> placedType_;  ///< the world id_ belongs to
   Fresh<bool> registered_;
   Fresh<bool> placeFailed_;
   Fresh<Vec3> written_;     ///< last position written into the transform

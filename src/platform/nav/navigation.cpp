@@ -208,6 +208,7 @@ void NavigationSystem::Register(NavMeshAgent& a) {
 }
 
 void NavigationSystem::Place(NavMeshAgent& a) {
+  a.placedType_.value = a.agentType;
   NavWorld& w = world(a.agentType);
   if (!w.built()) return;
   Vec3 p = a.transform().position() - Vec3(0, a.baseOffset, 0);
@@ -223,7 +224,7 @@ void NavigationSystem::Place(NavMeshAgent& a) {
 
 void NavigationSystem::Unregister(NavMeshAgent& a) {
   if (!a.registered_.value) return;
-  if (a.id_.value >= 0) world(a.agentType).RemoveAgent(a.id_.value);
+  if (a.id_.value >= 0) world(a.placedType_.value).RemoveAgent(a.id_.value);
   a.id_.value = -1;
   a.registered_.value = false;
   agents_.erase(std::find(agents_.begin(), agents_.end(), &a));
@@ -273,6 +274,12 @@ void NavigationSystem::Unregister(NavMeshObstacle& o) {
 
 void NavigationSystem::SyncAgentIn(NavMeshAgent& a) {
   if (a.id_.value < 0) return;
+  if (a.placedType_.value != a.agentType) {
+    world(a.placedType_.value).RemoveAgent(a.id_.value);
+    a.id_.value = -1;
+    Place(a);
+    if (a.id_.value < 0) return;
+  }
   NavWorld& w = world(a.agentType);
   const int id = a.id_.value;
   if (a.updatePosition) {
@@ -292,7 +299,7 @@ void NavigationSystem::SyncAgentIn(NavMeshAgent& a) {
 
 void NavigationSystem::SyncAgentOut(NavMeshAgent& a, float dt) {
   if (a.id_.value < 0) return;
-  NavWorld& w = world(a.agentType);
+  NavWorld& w = world(a.placedType_.value);
   const int id = a.id_.value;
   if (!w.isOnMesh(id)) return;
   Vec3 p = w.position(id);
