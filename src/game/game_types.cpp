@@ -1,11 +1,63 @@
 #include "game/game_types.h"
 
+#include "combat/attack_manager.h"
+#include "combat/unit_attack.h"
+#include "economy/resource_manager.h"
+#include "economy/resource_type_info.h"
+#include "entities/building.h"
+#include "entities/building_health.h"
+#include "entities/building_manager.h"
+#include "entities/building_placer.h"
+#include "entities/one_shot_state_machine.h"
+#include "entities/terrain_manager.h"
+#include "entities/unit.h"
+#include "entities/unit_health.h"
+#include "entities/unit_manager.h"
+#include "entities/unit_movement.h"
+#include "match/custom_events.h"
+#include "match/faction_type_info.h"
+#include "match/game_manager.h"
+#include "match/single_player_manager.h"
+#include "orders/input_manager.h"
+#include "orders/movement_manager.h"
 #include "platform/content/type_registry.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "selection/selection_manager.h"
+#include "ui/ui_manager.h"
 
 namespace rts {
 
 void RegisterGameTypes(TypeRegistry& registry) {
-  (void)registry;
+  // Match core
+  registry.Component<GameManager>();
+  registry.Component<CustomEvents>();
+  registry.Component<GodMode>();
+  registry.Component<SinglePlayerManager>();
+  registry.AssetType<FactionTypeInfo>();
+  // Orders and group movement
+  registry.Component<InputManager>();
+  registry.Component<MovementManager>();
+  // Faction entities
+  registry.Component<Unit>().Requires<UnitHealth>().Requires<UnitMovement>();
+  registry.Component<UnitHealth>().Requires<Unit>();
+  registry.Component<UnitMovement>().Requires<Unit>().Requires<NavMeshAgent>();
+  registry.Component<UnitManager>();
+  registry.Component<OneShotStateMachine>();
+  registry.Component<TerrainManager>();
+  registry.Component<Building>().Requires<BuildingHealth>().Requires<BuildingPlacer>();
+  registry.Component<BuildingHealth>().Requires<Building>();
+  registry.Component<BuildingPlacer>().Requires<Building>();
+  registry.Component<BuildingManager>();
+  // Economy: resource types and the factions' stocks
+  registry.AssetType<ResourceTypeInfo>();
+  registry.Component<ResourceManager>();
+  // Combat: range types and unit attacks
+  registry.Component<AttackManager>();
+  registry.Component<UnitAttack>().Requires<Unit>();
+  // Selection: the unit selection and order flashes
+  registry.Component<SelectionManager>();
+  // HUD
+  registry.Component<UIManager>();
 }
 
 }  // namespace rts

@@ -1,5 +1,9 @@
 #include "game/match_report.h"
 
+#include "match/faction_manager.h"
+#include "platform/physics/physics.h"
+#include "match/game_manager.h"
+
 namespace rts {
 
 MatchSetupOptions& MatchSetup() {
@@ -8,16 +12,42 @@ MatchSetupOptions& MatchSetup() {
 }
 
 void AddEngineSystems(Scene& scene) {
-  // Physics and navigation systems join here once they exist.
-  (void)scene;
+  // Physics first, so that its fixed step (and trigger delivery) comes before anything a later
+  // system does; navigation joins once the objects exist (BuildSceneNavigation).
+  PhysicsSystem::Of(scene);
 }
 
 void FillMatchReport(const Scene& scene, MatchReport& report) {
-  // Without a game manager in the scene there is no match state to report.
-  (void)scene;
-  report.gameState = "None";
+  const GameManager* gm = scene.FindObjectOfType<GameManager>(true);
+  if (!gm) {
+    // Without a game manager in the scene there is no match state to report.
+    report.gameState = "None";
+    return;
+  }
+  report.gameState =
+      std::string(EnumNames<GameStates>::names[static_cast<int>(GameManager::GameState)]);
+  int standing = 0;
+  for (const GameManager::FactionInfo& slot : gm->Factions) {
+    FactionReport f;
+    f.name = slot.Name;
+    f.lost = slot.Lost;
+    if (const FactionManager* factionMgr = slot.FactionMgr.get()) {
+      f.units = static_cast<int>(factionMgr->Units.size());
+      f.buildings = static_cast<int>(factionMgr->Buildings.size());
+    }
+    f.population = slot.GetCurrentPopulation();
+    f.maxPopulation = slot.GetMaxPopulation();
+    if (!slot.Lost) {
+      ++standing;
+      report.winner = slot.Name;
+    }
+    report.factions.push_back(std::move(f));
+  }
+  // A winner is the one faction left standing once the match is over; a player's loss with
+  // several NPC factions left has none.
+  if (standing != 1 || GameManager::GameState != GameStates::Over) report.winner.clear();
 }
 
-bool MatchIsOver() { return false; }
+bool MatchIsOver() { return GameManager::Instance && GameManager::GameState == GameStates::Over; }
 
 }  // namespace rts

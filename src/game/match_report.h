@@ -11,7 +11,7 @@ struct MatchSetupOptions {
 /// Options the runner hands to the match set-up.
 MatchSetupOptions& MatchSetup();
 
-/// Adds physics and navigation to a freshly built scene.
+/// Adds the engine systems a match scene needs before its objects arrive.
 void AddEngineSystems(Scene& scene);
 /// Game state, winner and per-faction figures.
 void FillMatchReport(const Scene& scene, MatchReport& report);

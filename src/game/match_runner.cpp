@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/match_report.h"
+#include "game/scene_setup.h"
+#include "platform/terrain.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/scene_manager.h"
@@ -64,7 +66,11 @@ bool MatchRunner::Start(const MatchOptions& options) {
   Time::Reset();
   Random::InitState(options.seed);
   MatchSetup().autoplay = options.autoplay;
-  SceneManager::Init(&content_, [](Scene& scene) { AddEngineSystems(scene); });
+  SceneManager::Init(
+      &content_, [](Scene& scene) { AddEngineSystems(scene); },
+      [](Scene& scene) {
+        if (scene.FindObjectOfType<Terrain>()) BuildSceneNavigation(scene);
+      });
   if (!content_.HasScene(options.map)) {
     Log::Errorf("rts: there is no map named '{}'", options.map);
     return false;

@@ -2,6 +2,7 @@
 // Data assets: designer records that live outside any scene (faction types, resource types,
 // NPC templates, sprites, clips). Loaded from content by name and never destroyed in play.
 #include <string>
+#include <vector>
 
 #include "platform/fields.h"
 
@@ -15,6 +16,9 @@ class Asset {
   virtual ~Asset() = default;
   virtual const char* TypeName() const = 0;
   virtual void VisitFields(FieldVisitor&) {}
+  /// Cross-field checks, run once every asset of the load has its fields (so names of other
+  /// assets can be followed).
+  virtual void CheckContent(std::vector<ContentProblem>&) const {}
 
   std::string name;  ///< the content name (file stem), unique among assets
 };

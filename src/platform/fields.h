@@ -28,6 +28,14 @@ namespace rts {
 
 class Asset;
 
+/// A problem a loaded record finds in itself after loading, beyond one field's type: a name that
+/// points nowhere in its own tables, a method its target does not have. `at` is a JSON pointer
+/// relative to the record ("/states/2/transitions/0/to"); the loader prefixes file and owner.
+struct ContentProblem {
+  std::string at;
+  std::string message;
+};
+
 /// Names of an enum's values, in value order from 0. Specialise with RTS_ENUM_NAMES.
 template <class E>
 struct EnumNames {

@@ -107,6 +107,9 @@ class Component {
   virtual void VisitFields(FieldVisitor&) {}
   /// Run-time state that the state hash and dumps cover. Refs here are remapped on copies too.
   virtual void VisitState(FieldVisitor&) {}
+  /// Cross-field checks of designer data, run by the content loader once the tree's object
+  /// references are resolved.
+  virtual void CheckContent(std::vector<ContentProblem>&) const {}
 
   // --- Hooks -------------------------------------------------------------------------------
   virtual void Awake() {}

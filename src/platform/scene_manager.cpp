@@ -8,6 +8,7 @@ namespace {
 struct State {
   const Content* content = nullptr;
   std::function<void(Scene&)> onBuilt;
+  std::function<void(Scene&)> onLoaded;
   std::unique_ptr<Scene> current;
   std::string currentName;
   std::string pending;
@@ -18,9 +19,11 @@ State& S() {
 }
 }  // namespace
 
-void SceneManager::Init(const Content* content, std::function<void(Scene&)> onBuilt) {
+void SceneManager::Init(const Content* content, std::function<void(Scene&)> onBuilt,
+                        std::function<void(Scene&)> onLoaded) {
   S().content = content;
   S().onBuilt = std::move(onBuilt);
+  S().onLoaded = std::move(onLoaded);
 }
 
 void SceneManager::Shutdown() {
@@ -29,6 +32,7 @@ void SceneManager::Shutdown() {
   S().pending.clear();
   S().content = nullptr;
   S().onBuilt = {};
+  S().onLoaded = {};
 }
 
 void SceneManager::LoadScene(std::string_view name) { S().pending = std::string(name); }
@@ -48,6 +52,7 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
   if (s.onBuilt) s.onBuilt(*s.current);
   s.current->Adopt(std::move(survivors));
   s.content->Populate(*s.current, name);
+  if (s.onLoaded) s.onLoaded(*s.current);
   return true;
 }
 

@@ -14,9 +14,11 @@ class Content;
 
 class SceneManager {
  public:
-  /// Where scenes come from; `onBuilt` runs on each new scene before its objects are copied in
-  /// (the place to add engine systems).
-  static void Init(const Content* content, std::function<void(Scene&)> onBuilt = {});
+  /// Where scenes come from. `onBuilt` runs on each new scene before its objects are copied in
+  /// (the place to add engine systems); `onLoaded` after, before its first frame (the place to
+  /// build what depends on the objects, such as the navigation mesh).
+  static void Init(const Content* content, std::function<void(Scene&)> onBuilt = {},
+                   std::function<void(Scene&)> onLoaded = {});
   static void Shutdown();
 
   /// Asks for `name` to replace the current scene once the current frame has finished.

@@ -1,385 +1,348 @@
-#include "platform/nav/navigation.h"
-
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
-#include "platform/physics/physics.h"
-#include "platform/terrain.h"
+#include "platform/nav/nav_world.h"
 #include "support/scene_fixture.h"
 
 namespace rts {
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
-
+// A flat 40 x 40 field cut by a wall along z = 20 from x = 5 to 40, with a 5 m gap at x 17.5..22.5.
+// Going around the wall means passing x < 5.
 class NavTest : public testing::SceneFixture {
  protected:
-  /// A flat 60 × 60 m ground at the origin.
-  Terrain& Ground(float size = 60) {
-    GameObject& g = scene->CreateObject("Ground");
-    g.SetLayer(Layers::kTerrain);
-    auto& t = g.AddComponent<Terrain>();
-    t.size = {size, size};
-    t.resolution = static_cast<int>(size) + 1;
-    t.Rebuild();
-    g.AddComponent<TerrainCollider>();
-    return t;
-  }
-  GameObject& Wall(Vec3 center, Vec3 size) {
-    GameObject& w = scene->CreateObject("Wall");
-    w.SetLayer(Layers::kObstacle);
-    w.transform().SetPosition(center);
-    w.AddComponent<BoxCollider>().SetSize(size);
-    return w;
-  }
-  GameObject& Building(Vec3 pos, Vec3 size, float yawDegrees = 0) {
-    GameObject& b = scene->CreateObject("Building");
-    b.transform().SetPositionAndRotation(pos, EulerDegrees({0, yawDegrees, 0}));
-    auto& o = b.AddComponent<NavMeshObstacle>();
-    o.size = size;
-    return b;
-  }
-  NavMeshAgent& Agent(Vec3 pos, const char* name = "Agent") {
-    GameObject& a = scene->CreateObject(name);
-    a.transform().SetPosition(pos);
-    auto& agent = a.AddComponent<NavMeshAgent>();
-    agent.speed = 5;
-    agent.acceleration = 20;
-    return agent;
-  }
-  NavigationSystem& Nav() { return NavigationSystem::Of(*scene); }
+  NavWorld& world() { return *nav; }
 
-  /// Steps until the agent arrives (or the time runs out); calls `each` every frame.
-  template <class F>
-  bool WalkUntilArrived(NavMeshAgent& a, float seconds, F each) {
-    for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
-      Step(1, kDt);
-      each();
-      if (a.hasPath() && a.remainingDistance() <= std::max(a.stoppingDistance, 0.05f)) return true;
+  void BuildField(std::vector<NavAreaVolume> areas = {}) {
+    nav = &scene->AddSystem(std::make_unique<NavWorld>(*scene));
+    NavBuildInput in;
+    in.minXZ = {0, 0};
+    in.maxXZ = {40, 40};
+    in.height = [](float, float) { return 0.0f; };
+    in.sampleSpacing = 2;
+    in.staticObstacles.push_back({{11.25f, 1, 20}, {6.25f, 1, 0.5f}, 0});
+    in.staticObstacles.push_back({{31.25f, 1, 20}, {8.75f, 1, 0.5f}, 0});
+    in.areas = std::move(areas);
+    ASSERT_TRUE(nav->Build(in));
+  }
+
+  NavMeshAgent& MakeAgent(Vec3 at, const std::string& name = "Unit") {
+    GameObject& o = scene->CreateObject(name);
+    o.transform().SetPosition(at);
+    return o.AddComponent<NavMeshAgent>();
+  }
+
+  GameObject& MakeBuilding(Vec3 at, Vec3 size, float yawDegrees = 0) {
+    GameObject& o = scene->CreateObject("Building");
+    o.transform().SetPosition(at);
+    o.transform().SetRotation(glm::angleAxis(glm::radians(yawDegrees), kUp));
+    auto& ob = o.AddComponent<NavMeshObstacle>();
+    ob.size = size;
+    return o;
+  }
+
+  /// Steps until the agent arrives (or the time is up); returns the smallest and largest x seen.
+  Vec2 WalkUntilArrived(NavMeshAgent& a, float seconds) {
+    Vec2 range(1e9f, -1e9f);
+    for (int f = 0; f < static_cast<int>(seconds * 30); ++f) {
+      Step();
+      float x = a.transform().position().x;
+      range = {std::min(range.x, x), std::max(range.y, x)};
+      if (!a.pathPending() && !a.hasPath() && f > 5) break;
     }
-    return false;
+    return range;
   }
-  bool WalkUntilArrived(NavMeshAgent& a, float seconds) {
-    return WalkUntilArrived(a, seconds, [] {});
-  }
+
+  NavWorld* nav = nullptr;
 };
 
-float XZ(Vec3 a, Vec3 b) { return DistanceXZ(a, b); }
+TEST_F(NavTest, AgentWalksAroundABuildingPlacedLaterAndThroughTheGapOnceItIsGone) {
+  BuildField();
+  const Vec3 start(20, 0, 10), goal(20, 0, 30);
+  NavPath open = world().CalculatePath(start, goal);
+  ASSERT_EQ(open.status, NavPathStatus::PathComplete);
+  EXPECT_LT(open.Length(), 21.0f);
 
-// --- Mesh and queries ------------------------------------------------------------------------------
+  GameObject& building = MakeBuilding({20, 1.5f, 20}, {7, 3, 4});
+  world().ApplyObstacleChanges();
+  NavPath around = world().CalculatePath(start, goal);
+  ASSERT_EQ(around.status, NavPathStatus::PathComplete);
+  EXPECT_GT(around.Length(), 35.0f);
 
-TEST_F(NavTest, SamplePositionFindsTheNearestNavigablePointWithinTheDistance) {
-  Ground();
-  Wall({30, 1, 30}, {10, 2, 10});  // static: cut out at build, widened by the agent radius
-  NavMeshHit hit;
-  ASSERT_TRUE(NavMesh::SamplePosition({10, 0, 10}, hit, 1, NavMesh::AllAreas));
-  EXPECT_NEAR(hit.position.x, 10, 0.01);
-  EXPECT_NEAR(hit.position.y, 0, 0.01);  // the ground's own height, not the voxel's
-  EXPECT_NEAR(hit.position.z, 10, 0.01);
-  // From inside the wall: the nearest point is at its side, 5 m plus the agent radius out.
-  EXPECT_FALSE(NavMesh::SamplePosition({30, 0, 30}, hit, 5, NavMesh::AllAreas));
-  ASSERT_TRUE(NavMesh::SamplePosition({30, 0, 31}, hit, 8, NavMesh::AllAreas));
-  EXPECT_NEAR(hit.position.x, 30, 0.5);
-  EXPECT_NEAR(hit.position.z, 35.5, 0.35);
-  EXPECT_NEAR(hit.distance, 4.5, 0.35);
-  // Off the map.
-  EXPECT_FALSE(NavMesh::SamplePosition({100, 0, 100}, hit, 5, NavMesh::AllAreas));
-}
-
-TEST_F(NavTest, CliffsAndWaterAreNotNavigable) {
-  Terrain& t = Ground();
-  t.plateaus.push_back({{45, 45}, {12, 12}, 6, 0.5f});  // an island with cliffs all round
-  t.rivers.push_back({{{0, 15}, {60, 15}}, 6, 3});      // a river across the map
-  t.hasWater = true;
-  t.waterLevel = -1;
-  t.Rebuild();
-  NavMeshHit hit;
-  EXPECT_TRUE(NavMesh::SamplePosition({45, 6, 45}, hit, 0.5f, NavMesh::AllAreas));  // the top
-  EXPECT_FALSE(NavMesh::SamplePosition({45, 3, 38.7f}, hit, 0.4f, NavMesh::AllAreas));  // the face
-  EXPECT_FALSE(NavMesh::SamplePosition({30, t.SampleHeight({30, 0, 15}), 15}, hit, 1.5f,
-                                       NavMesh::AllAreas));  // in the water
-  NavMeshPath path;
-  EXPECT_TRUE(NavMesh::CalculatePath({30, 0, 30}, {45, 6, 45}, NavMesh::AllAreas, path));
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathPartial);
-  EXPECT_TRUE(NavMesh::CalculatePath({30, 0, 30}, {30, 0, 5}, NavMesh::AllAreas, path));
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathPartial);  // across the river
-  EXPECT_TRUE(NavMesh::CalculatePath({30, 0, 30}, {10, 0, 50}, NavMesh::AllAreas, path));
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
-  EXPECT_NEAR(path.corners.front().x, 30, 0.01);
-  EXPECT_NEAR(path.corners.back().z, 50, 0.01);
-}
-
-TEST_F(NavTest, AreaMasksKeepAgentsOffAreasTheyMayNotUse) {
-  Ground();
-  GameObject& road = scene->CreateObject("Road");
-  road.transform().SetPosition({30, 0, 30});
-  auto& v = road.AddComponent<NavMeshModifierVolume>();
-  v.size = {60, 4, 6};
-  v.area = 3;
-  const int noRoad = NavMesh::AllAreas & ~(1 << 3);
-  NavMeshHit hit;
-  EXPECT_TRUE(NavMesh::SamplePosition({30, 0, 30}, hit, 0.5f, 1 << 3));
-  EXPECT_FALSE(NavMesh::SamplePosition({30, 0, 30}, hit, 0.5f, 1 << NavAreas::kWalkable));
-  EXPECT_FALSE(NavMesh::SamplePosition({30, 0, 30}, hit, 2.f, noRoad));
-  NavMeshPath path;
-  NavMesh::CalculatePath({30, 0, 20}, {30, 0, 40}, noRoad, path);
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathPartial);  // the road cuts the map in two
-  NavMesh::CalculatePath({30, 0, 20}, {30, 0, 40}, NavMesh::AllAreas, path);
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
-  // A costly area is walked around when there is a cheaper way.
-  NavMesh::SetAreaCost(3, 50);
-  NavMesh::CalculatePath({10, 0, 30}, {50, 0, 30}, NavMesh::AllAreas, path);
-  EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
-  EXPECT_FLOAT_EQ(NavMesh::GetAreaCost(3), 50);
-}
-
-// --- Agents --------------------------------------------------------------------------------------
-
-TEST_F(NavTest, AnAgentWalksToItsDestinationAtItsSpeedAndStopsAtTheStoppingDistance) {
-  Ground();
-  NavMeshAgent& a = Agent({10, 0, 10});
-  a.stoppingDistance = 2;
-  a.baseOffset = 0.5f;
+  NavMeshAgent& agent = MakeAgent(start);
+  agent.speed = 6;
   Step();
-  EXPECT_TRUE(a.isOnNavMesh());
-  EXPECT_NEAR(a.transform().position().y, 0.5f, 0.01);
-  ASSERT_TRUE(a.SetDestination({40, 0, 10}));
-  EXPECT_TRUE(a.hasPath());
-  EXPECT_FALSE(a.pathPending());
-  EXPECT_EQ(a.pathStatus(), NavMeshPathStatus::PathComplete);
-  EXPECT_NEAR(a.remainingDistance(), 30, 0.1);
-  Vec3 last = a.transform().position();
-  float fastest = 0;
-  ASSERT_TRUE(WalkUntilArrived(a, 20, [&] {
-    Vec3 p = a.transform().position();
-    fastest = std::max(fastest, XZ(p, last) / kDt);
-    last = p;
-  }));
-  EXPECT_LE(fastest, 5.01f);
-  EXPECT_GT(fastest, 4.5f);
-  Step(30);  // it holds there, keeping its path
-  EXPECT_NEAR(XZ(a.transform().position(), {40, 0, 10}), 2, 0.25);
-  EXPECT_TRUE(a.hasPath());
-  EXPECT_LT(glm::length(a.velocity()), 0.01f);
-  EXPECT_NEAR(a.transform().position().y, 0.5f, 0.01);
-  // It faces where it walked.
-  EXPECT_GT((a.transform().rotation() * kForward).x, 0.99f);
-}
-
-TEST_F(NavTest, StoppingHoldsTheAgentAndResumingContinuesThePath) {
-  Ground();
-  NavMeshAgent& a = Agent({10, 0, 10});
-  Step();
-  a.SetDestination({50, 0, 10});
-  Step(15);
-  a.isStopped = true;
-  Step(15);  // braking
-  Vec3 held = a.transform().position();
-  Step(30);
-  EXPECT_LT(XZ(a.transform().position(), held), 0.01f);
-  EXPECT_TRUE(a.hasPath());
-  a.isStopped = false;
-  EXPECT_TRUE(WalkUntilArrived(a, 20));
-  EXPECT_NEAR(XZ(a.transform().position(), {50, 0, 10}), 0, 0.1);
-}
-
-TEST_F(NavTest, WarpResetPathDisableAndTeleportsAreHandled) {
-  Ground();
-  NavMeshAgent& a = Agent({10, 0, 10});
-  Step();
-  a.SetDestination({50, 0, 50});
-  Step(5);
-  ASSERT_TRUE(a.Warp({20, 0, 40}));
-  EXPECT_FALSE(a.hasPath());
-  EXPECT_NEAR(XZ(a.transform().position(), {20, 0, 40}), 0, 0.01);
-  EXPECT_FALSE(a.Warp({200, 0, 40}));  // nowhere near the mesh
-  a.SetDestination({50, 0, 40});
-  Step(5);
-  a.ResetPath();
-  EXPECT_FALSE(a.hasPath());
-  Vec3 p = a.transform().position();
-  Step(30);
-  EXPECT_LT(XZ(a.transform().position(), p), 1.f);  // it brakes and stays
-  // Disabled, it leaves the crowd and has no path; enabled again, it stands where it was.
-  a.SetDestination({50, 0, 40});
-  a.SetEnabled(false);
-  EXPECT_FALSE(a.hasPath());
-  EXPECT_FALSE(a.SetDestination({50, 0, 40}));
-  a.SetEnabled(true);
-  EXPECT_TRUE(a.isOnNavMesh());
-  // Moved by code (a portal), it continues from the new place.
-  ASSERT_TRUE(a.SetDestination({10, 0, 10}));
-  a.transform().SetPosition({40, 0, 10});
-  EXPECT_TRUE(WalkUntilArrived(a, 10));
-  EXPECT_NEAR(XZ(a.transform().position(), {10, 0, 10}), 0, 0.1);
-}
-
-TEST_F(NavTest, AnAgentOffTheMeshOrADestinationFarFromItGivesNoPath) {
-  Ground();
-  NavMeshAgent& off = Agent({200, 0, 200}, "Lost");
-  NavMeshAgent& a = Agent({10, 0, 10});
-  Step();
-  EXPECT_FALSE(off.isOnNavMesh());
-  EXPECT_TRUE(log.Contains(
-      "[NavMeshAgent]: 'Lost' is not close enough to the navigation mesh to be placed on it."));
-  EXPECT_FALSE(off.SetDestination({10, 0, 10}));
-  EXPECT_FALSE(a.SetDestination({300, 0, 300}));
-  EXPECT_FALSE(a.hasPath());
-  EXPECT_EQ(a.pathStatus(), NavMeshPathStatus::PathInvalid);
-}
-
-TEST_F(NavTest, APathToAnUnreachableIslandIsPartialAndEndsAtTheNearestReachablePoint) {
-  Terrain& t = Ground();
-  t.plateaus.push_back({{45, 45}, {12, 12}, 6, 0.5f});
-  t.Rebuild();
-  NavMeshAgent& a = Agent({10, 0, 10});
-  Step();
-  ASSERT_TRUE(a.SetDestination({45, 6, 45}));
-  EXPECT_EQ(a.pathStatus(), NavMeshPathStatus::PathPartial);
-  EXPECT_TRUE(WalkUntilArrived(a, 20));
-  // At the foot of the cliff, as near to the target as the ground goes: the plateau's half
-  // width, its cliff and the agent radius away.
-  Vec3 p = a.transform().position();
-  EXPECT_NEAR(p.y, 0, 0.01);
-  EXPECT_NEAR(XZ(p, {45, 0, 45}), 6 + 0.5f + 0.5f, 0.8f);
-}
-
-TEST_F(NavTest, AnAgentWalksAroundABuildingPlacedAfterTheBuildAndThroughTheGapOnceItIsRemoved) {
-  Ground();
-  // A wall across the map with two gaps: a wide one in the middle and a narrow one at x 54..57.
-  Wall({13, 1, 30}, {26, 2, 1});
-  Wall({44, 1, 30}, {20, 2, 1});
-  Wall({58.5f, 1, 30}, {3, 2, 1});
-  NavMeshAgent& a = Agent({30, 0, 20});
-  Step();
-  ASSERT_TRUE(Nav().built());
-  GameObject& house = Building({30, 0, 30}, {8, 4, 6});  // plugs the middle gap
-  Step();
-  ASSERT_TRUE(a.SetDestination({30, 0, 40}));
-  EXPECT_EQ(a.pathStatus(), NavMeshPathStatus::PathComplete);
-  float farthest = 0;
-  ASSERT_TRUE(WalkUntilArrived(a, 40, [&] {
-    Vec3 p = a.transform().position();
-    farthest = std::max(farthest, p.x);
-    // Never inside the house or the walls.
-    EXPECT_FALSE(std::abs(p.x - 30) < 4 && std::abs(p.z - 30) < 3) << p.x << "," << p.z;
-    EXPECT_FALSE(std::abs(p.z - 30) < 0.5f && (p.x < 26 || (p.x > 34 && p.x < 54) || p.x > 57))
-        << p.x << "," << p.z;
-  }));
-  EXPECT_GT(farthest, 53.f);  // through the far gap
-
-  scene->Destroy(house);
-  Step();
-  ASSERT_TRUE(a.SetDestination({30, 0, 20}));
-  float widest = 0;
-  int frames = 0;
-  ASSERT_TRUE(WalkUntilArrived(a, 40, [&] {
-    widest = std::max(widest, std::abs(a.transform().position().x - 30));
-    ++frames;
-  }));
-  EXPECT_LT(widest, 1.f);  // straight through the middle
-  EXPECT_LT(frames, 30 * 5);
-}
-
-TEST_F(NavTest, ABuildingCarvesWhereverItStandsAndAgentsOnItsFootprintStepOut) {
-  Ground();
-  NavMeshAgent& a = Agent({30, 0, 30});
-  Step();
-  Building({31, 0, 30}, {6, 4, 6}, 30);
-  NavMeshHit hit;
-  Step();
-  EXPECT_FALSE(NavMesh::SamplePosition({31, 0, 30}, hit, 3, NavMesh::AllAreas));
-  // The agent that stood there was moved to the nearest ground left.
-  Vec3 p = a.transform().position();
-  EXPECT_GT(XZ(p, {31, 0, 30}), 3.f);
-  // A destination inside the building gives the nearest navigable point outside it.
-  ASSERT_TRUE(a.SetDestination({31, 0, 30}));
-  Vec3 d = a.destination();
-  EXPECT_GT(XZ(d, {31, 0, 30}), 3.f);
-  EXPECT_LT(XZ(d, {31, 0, 30}), 5.f);
-  EXPECT_TRUE(NavMesh::SamplePosition(d, hit, 0.1f, NavMesh::AllAreas));
-  EXPECT_TRUE(WalkUntilArrived(a, 10));
-}
-
-TEST_F(NavTest, FlyingAgentsIgnoreObstaclesCliffsAndWater) {
-  Terrain& t = Ground();
-  t.plateaus.push_back({{45, 45}, {12, 12}, 6, 0.5f});
-  t.rivers.push_back({{{0, 15}, {60, 15}}, 6, 3});
-  t.hasWater = true;
-  t.waterLevel = -1;
-  t.Rebuild();
-  Wall({30, 1, 30}, {60, 2, 1});  // splits the ground in two
-  NavMeshAgent& bird = Agent({30, 0, 25}, "Bird");
-  bird.agentType = NavAgentType::Flying;
-  bird.baseOffset = 5;
-  NavMeshAgent& walker = Agent({30, 0, 25}, "Walker");
-  Step();
-  Building({30, 0, 35}, {6, 4, 6});
-  Step();
-  ASSERT_TRUE(bird.SetDestination({30, 0, 35}));  // through the wall and into the building
-  EXPECT_EQ(bird.pathStatus(), NavMeshPathStatus::PathComplete);
-  EXPECT_TRUE(WalkUntilArrived(bird, 10));
-  EXPECT_NEAR(bird.transform().position().y, 5, 0.01);
-  ASSERT_TRUE(bird.SetDestination({45, 6, 45}));  // onto the island
-  EXPECT_EQ(bird.pathStatus(), NavMeshPathStatus::PathComplete);
-  ASSERT_TRUE(bird.SetDestination({30, 0, 5}));  // over the river
-  EXPECT_EQ(bird.pathStatus(), NavMeshPathStatus::PathComplete);
-  ASSERT_TRUE(walker.SetDestination({30, 0, 35}));
-  EXPECT_EQ(walker.pathStatus(), NavMeshPathStatus::PathPartial);
-  // Given wings, the walker moves to the flying mesh at the next update.
-  walker.agentType = NavAgentType::Flying;
-  Step();
-  EXPECT_FALSE(walker.hasPath());
-  ASSERT_TRUE(walker.SetDestination({30, 0, 35}));
-  EXPECT_EQ(walker.pathStatus(), NavMeshPathStatus::PathComplete);
-}
-
-TEST_F(NavTest, AStandingAgentOfHigherPriorityIsNotPushedByOneWalkingPast) {
-  Ground();
-  NavMeshAgent& guard = Agent({30, 0, 30}, "Guard");
-  guard.avoidancePriority = 0;
-  NavMeshAgent& mover = Agent({30, 0, 20}, "Mover");
-  Step();
-  mover.SetDestination({30, 0, 40});
-  float closest = 100;
-  ASSERT_TRUE(WalkUntilArrived(mover, 20, [&] {
-    closest = std::min(closest, XZ(mover.transform().position(), guard.transform().position()));
-  }));
-  EXPECT_LT(XZ(guard.transform().position(), {30, 0, 30}), 0.05f);
-  EXPECT_GT(closest, 0.8f);  // it went round, overlapping little if at all
-}
-
-TEST_F(NavTest, AGroupSentToOnePointDoesNotPileUp) {
-  Ground();
-  std::vector<NavMeshAgent*> group;
-  for (int i = 0; i < 12; ++i) group.push_back(&Agent({10.f + (i % 4) * 1.5f, 0, 10.f + (i / 4) * 1.5f}));
-  Step();
-  for (auto* a : group) a->SetDestination({45, 0, 45});
-  Step(30 * 15);
-  float minGap = 100;
-  for (std::size_t i = 0; i < group.size(); ++i)
-    for (std::size_t j = i + 1; j < group.size(); ++j)
-      minGap = std::min(minGap, XZ(group[i]->transform().position(), group[j]->transform().position()));
-  EXPECT_GT(minGap, 0.8f);  // radius 0.5 each: at most a fifth of a diameter of overlap
-  for (auto* a : group) EXPECT_LT(XZ(a->transform().position(), {45, 0, 45}), 4.f);
-}
-
-TEST_F(NavTest, MovementIsTheSameOnEveryRun) {
-  auto run = [this] {
-    scene = std::make_unique<Scene>("Run");
-    Ground();
-    Building({30, 0, 30}, {6, 4, 6});
-    std::vector<NavMeshAgent*> group;
-    for (int i = 0; i < 8; ++i) group.push_back(&Agent({10.f + i, 0, 10.f}));
+  ASSERT_TRUE(agent.isOnNavMesh());
+  ASSERT_TRUE(agent.SetDestination(goal));
+  bool enteredBuilding = false;
+  Vec2 xs(1e9f, -1e9f);
+  for (int f = 0; f < 30 * 30 && (f < 5 || agent.hasPath() || agent.pathPending()); ++f) {
     Step();
-    for (auto* a : group) a->SetDestination({40, 0, 45});
-    Step(120);
-    return scene->StateHash();
-  };
-  std::uint64_t first = run();
-  EXPECT_EQ(run(), first);
+    Vec3 p = agent.transform().position();
+    xs = {std::min(xs.x, p.x), std::max(xs.y, p.x)};
+    enteredBuilding |= std::abs(p.x - 20) < 3.5f && std::abs(p.z - 20) < 2;
+  }
+  EXPECT_FALSE(enteredBuilding);
+  EXPECT_LT(xs.x, 5.5f) << "went round the west end of the wall";
+  EXPECT_LT(DistanceXZ(agent.transform().position(), goal), 0.3f);
+  EXPECT_EQ(agent.pathStatus(), NavPathStatus::PathComplete);
+
+  // Destroying the building un-carves it: the way back is through the gap.
+  scene->Destroy(building);
+  Step();
+  ASSERT_TRUE(agent.SetDestination(start));
+  xs = WalkUntilArrived(agent, 20);
+  EXPECT_GT(xs.x, 17.0f);
+  EXPECT_LT(xs.y, 23.0f);
+  EXPECT_LT(DistanceXZ(agent.transform().position(), start), 0.3f);
+}
+
+TEST_F(NavTest, AgentsAlreadyUnderWayReplanWhenTheMeshChanges) {
+  BuildField();
+  NavMeshAgent& agent = MakeAgent({20, 0, 8});
+  agent.speed = 4;
+  Step();
+  ASSERT_TRUE(agent.SetDestination({20, 0, 32}));
+  Step(10);
+  // Plug the gap while it walks toward it: it must turn round the wall instead.
+  GameObject& building = MakeBuilding({20, 1.5f, 20}, {7, 3, 4});
+  Vec2 xs = WalkUntilArrived(agent, 40);
+  EXPECT_LT(xs.x, 5.5f);
+  EXPECT_LT(DistanceXZ(agent.transform().position(), {20, 0, 32}), 0.3f);
+
+  // Disabling the obstacle opens the gap again for an agent whose detour avoided it.
+  ASSERT_TRUE(agent.SetDestination({20, 0, 8}));
+  Step(3);
+  building.GetComponent<NavMeshObstacle>()->SetEnabled(false);
+  xs = WalkUntilArrived(agent, 20);
+  EXPECT_GT(xs.x, 16.0f);
+}
+
+TEST_F(NavTest, SamplePositionFindsTheNearestPointOutsideACarvedBuilding) {
+  BuildField();
+  MakeBuilding({30, 1.5f, 8}, {6, 3, 6});
+  world().ApplyObstacleChanges();
+
+  auto hit = world().SamplePosition({30, 0, 8}, 10);
+  ASSERT_TRUE(hit.has_value());
+  // Half the building (3 m) plus the agent radius (0.5 m), within a cell or so.
+  EXPECT_NEAR(DistanceXZ(hit->position, {30, 0, 8}), 3.5f, 0.4f);
+  EXPECT_NEAR(Distance(hit->position, {30, 0, 8}), hit->distance, 1e-4f);
+  EXPECT_FALSE(world().SamplePosition({30, 0, 8}, 2).has_value());
+  // Open ground is its own nearest point.
+  auto open = world().SamplePosition({10, 0, 8}, 1);
+  ASSERT_TRUE(open.has_value());
+  // Mesh heights sit up to one cell height (0.2 m) above the ground.
+  EXPECT_LT(open->distance, 0.25f);
+
+  // An agent sent into the building stops at its edge.
+  NavMeshAgent& agent = MakeAgent({20, 0, 8});
+  Step();
+  ASSERT_TRUE(agent.SetDestination({30, 0, 8}));
+  WalkUntilArrived(agent, 10);
+  // The crowd keeps it up to a radius off the edge.
+  float d = DistanceXZ(agent.transform().position(), {30, 0, 8});
+  EXPECT_GT(d, 3.3f);
+  EXPECT_LT(d, 4.1f);
+  EXPECT_FALSE(agent.hasPath());
+}
+
+TEST_F(NavTest, TurnedObstaclesCarveAlongTheirTurnedAxis) {
+  BuildField();
+  MakeBuilding({20, 1, 8}, {1, 2, 10}, 30);
+  world().ApplyObstacleChanges();
+  Vec3 along = Vec3(20, 0, 8) + 4.0f * Vec3(std::sin(glm::radians(30.0f)), 0, std::cos(glm::radians(30.0f)));
+  Vec3 unturned(20, 0, 12);
+  auto a = world().SamplePosition(along, 5);
+  auto b = world().SamplePosition(unturned, 5);
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(DistanceXZ(a->position, along), 0.5f);
+  EXPECT_LT(DistanceXZ(b->position, unturned), 0.01f);
+}
+
+TEST_F(NavTest, ALargeBuildingSpanningManyTilesIsCarvedWhole) {
+  BuildField();
+  // 14 m x 14 m and turned: far more than the 8 tiles one tile cache obstacle may touch.
+  MakeBuilding({20, 1.5f, 8}, {14, 3, 6}, 20);
+  MakeBuilding({30, 1.5f, 32}, {12, 3, 12}).GetComponent<NavMeshObstacle>()->shape =
+      NavObstacleShape::Cylinder;
+  world().ApplyObstacleChanges();
+  EXPECT_GT(DistanceXZ(world().SamplePosition({30, 0, 32}, 8)->position, {30, 0, 32}), 6.0f);
+  EXPECT_LT(DistanceXZ(world().SamplePosition({30, 0, 32}, 8)->position, {30, 0, 32}), 7.6f);
+  Quat turn = glm::angleAxis(glm::radians(20.0f), kUp);
+  for (Vec3 p : {Vec3(20, 0, 8), Vec3(20, 0, 8) + turn * Vec3(-6.5f, 0, 2.5f),
+                 Vec3(20, 0, 8) + turn * Vec3(6.5f, 0, -2.5f)})
+    EXPECT_GT(DistanceXZ(world().SamplePosition(p, 8).value_or(NavHit{p, 0}).position, p), 0.5f)
+        << p.x;
+}
+
+TEST_F(NavTest, PathToAWalledOffIslandIsPartialAndOffTheMeshIsInvalid) {
+  // An island at (30, 8) ringed by water.
+  std::vector<NavAreaVolume> water;
+  water.push_back(NavAreaVolume::Box({{30, 0, 3}, {8, 2, 1.5f}, 0}, 2));
+  water.push_back(NavAreaVolume::Box({{30, 0, 13}, {8, 2, 1.5f}, 0}, 2));
+  water.push_back(NavAreaVolume::Box({{23.5f, 0, 8}, {1.5f, 2, 4}, 0}, 2));
+  water.push_back(NavAreaVolume::Box({{36.5f, 0, 8}, {1.5f, 2, 4}, 0}, 2));
+  BuildField(water);
+  const Vec3 island(30, 0, 8);
+  ASSERT_TRUE(world().SamplePosition(island, 0.5f).has_value());
+  NavPath p = world().CalculatePath({10, 0, 8}, island);
+  EXPECT_EQ(p.status, NavPathStatus::PathPartial);
+  ASSERT_FALSE(p.corners.empty());
+  EXPECT_GT(DistanceXZ(p.corners.back(), island), 4.0f);
+
+  EXPECT_EQ(world().CalculatePath({10, 0, 8}, {10, 0, 80}).status, NavPathStatus::PathInvalid);
+  EXPECT_EQ(world().CalculatePath({10, 0, 8}, {10, 30, 8}).status, NavPathStatus::PathInvalid);
+
+  NavMeshAgent& agent = MakeAgent({10, 0, 8});
+  Step();
+  EXPECT_FALSE(agent.SetDestination({10, 0, 80}));
+  ASSERT_TRUE(agent.SetDestination(island));
+  WalkUntilArrived(agent, 20);
+  EXPECT_EQ(agent.pathStatus(), NavPathStatus::PathPartial);
+  EXPECT_GT(DistanceXZ(agent.transform().position(), island), 4.0f);
+  Vec3 end = agent.transform().position();
+  EXPECT_FALSE(std::abs(end.x - 30) < 5 && std::abs(end.z - 8) < 3.5f) << "stays off the island";
+  EXPECT_FALSE(agent.hasPath());
+}
+
+TEST_F(NavTest, AreaMasksKeepAgentsOnTheirAreas) {
+  nav = &scene->AddSystem(std::make_unique<NavWorld>(*scene));
+  int road = nav->DefineArea({"Road", 1, true});
+  ASSERT_EQ(road, 3);
+  EXPECT_EQ(nav->AreaIndex("Water"), 2);
+  NavBuildInput in;
+  in.minXZ = {0, 0};
+  in.maxXZ = {30, 30};
+  in.height = [](float, float) { return 0.0f; };
+  in.areas.push_back(NavAreaVolume::Box({{15, 0, 15}, {15, 1, 2}, 0}, road));
+  ASSERT_TRUE(nav->Build(in));
+  std::uint32_t roadOnly = nav->AreaMask({"Road"});
+  EXPECT_EQ(roadOnly, 1u << 3);
+  auto hit = nav->SamplePosition({15, 0, 8}, 10, roadOnly);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->position.z, 13, 0.4f);
+  EXPECT_EQ(nav->CalculatePath({2, 0, 15}, {28, 0, 15}, roadOnly).status,
+            NavPathStatus::PathComplete);
+  EXPECT_EQ(nav->CalculatePath({2, 0, 15}, {28, 0, 2}, roadOnly).status,
+            NavPathStatus::PathInvalid);
+}
+
+TEST_F(NavTest, StoppingDistanceIsRespected) {
+  BuildField();
+  for (bool braking : {true, false}) {
+    NavMeshAgent& agent = MakeAgent({5, 0, 5});
+    agent.stoppingDistance = 3;
+    agent.autoBraking = braking;
+    Step();
+    ASSERT_TRUE(agent.SetDestination({15, 0, 5}));
+    WalkUntilArrived(agent, 10);
+    Step(30);  // let it brake
+    float d = DistanceXZ(agent.transform().position(), {15, 0, 5});
+    if (braking) {
+      EXPECT_NEAR(d, 3, 0.25f);
+    } else {
+      EXPECT_LT(d, 3.0f);  // arrives at speed and overshoots the mark a little
+      EXPECT_GT(d, 1.5f);
+    }
+    EXPECT_LT(glm::length(agent.velocity()), 0.05f);
+    EXPECT_FALSE(agent.hasPath());
+    scene->DestroyImmediate(agent.gameObject());
+  }
+}
+
+TEST_F(NavTest, StopResumeDisableAndWarp) {
+  BuildField();
+  NavMeshAgent& agent = MakeAgent({5, 0, 5});
+  agent.baseOffset = 0.25f;
+  Step();
+  EXPECT_EQ(world().agentCount(), 1);
+  ASSERT_TRUE(agent.SetDestination({15, 0, 5}));
+  Step(15);
+  agent.SetStopped(true);
+  Step(30);
+  Vec3 held = agent.transform().position();
+  EXPECT_NEAR(held.y, 0.25f, 0.21f);
+  Step(10);
+  EXPECT_LT(Distance(agent.transform().position(), held), 0.01f);
+  EXPECT_TRUE(agent.hasPath());
+  agent.SetStopped(false);
+  WalkUntilArrived(agent, 10);
+  EXPECT_LT(DistanceXZ(agent.transform().position(), {15, 0, 5}), 0.3f);
+  // Facing its last direction of travel (+x).
+  EXPECT_GT(agent.transform().forward().x, 0.9f);
+
+  agent.SetEnabled(false);
+  EXPECT_EQ(world().agentCount(), 0);
+  EXPECT_FALSE(agent.SetDestination({5, 0, 5}));
+  agent.SetEnabled(true);
+  EXPECT_EQ(world().agentCount(), 1);
+  ASSERT_TRUE(agent.Warp({30, 0, 30}));
+  EXPECT_LT(DistanceXZ(agent.transform().position(), {30, 0, 30}), 0.01f);
+  Step(5);
+  EXPECT_LT(DistanceXZ(agent.transform().position(), {30, 0, 30}), 0.01f);
+}
+
+TEST_F(NavTest, FlyersCrossTheWallOnTheirOwnMesh) {
+  BuildField();
+  MakeBuilding({20, 1.5f, 20}, {7, 3, 4});
+  NavMeshAgent& flyer = MakeAgent({20, 5, 10}, "Flyer");
+  flyer.flying = true;
+  flyer.baseOffset = 5;
+  flyer.SetEnabled(false);
+  flyer.SetEnabled(true);  // the layer is chosen on enable
+  Step();
+  EXPECT_NEAR(world().CalculatePath({20, 0, 10}, {20, 0, 30}, kAllNavAreas, true).Length(), 20,
+              0.1f);
+  ASSERT_TRUE(flyer.SetDestination({20, 0, 30}));
+  Vec2 xs = WalkUntilArrived(flyer, 15);
+  EXPECT_GT(xs.x, 19.0f);
+  EXPECT_LT(xs.y, 21.0f);
+  EXPECT_NEAR(flyer.transform().position().y, 5, 0.21f);
+  EXPECT_LT(DistanceXZ(flyer.transform().position(), {20, 0, 30}), 0.3f);
+}
+
+// Twenty agents crossing through each other, run twice from scratch.
+std::vector<Vec3> RunCrowd(std::uint64_t* hash) {
+  Time::Reset();
+  Scene scene("Crowd");
+  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
+  NavBuildInput in;
+  in.minXZ = {0, 0};
+  in.maxXZ = {40, 40};
+  in.height = [](float x, float z) { return 0.05f * std::sin(x * 0.3f) * std::cos(z * 0.2f); };
+  in.staticObstacles.push_back({{20, 1, 20}, {3, 1, 3}, 15});
+  EXPECT_TRUE(nav.Build(in));
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& o = scene.CreateObject("Unit");
+    o.transform().SetPosition({5.0f + (i % 2) * 30, 0, 5.0f + i * 1.5f});
+    agents.push_back(&o.AddComponent<NavMeshAgent>());
+  }
+  scene.Tick(1.0f / 30);
+  for (int i = 0; i < 20; ++i) agents[i]->SetDestination({35.0f - (i % 2) * 30, 0, 35.0f - i * 1.5f});
+  for (int f = 0; f < 200; ++f) scene.Tick(1.0f / 30);
+  std::vector<Vec3> out;
+  for (auto* a : agents) out.push_back(a->transform().position());
+  *hash = 0;
+  nav.HashState(*hash);
+  return out;
+}
+
+TEST(NavDeterminism, TwoRunsGiveIdenticalPositions) {
+  std::uint64_t h1 = 0, h2 = 0;
+  auto a = RunCrowd(&h1);
+  auto b = RunCrowd(&h2);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;
+  EXPECT_EQ(h1, h2);
+  EXPECT_NE(h1, 0u);
+  // They did move.
+  EXPECT_GT(DistanceXZ(a[0], {5, 0, 5}), 10.0f);
 }
 
 }  // namespace

@@ -219,6 +219,34 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAndLeaveTheWorldWhenDisabled) 
   EXPECT_EQ(Physics::OverlapSphere(Vec3(20, 0, 0), 0.5f).size(), 1u);
 }
 
+/// Moves an object in the systems' frame step, as navigation moves its agents.
+class Mover : public SceneSystem {
+ public:
+  Ref<GameObject> target;
+  void Update(float) override {
+    if (target) target->transform().SetPosition({30, 0, 0});
+  }
+};
+
+/// Counts what an overlap at the mover's destination finds, in Update and in LateUpdate.
+class Probe : public Component {
+  RTS_COMPONENT(Probe)
+ public:
+  std::size_t inUpdate = 0, inLateUpdate = 0;
+  void Update() override { inUpdate = Physics::OverlapSphere({30, 0, 0}, 0.5f).size(); }
+  void LateUpdate() override { inLateUpdate = Physics::OverlapSphere({30, 0, 0}, 0.5f).size(); }
+};
+
+TEST_F(PhysicsTest, QueriesAfterTheSystemsStepSeeWhatTheSystemsMoved) {
+  GameObject& s = Sphere("s", {0, 0, 0}, 1);
+  PhysicsSystem::Of(*scene);
+  scene->AddSystem(std::make_unique<Mover>()).target = &s;
+  auto& probe = scene->CreateObject("probe").AddComponent<Probe>();
+  Step();
+  EXPECT_EQ(probe.inUpdate, 0u);
+  EXPECT_EQ(probe.inLateUpdate, 1u);
+}
+
 // --- Terrain ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {

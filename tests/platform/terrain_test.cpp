@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/content/content.h"
-#include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_manager.h"
 #include "support/scene_fixture.h"
@@ -94,39 +93,35 @@ TEST_F(TerrainTest, BadDesignerDataIsReportedAndReplacedBySafeValues) {
   EXPECT_EQ(t.heightField().samplesX, 2);
 }
 
-TEST(TerrainContentTest, AMapFileDescribesTheGroundItsColliderAndItsNavigation) {
+TEST(TerrainContentTest, AMapFileDescribesTheGroundAndItsCollider) {
   Time::Reset();
   TypeRegistry types;
   RegisterPlatformTypes(types);
   Content content;
   const char* map = R"({"kind": "scene", "objects": [
-    {"name": "Ground", "layer": 8, "components": [
+    {"name": "Ground", "layer": 8, "position": [0, 1, 0], "components": [
       {"type": "Terrain", "size": [40, 40], "resolution": 41, "baseHeight": 2,
-       "hills": [{"center": [30, 30], "radius": 6, "height": 3}]},
+       "hills": [{"center": [30, 30], "radius": 6, "height": 3}],
+       "rivers": [{"points": [[0, 10], [40, 10]], "width": 4, "depth": 3}],
+       "hasWater": true, "waterLevel": 0.5},
       {"type": "TerrainCollider"}]},
-    {"name": "Settings", "components": [
-      {"type": "NavMeshSettings", "ground": {"agentRadius": 0.4, "cellSize": 0.2}}]},
-    {"name": "Rock", "layer": 12, "position": [20, 3, 20],
-     "components": [{"type": "BoxCollider", "size": [4, 2, 4]}]},
-    {"name": "Worker", "position": [5, 2, 5],
-     "components": [{"type": "NavMeshAgent", "speed": 6, "stoppingDistance": 0.5}]}]})";
+    {"name": "Rock", "layer": 12, "position": [20, 4, 20],
+     "components": [{"type": "BoxCollider", "size": [4, 2, 4]}]}]})";
   ASSERT_TRUE(content.LoadTexts({{"maps/test.json", map}}, types))
       << ::testing::PrintToString(content.errors());
   SceneManager::Init(&content);
   ASSERT_TRUE(SceneManager::LoadSceneNow("test"));
   Scene& scene = *SceneManager::Current();
+  auto* terrain = scene.FindObjectOfType<Terrain>();
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_FLOAT_EQ(terrain->SampleHeight({30, 0, 30}), 1 + 2 + 3);
+  EXPECT_TRUE(terrain->IsWater({20, 0, 10}));
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({30, 50, 30}, -kUp, hit, 100, LayerMask::Of(Layers::kTerrain)));
+  EXPECT_NEAR(hit.point.y, 6, 1e-3);
+  ASSERT_TRUE(Physics::Raycast({20, 50, 20}, -kUp, hit));
+  EXPECT_EQ(hit.gameObject()->name(), "Rock");
   EXPECT_NEAR(hit.point.y, 5, 1e-3);
-  auto* agent = scene.FindObjectOfType<NavMeshAgent>();
-  ASSERT_NE(agent, nullptr);
-  EXPECT_TRUE(agent->SetDestination({35, 0, 35}));
-  for (int i = 0; i < 30 * 15; ++i) SceneManager::Tick(1.f / 30);
-  Vec3 p = agent->transform().position();
-  EXPECT_LT(DistanceXZ(p, {35, 0, 35}), 0.6f);
-  EXPECT_NEAR(p.y, scene.FindObjectOfType<Terrain>()->SampleHeight(p), 1e-3);
-  NavMeshHit nh;
-  EXPECT_FALSE(NavMesh::SamplePosition({20, 2, 20}, nh, 2.2f, NavMesh::AllAreas));  // the rock
   SceneManager::Shutdown();
 }
 

@@ -144,6 +144,14 @@ class JsonFieldReader final : public FieldVisitor {
       valuePointer_ = f.pointer + "/" + std::to_string(f.element);
       return &(*f.node)[f.element];
     }
+    if (frames_.size() == 1 && f.ignored.contains(std::string(name)) && !readingReserved_) {
+      // A field may not share a name with the keys of the object around it ("type" would read
+      // the component's type name): that is a fault of the code, reported where it shows.
+      ErrorAt(f.pointer, fmt::format("field '{}' of this record clashes with a reserved key; "
+                                     "rename the field in the code",
+                                     name));
+      return nullptr;
+    }
     auto it = f.node->find(std::string(name));
     if (it == f.node->end()) return nullptr;
     f.consumed.insert(std::string(name));
@@ -197,6 +205,10 @@ class JsonFieldReader final : public FieldVisitor {
   std::vector<Frame> frames_;
   std::string valuePointer_;
   std::vector<PendingRef>* refs_;
+
+ public:
+  /// Lets the loader read a reserved key ("enabled") through the usual checks.
+  bool readingReserved_ = false;
 };
 
 class ContentLoader {
@@ -315,6 +327,16 @@ class ContentLoader {
       asset->VisitFields(reader);
       reader.Finish(fmt::format("a {} asset", asset->TypeName()));
       for (auto& r : refs) Error(r.file, r.pointer, "an asset cannot refer to scene objects");
+    }
+    // Cross-field checks wait until every asset is filled: a check may follow a name to another.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.kind != "asset") continue;
+      auto it = c_.assets_.find(e.name);
+      if (it == c_.assets_.end()) continue;
+      std::vector<ContentProblem> problems;
+      it->second->CheckContent(problems);
+      for (auto& p : problems) Error(e.file, entryPointers_[i] + p.at, p.message);
     }
     for (Entry& e : entries_)
       if (e.kind == "template") BuildTemplate(e);
@@ -536,10 +558,13 @@ class ContentLoader {
     }
     JsonFieldReader reader(*this, file, c, pointer, &refs, {"type", "enabled"});
     bool enabled = target->enabled();
+    reader.readingReserved_ = true;
     reader.Leaf("enabled", enabled);
+    reader.readingReserved_ = false;
     target->SetEnabled(enabled);
     target->VisitFields(reader);
     reader.Finish(fmt::format("a {}", typeName));
+    filledComponents_[target] = pointer;
   }
 
   template <class Find>
@@ -569,6 +594,14 @@ class ContentLoader {
   void CheckNeeds(const std::string& file, const std::vector<GameObject*>& objects) {
     for (GameObject* o : objects)
       for (auto& c : o->components()) {
+        // Components this file filled check their own data; copies of other templates were
+        // checked in their own file.
+        if (auto it = filledComponents_.find(c.get()); it != filledComponents_.end()) {
+          std::vector<ContentProblem> problems;
+          c->CheckContent(problems);
+          for (auto& p : problems) Error(file, it->second + p.at, p.message);
+          filledComponents_.erase(it);
+        }
         const auto* t = types_.FindComponent(c->TypeName());
         if (!t) continue;
         for (auto& [need, has] : t->requires_)
@@ -582,6 +615,8 @@ class ContentLoader {
   const TypeRegistry& types_;
   std::vector<Entry> entries_;
   std::vector<std::string> entryPointers_;
+  /// Components filled from JSON whose CheckContent has not run yet, with their JSON pointer.
+  std::map<const Component*, std::string> filledComponents_;
   std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
 };
 

@@ -1,10 +1,45 @@
+// The agent is a view on its crowd slot: orders go to the crowd at once, and NavWorld::Update
+// reads the crowd back after each step (pose, velocity, remaining distance, arrival).
+//
+// Stopping: DetourCrowd only slows down within two radii of the path's end. With autoBraking the
+// agent's speed cap follows sqrt(2 a d) of the distance d left before the stopping distance, so it
+// comes to rest there; without it, it arrives at speed and brakes (overshooting a little).
+// Avoidance priority has no direct Detour counterpart: it scales the separation weight, so less
+// important agents (higher numbers) give way more.
 #include "platform/nav/nav_mesh_agent.h"
 
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/nav/nav_layer.h"
+#include "platform/scene.h"
+
 namespace rts {
+namespace {
+
+/// How far from the asked point a destination may be snapped onto the mesh (metres).
+constexpr float kDestinationSnap[3] = {5, 10, 5};
+/// Remaining distance that counts as arrived when the stopping distance is 0 (metres).
+constexpr float kArriveEpsilon = 0.05f;
+constexpr float kStallTime = 0.5f;
+
+float RemainingAlongCorners(const dtCrowdAgent& ag) {
+  float d = 0;
+  const float* prev = ag.npos;
+  for (int k = 0; k < ag.ncorners; ++k) {
+    d += dtVdist(prev, &ag.cornerVerts[k * 3]);
+    prev = &ag.cornerVerts[k * 3];
+  }
+  if (ag.ncorners == 0 || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END))
+    d += dtVdist(prev, ag.corridor.getTarget());
+  return d;
+}
+
+}  // namespace
 
 void NavMeshAgent::VisitFields(FieldVisitor& v) {
-  v("agentType", agentType);
-  v("baseOffset", baseOffset);
   v("speed", speed);
   v("angularSpeed", angularSpeed);
   v("acceleration", acceleration);
@@ -12,112 +47,215 @@ void NavMeshAgent::VisitFields(FieldVisitor& v) {
   v("autoBraking", autoBraking);
   v("radius", radius);
   v("height", height);
+  v("baseOffset", baseOffset);
   v("avoidancePriority", avoidancePriority);
-  v("obstacleAvoidanceType", obstacleAvoidanceType);
   v("areaMask", areaMask);
-  v("updatePosition", updatePosition);
-  v("updateRotation", updateRotation);
+  v("flying", flying);
 }
 
-void NavMeshAgent::VisitState(FieldVisitor& v) { v("isStopped", isStopped); }
-
-NavAgentConfig NavMeshAgent::Config() const {
-  NavAgentConfig c;
-  c.radius = radius;
-  c.height = height;
-  c.speed = speed;
-  c.acceleration = acceleration;
-  c.stoppingDistance = stoppingDistance;
-  c.autoBraking = autoBraking;
-  c.avoidancePriority = avoidancePriority;
-  c.areaMask = areaMask;
-  c.avoidance = obstacleAvoidanceType;
-  return c;
+void NavMeshAgent::VisitState(FieldVisitor& v) {
+  v("destination", destination_);
+  v("hasDestination", hasDestination_);
+  v("stopped", stopped_);
+  v("arrived", arrived_);
 }
 
 NavWorld* NavMeshAgent::World() const {
-  if (!system_.value || id_.value < 0) return nullptr;
-  return &system_.value->world(placedType_.value);
+  NavWorld* w = scene() ? scene()->GetSystem<NavWorld>() : nullptr;
+  // An agent enabled this frame joins its crowd on first use.
+  if (w && slot_.index < 0 && !w->pendingAgents_.empty()) w->FlushPending();
+  return w;
 }
 
 void NavMeshAgent::OnEnable() {
-  if (Scene* s = scene()) NavigationSystem::Of(*s).Register(*this);
+  if (NavWorld* w = World(); w && w->built()) w->AddAgent(*this);
 }
 
 void NavMeshAgent::OnDisable() {
-  if (system_.value) system_.value->Unregister(*this);
+  if (NavWorld* w = World()) w->RemoveAgent(*this);
+  velocity_ = Vec3(0);
 }
 
-bool NavMeshAgent::SetDestination(Vec3 target) {
-  requested_.value = target;
-  if (!system_.value) return false;
-  system_.value->EnsureBuilt();
+void NavMeshAgent::ApplyParameters() {
   NavWorld* w = World();
-  if (!w) return false;
-  w->SetStopped(id_.value, isStopped);
-  return w->SetDestination(id_.value, target);
+  if (!w || slot_.index < 0) return;
+  NavLayer* layer = w->LayerFor(slot_.flying);
+  dtCrowdAgentParams p{};
+  p.radius = std::max(radius, 0.01f);
+  p.height = std::max(height, 0.01f);
+  p.maxAcceleration = std::max(acceleration, 0.0f);
+  p.maxSpeed = CrowdSpeed();
+  p.collisionQueryRange = p.radius * 8;  // 6 neighbours at most are kept anyway
+  p.pathOptimizationRange = p.radius * 30;
+  p.separationWeight = 4.0f * static_cast<float>(std::clamp(avoidancePriority, 0, 99) + 1) / 100;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_SEPARATION;
+  if (w->avoidanceQuality() > 0) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = static_cast<unsigned char>(slot_.flying ? 0 : layer->CrowdFilterFor(areaMask));
+  layer->crowd->updateAgentParameters(slot_.index, &p);
 }
 
-Vec3 NavMeshAgent::destination() const {
+float NavMeshAgent::CrowdSpeed() const {
+  if (stopped_) return 0;
+  float v = std::max(speed, 0.0f);
+  if (autoBraking && hasDestination_ && !arrived_ && stoppingDistance > 0 &&
+      std::isfinite(remaining_)) {
+    float left = std::max(0.0f, remaining_ - stoppingDistance);
+    // The small floor keeps it creeping onto the mark instead of stalling just short of it.
+    v = std::min(v, std::sqrt(2 * std::max(acceleration, 0.1f) * left) + 0.1f);
+  }
+  return v;
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
   NavWorld* w = World();
-  return w && w->hasPath(id_.value) ? w->destination(id_.value) : transform().position();
+  if (!w || slot_.index < 0) return false;
+  return w->LayerFor(slot_.flying)->crowd->getAgent(slot_.index)->state ==
+         DT_CROWDAGENT_STATE_WALKING;
 }
 
-void NavMeshAgent::ResetPath() {
-  if (NavWorld* w = World()) w->ResetPath(id_.value);
-}
-
-bool NavMeshAgent::Warp(Vec3 position) {
-  if (system_.value) system_.value->EnsureBuilt();
+bool NavMeshAgent::RequestPath() {
   NavWorld* w = World();
-  if (!w || !w->Warp(id_.value, position)) return false;
-  Vec3 p = w->position(id_.value);
-  written_.value = p;
-  if (updatePosition) transform().SetPosition(p + Vec3(0, baseOffset, 0));
+  if (!w || slot_.index < 0) return false;
+  NavLayer* layer = w->LayerFor(slot_.flying);
+  const dtCrowdAgent* ag = layer->crowd->getAgent(slot_.index);
+  if (ag->state == DT_CROWDAGENT_STATE_INVALID) return false;
+  Vec3 target = destination_;
+  if (slot_.flying) target.y = w->settings().flyingPlaneY;
+  dtPolyRef ref = 0;
+  Vec3 nearest;
+  layer->query->findNearestPoly(&target.x, kDestinationSnap,
+                                layer->crowd->getFilter(ag->params.queryFilterType), &ref,
+                                &nearest.x);
+  if (!ref) return false;
+  if (!layer->crowd->requestMoveTarget(slot_.index, ref, &nearest.x)) return false;
+  destination_ = nearest;
+  hasDestination_ = true;
+  arrived_ = false;
+  remaining_ = bestRemaining_ = std::numeric_limits<float>::infinity();
+  stalledFor_ = 0;
   return true;
 }
 
-bool NavMeshAgent::CalculatePath(Vec3 target, NavMeshPath& path) {
-  path.corners.clear();
-  path.status = NavMeshPathStatus::PathInvalid;
-  if (system_.value) system_.value->EnsureBuilt();
+bool NavMeshAgent::SetDestination(Vec3 target) {
+  Vec3 keep = destination_;
+  destination_ = target;
+  if (RequestPath()) return true;
+  destination_ = keep;
+  return false;
+}
+
+void NavMeshAgent::ResetPath() {
+  hasDestination_ = false;
+  arrived_ = false;
+  remaining_ = std::numeric_limits<float>::infinity();
   NavWorld* w = World();
-  if (!w || !w->isOnMesh(id_.value)) return false;
-  path.status = w->CalculatePath(w->position(id_.value), target, areaMask, &path.corners);
-  return path.status != NavMeshPathStatus::PathInvalid;
+  if (w && slot_.index >= 0) w->LayerFor(slot_.flying)->crowd->resetMoveTarget(slot_.index);
+}
+
+void NavMeshAgent::SetStopped(bool stopped) {
+  stopped_ = stopped;
+  NavWorld* w = World();
+  if (w && slot_.index >= 0) BeforeCrowdStep(*w->LayerFor(slot_.flying)->crowd);
+}
+
+bool NavMeshAgent::Warp(Vec3 position) {
+  NavWorld* w = World();
+  if (!w || slot_.index < 0) return false;
+  NavLayer* layer = w->LayerFor(slot_.flying);
+  Vec3 p = position;
+  p.y = slot_.flying ? w->settings().flyingPlaneY : p.y - baseOffset;
+  dtCrowdAgent* ag = layer->crowd->getEditableAgent(slot_.index);
+  dtPolyRef ref = 0;
+  Vec3 nearest;
+  layer->query->findNearestPoly(&p.x, layer->crowd->getQueryHalfExtents(),
+                                layer->crowd->getFilter(ag->params.queryFilterType), &ref,
+                                &nearest.x);
+  if (!ref) return false;
+  // The crowd has no teleport; reset the slot the way dtCrowd::addAgent sets a new one up, so the
+  // agent keeps its index (and its place in the stepping order).
+  ag->corridor.reset(ref, &nearest.x);
+  ag->boundary.reset();
+  ag->partial = false;
+  ag->topologyOptTime = 0;
+  ag->targetReplanTime = 0;
+  ag->nneis = 0;
+  ag->ncorners = 0;
+  dtVset(ag->dvel, 0, 0, 0);
+  dtVset(ag->nvel, 0, 0, 0);
+  dtVset(ag->vel, 0, 0, 0);
+  dtVcopy(ag->npos, &nearest.x);
+  ag->desiredSpeed = 0;
+  ag->state = DT_CROWDAGENT_STATE_WALKING;
+  ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+  velocity_ = Vec3(0);
+  transform().SetPosition(nearest + Vec3(0, baseOffset, 0));
+  if (hasDestination_ && !arrived_) RequestPath();
+  return true;
 }
 
 bool NavMeshAgent::hasPath() const {
   NavWorld* w = World();
-  return w && w->hasPath(id_.value);
+  if (!w || slot_.index < 0 || !hasDestination_ || arrived_) return false;
+  return w->LayerFor(slot_.flying)->crowd->getAgent(slot_.index)->targetState ==
+         DT_CROWDAGENT_TARGET_VALID;
 }
+
 bool NavMeshAgent::pathPending() const {
   NavWorld* w = World();
-  return w && w->pathPending(id_.value);
+  if (!w || slot_.index < 0 || !hasDestination_ || arrived_) return false;
+  unsigned char s = w->LayerFor(slot_.flying)->crowd->getAgent(slot_.index)->targetState;
+  return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
-NavMeshPathStatus NavMeshAgent::pathStatus() const {
-  NavWorld* w = World();
-  return w ? w->pathStatus(id_.value) : NavMeshPathStatus::PathInvalid;
+
+NavPathStatus NavMeshAgent::pathStatus() const { return lastStatus_; }
+
+float NavMeshAgent::remainingDistance() const { return remaining_; }
+
+Vec3 NavMeshAgent::velocity() const { return velocity_; }
+
+void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd) {
+  if (slot_.index < 0) return;
+  crowd.getEditableAgent(slot_.index)->params.maxSpeed = CrowdSpeed();
 }
-float NavMeshAgent::remainingDistance() const {
-  NavWorld* w = World();
-  return w ? w->remainingDistance(id_.value) : 0.f;
-}
-Vec3 NavMeshAgent::velocity() const {
-  NavWorld* w = World();
-  return w ? w->velocity(id_.value) : Vec3(0);
-}
-Vec3 NavMeshAgent::desiredVelocity() const {
-  NavWorld* w = World();
-  return w ? w->desiredVelocity(id_.value) : Vec3(0);
-}
-Vec3 NavMeshAgent::nextPosition() const {
-  NavWorld* w = World();
-  return w ? w->position(id_.value) : transform().position() - Vec3(0, baseOffset, 0);
-}
-bool NavMeshAgent::isOnNavMesh() const {
-  NavWorld* w = World();
-  return w && w->isOnMesh(id_.value);
+
+void NavMeshAgent::AfterCrowdStep(dtCrowd& crowd, float dt) {
+  if (slot_.index < 0) return;
+  const dtCrowdAgent* ag = crowd.getAgent(slot_.index);
+  velocity_ = Vec3(ag->vel[0], ag->vel[1], ag->vel[2]);
+  if (ag->state != DT_CROWDAGENT_STATE_WALKING) return;
+
+  if (hasDestination_ && !arrived_) {
+    if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+      lastStatus_ = NavPathStatus::PathInvalid;
+      remaining_ = std::numeric_limits<float>::infinity();
+    } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+      lastStatus_ = ag->partial ? NavPathStatus::PathPartial : NavPathStatus::PathComplete;
+      remaining_ = RemainingAlongCorners(*ag);
+      // An end point on the mesh's edge (a shore, a building's side) is never quite reached:
+      // the crowd keeps agents a radius off walls. Within a radius and no longer closing in for
+      // half a second counts as arrived.
+      if (remaining_ < bestRemaining_ - 0.01f) {
+        bestRemaining_ = remaining_;
+        stalledFor_ = 0;
+      } else if (remaining_ <= radius + stoppingDistance) {
+        stalledFor_ += dt;
+      }
+      if (remaining_ <= std::max(stoppingDistance, kArriveEpsilon) || stalledFor_ >= kStallTime) {
+        arrived_ = true;
+        crowd.resetMoveTarget(slot_.index);
+      }
+    }
+  }
+
+  Vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
+  Transform& t = transform();
+  t.SetPosition(pos + Vec3(0, baseOffset, 0));
+  Vec3 flat(velocity_.x, 0, velocity_.z);
+  if (glm::dot(flat, flat) > 1e-4f)
+    t.SetRotation(RotateTowards(t.rotation(), LookRotation(flat), angularSpeed * dt));
 }
 
 }  // namespace rts

@@ -1,80 +1,90 @@
 #pragma once
-// An agent of the scene's crowd, moving its object over the ground or flying mesh.
-// See navigation.h for when it moves and nav_world.h for what the path states mean.
-#include "platform/nav/navigation.h"
-#include "platform/physics/collider.h"
+// A unit that walks (or flies) on the navigation mesh, moved by the NavWorld's crowd.
+#include <cstdint>
+#include <limits>
+
+#include "platform/nav/nav_world.h"
+#include "platform/object.h"
+
+class dtCrowd;
 
 namespace rts {
+
+/// Where this agent sits on a crowd. Copies start unregistered: a template copy is a new agent.
+struct NavAgentSlot {
+  int index = -1;
+  bool flying = false;
+  NavAgentSlot() = default;
+  NavAgentSlot(const NavAgentSlot&) {}
+  NavAgentSlot& operator=(const NavAgentSlot&) { return *this; }
+};
 
 class NavMeshAgent : public Component {
   RTS_COMPONENT(NavMeshAgent)
  public:
-  // --- Designer data ---------------------------------------------------------------------------
-  NavAgentType agentType = NavAgentType::Ground;  ///< which mesh it walks (or flies) on; a change
-                                                  ///< moves it to the other mesh, pathless
-  float baseOffset = 0;         ///< metres from the mesh up to the object's origin
-  float speed = 3.5f;           ///< metres per second [>= 0]
-  float angularSpeed = 120;     ///< degrees per second the object turns towards its velocity
-  float acceleration = 8;       ///< metres per second² [>= 0]
-  float stoppingDistance = 0;   ///< metres from the destination at which it stops [>= 0]
-  bool autoBraking = true;      ///< slow down so as to stop at the stopping distance
-  float radius = 0.5f;          ///< metres [> 0]
-  float height = 2;             ///< metres [> 0]
-  int avoidancePriority = 50;   ///< 0 most important .. 99 least
-  /// How carefully it steers round other agents; low by default, for the frame budget of a big
-  /// crowd (each step up costs about a quarter more time in a crowd of 1000).
-  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::LowQualityObstacleAvoidance;
-  int areaMask = NavAreas::kAllAreas;  ///< areas it may walk (bit per area)
-  bool updatePosition = true;   ///< write the agent's position into the transform
-  bool updateRotation = true;   ///< turn the transform towards the velocity
-
-  // --- Run-time state --------------------------------------------------------------------------
-  /// Holds the agent where it is, keeping its path; false resumes.
-  bool isStopped = false;
+  // --- Designer data ----------------------------------------------------------------------
+  float speed = 3.5f;            ///< metres per second [>= 0]
+  float angularSpeed = 360;      ///< degrees per second the body turns toward its velocity [>= 0]
+  float acceleration = 8;        ///< metres per second squared [>= 0]
+  float stoppingDistance = 0;    ///< stops this far (metres, along the path) from the destination
+  bool autoBraking = true;       ///< slow down before the destination (else arrive at speed)
+  float radius = 0.5f;           ///< metres, for avoiding other agents [> 0]
+  float height = 2;              ///< metres [> 0]
+  float baseOffset = 0;          ///< transform height above the mesh point (flyers: altitude)
+  int avoidancePriority = 50;    ///< [0, 99]; lower is more important: others give way to it
+  std::uint32_t areaMask = kAllNavAreas;  ///< areas it may walk on, bit per area
+  bool flying = false;           ///< uses the flying mesh; read when the agent is enabled
 
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
 
-  // --- Operations ------------------------------------------------------------------------------
-  /// Plans a path now. False when the agent is not on the mesh or no navigable point lies near
-  /// the target (then it has no path); true otherwise, with pathStatus telling whether the path
-  /// reaches the target (complete) or only its nearest reachable point (partial).
+  // --- Orders -----------------------------------------------------------------------------
+  /// Asks for a path to the nearest navigable point of `target`. False when the agent is not on
+  /// a mesh or no navigable point is near the target.
   bool SetDestination(Vec3 target);
-  /// The point the agent is heading for (the navigable point chosen for its destination).
-  Vec3 destination() const;
+  /// Drops the path; the agent brakes to a halt.
   void ResetPath();
-  /// Places the agent at the mesh point nearest to `position` at once, dropping its path.
+  /// Moves the agent at once to the mesh point nearest `position`. False when none is near.
   bool Warp(Vec3 position);
-  void Stop() { isStopped = true; }
-  void Resume() { isStopped = false; }
-  /// A path between the nearest mesh points, without moving the agent.
-  bool CalculatePath(Vec3 target, NavMeshPath& path);
+  /// Stopped agents keep their path but do not move along it.
+  bool isStopped() const { return stopped_; }
+  void SetStopped(bool stopped);
 
+  // --- State ------------------------------------------------------------------------------
+  bool isOnNavMesh() const;
   bool hasPath() const;
   bool pathPending() const;
-  NavMeshPathStatus pathStatus() const;
+  NavPathStatus pathStatus() const;
+  /// Metres along the path still to go; +inf when not known (no path yet).
   float remainingDistance() const;
   Vec3 velocity() const;
-  Vec3 desiredVelocity() const;
-  /// The agent's position on the mesh (the transform minus the base offset while it follows).
-  Vec3 nextPosition() const;
-  bool isOnNavMesh() const;
+  /// The navigable point it is heading for (its last destination).
+  Vec3 destination() const { return destination_; }
+  /// Rewrites speed, radius and the rest into the crowd after a change at run time.
+  void ApplyParameters();
 
   void OnEnable() override;
   void OnDisable() override;
 
  private:
-  friend class NavigationSystem;
-  NavAgentConfig Config() const;
+  friend class NavWorld;
   NavWorld* World() const;
+  /// Asks the crowd for a path to destination_ again.
+  bool RequestPath();
+  void BeforeCrowdStep(dtCrowd& crowd);
+  void AfterCrowdStep(dtCrowd& crowd, float dt);
+  float CrowdSpeed() const;
 
-  Fresh<NavigationSystem*> system_;
-  FreshIndex id_;           ///< agent in the world, -1 before the build
-  Fresh<NavAgentType> placedType_;  ///< the world id_ belongs to
-  Fresh<bool> registered_;
-  Fresh<bool> placeFailed_;
-  Fresh<Vec3> written_;     ///< last position written into the transform
-  Fresh<Vec3> requested_;   ///< last SetDestination target
+  NavAgentSlot slot_;
+  Vec3 destination_{0, 0, 0};
+  Vec3 velocity_{0, 0, 0};
+  bool hasDestination_ = false;   ///< a path was asked for and not reset or finished
+  bool stopped_ = false;
+  bool arrived_ = false;
+  NavPathStatus lastStatus_ = NavPathStatus::PathInvalid;
+  float remaining_ = std::numeric_limits<float>::infinity();
+  float bestRemaining_ = std::numeric_limits<float>::infinity();
+  float stalledFor_ = 0;  ///< seconds without getting closer while within a radius of the end
 };
 
 }  // namespace rts

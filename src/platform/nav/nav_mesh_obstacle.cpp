@@ -1,22 +1,25 @@
 #include "platform/nav/nav_mesh_obstacle.h"
 
+#include "platform/scene.h"
+
 namespace rts {
 
 void NavMeshObstacle::VisitFields(FieldVisitor& v) {
   v("shape", shape);
   v("center", center);
   v("size", size);
-  v("radius", radius);
-  v("height", height);
-  v("carvingMoveThreshold", carvingMoveThreshold);
+  v("carving", carving);
+  v("moveThreshold", moveThreshold);
 }
 
 void NavMeshObstacle::OnEnable() {
-  if (Scene* s = scene()) NavigationSystem::Of(*s).Register(*this);
+  if (!scene()) return;
+  if (NavWorld* w = scene()->GetSystem<NavWorld>(); w && w->built()) w->AddObstacle(*this);
 }
 
 void NavMeshObstacle::OnDisable() {
-  if (system_.value) system_.value->Unregister(*this);
+  if (!scene()) return;
+  if (NavWorld* w = scene()->GetSystem<NavWorld>()) w->RemoveObstacle(*this);
 }
 
 }  // namespace rts

@@ -1,52 +1,48 @@
 #pragma once
-// An obstacle that carves the ground mesh while it is enabled on an active object: a building
-// placed after the mesh was built blocks paths from the next navigation update on, and its
-// removal (disable, deactivate, destroy) opens them again. Flying agents ignore it. The carved
-// footprint is the shape widened by the mesh's agent radius; only the turn about y counts.
-#include "platform/nav/navigation.h"
-#include "platform/physics/collider.h"
+// A building or other blocker that cuts a hole in the ground mesh while it is enabled.
+#include <cstdint>
+#include <vector>
+
+#include "platform/nav/nav_world.h"
+#include "platform/object.h"
 
 namespace rts {
 
-enum class NavMeshObstacleShape { Capsule, Box };
-
+enum class NavObstacleShape { Box, Cylinder };
 }  // namespace rts
-RTS_ENUM_NAMES(rts::NavMeshObstacleShape, "Capsule", "Box");
+RTS_ENUM_NAMES(rts::NavObstacleShape, "Box", "Cylinder");
 namespace rts {
+
+/// Tile cache obstacles held for one component. Copies start uncarved.
+struct NavObstacleSlot {
+  std::vector<std::uint32_t> refs;
+  Vec3 carvedPosition{0, 0, 0};
+  float carvedYaw = 0;
+  NavObstacleSlot() = default;
+  NavObstacleSlot(const NavObstacleSlot&) {}
+  NavObstacleSlot& operator=(const NavObstacleSlot&) { return *this; }
+};
 
 class NavMeshObstacle : public Component {
   RTS_COMPONENT(NavMeshObstacle)
  public:
-  // --- Designer data ---------------------------------------------------------------------------
-  NavMeshObstacleShape shape = NavMeshObstacleShape::Box;
-  Vec3 center{0, 0, 0};   ///< local offset, scaled by the object
-  Vec3 size{1, 1, 1};     ///< metres (box), scaled by the object
-  float radius = 0.5f;    ///< metres (capsule: an upright cylinder)
-  float height = 2;       ///< metres (capsule)
-  /// Metres the object must move (or turn, at the footprint's rim) before the carving follows.
-  float carvingMoveThreshold = 0.1f;
+  // --- Designer data ----------------------------------------------------------------------
+  NavObstacleShape shape = NavObstacleShape::Box;
+  Vec3 center{0, 0, 0};     ///< local offset of the shape
+  Vec3 size{1, 1, 1};       ///< box: full size in metres; cylinder: diameter in x, height in y
+  bool carving = true;      ///< cut the mesh; a non-carving obstacle has no effect on agents yet
+  float moveThreshold = 0.1f;  ///< metres (or 0.1 of that in radians) before a moved obstacle re-carves
 
   void VisitFields(FieldVisitor& v) override;
+
+  bool carved() const { return !slot_.refs.empty(); }
 
   void OnEnable() override;
   void OnDisable() override;
 
-  /// Carved into the mesh now (or waiting for the next update to be).
-  bool isCarving() const { return obstacle_.value >= 0; }
-
  private:
-  friend class NavigationSystem;
-  Fresh<NavigationSystem*> system_;
-  FreshIndex obstacle_;     ///< the world's obstacle, -1 when none
-  Fresh<bool> registered_;
-  /// What the carving was made from; a change of any part carves again.
-  struct Carved {
-    NavMeshObstacleShape shape = NavMeshObstacleShape::Box;
-    Vec3 center{0, 0, 0}, size{0, 0, 0}, position{0, 0, 0}, scale{0, 0, 0};
-    Quat rotation{1, 0, 0, 0};
-    float radius = 0, height = 0;
-  };
-  Fresh<Carved> carved_;
+  friend class NavWorld;
+  NavObstacleSlot slot_;
 };
 
 }  // namespace rts

@@ -1,248 +1,178 @@
 #pragma once
-// One navigation mesh with its carving obstacles and its crowd of agents, on plain vectors:
-// Recast builds tile layers, DetourTileCache keeps them compressed and rebuilds the tiles that
-// obstacles touch, Detour answers queries and DetourCrowd moves the agents. The scene binding
-// (navigation.h) owns one NavWorld for ground agents and one for flying agents. Long notes are at
-// the top of nav_world.cpp.
+// The navigation world: a tiled Recast/Detour mesh built once at scene load, carved at run time by
+// NavMeshObstacle components (DetourTileCache), and the DetourCrowd that moves NavMeshAgents.
+// A second flat mesh over the whole map, never carved, carries flying agents.
+//
+// Frame: NavWorld::Update (scene step 5) first rebuilds the tiles that obstacles changed, re-plans
+// the agents those changes touch, steps the crowds, then writes every agent's pose back to its
+// transform. Agents and obstacles register themselves in OnEnable and leave in OnDisable.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/fields.h"
 #include "platform/math.h"
-
-class dtNavMesh;
-class dtNavMeshQuery;
-class dtTileCache;
-class dtCrowd;
-class dtQueryFilter;
+#include "platform/scene.h"
 
 namespace rts {
 
-struct HeightField;
+class NavMeshAgent;
+class NavMeshObstacle;
+class NavLayer;
 
-/// Navigation areas. Every polygon of the mesh has one; an area mask has bit i for area i.
-namespace NavAreas {
-inline constexpr int kWalkable = 0;
-inline constexpr int kNotWalkable = 1;  ///< never in the mesh: marks what is cut out
-inline constexpr int kJump = 2;
-inline constexpr int kCount = 16;       ///< areas 3 to 15 are free for the game to name
-inline constexpr int kAllAreas = -1;
-/// The area's number by name ("Walkable", "Not Walkable", "Jump"), or -1.
-int FromName(std::string_view name);
-}  // namespace NavAreas
+/// Area index 0 is "Walkable"; an area mask has bit i set for area i. At most kMaxNavAreas areas.
+inline constexpr int kMaxNavAreas = 16;
+inline constexpr std::uint32_t kAllNavAreas = 0xFFFF;
 
-enum class NavMeshPathStatus { PathComplete, PathPartial, PathInvalid };
-
-enum class ObstacleAvoidanceType {
-  NoObstacleAvoidance,
-  LowQualityObstacleAvoidance,
-  MedQualityObstacleAvoidance,
-  GoodQualityObstacleAvoidance,
-  HighQualityObstacleAvoidance,
+struct NavArea {
+  std::string name;
+  float cost = 1;        ///< path cost multiplier [> 0]
+  bool walkable = true;  ///< false: the area is cut out of the mesh (water, cliffs)
 };
 
-}  // namespace rts
-RTS_ENUM_NAMES(rts::ObstacleAvoidanceType, "NoObstacleAvoidance", "LowQualityObstacleAvoidance",
-               "MedQualityObstacleAvoidance", "GoodQualityObstacleAvoidance",
-               "HighQualityObstacleAvoidance");
-namespace rts {
-
-/// How a mesh is built. The defaults suit the game's maps (about 130 m square) and its units
-/// (about half a metre in radius).
-struct NavBuildSettings {
-  float cellSize = 0.3f;         ///< metres per voxel across [> 0]
-  float cellHeight = 0.2f;       ///< metres per voxel up [> 0]
-  float agentRadius = 0.5f;      ///< metres the mesh keeps from walls and obstacles [>= 0]
-  float agentHeight = 2.0f;      ///< metres of headroom needed [> 0]
-  float agentMaxClimb = 0.6f;    ///< metres of step an agent walks up [>= 0]
-  float agentMaxSlope = 45.f;    ///< degrees; steeper ground (cliffs) is cut out [0, 90]
-  int tileSize = 48;             ///< voxels per tile side [16, 128]; an obstacle spans few tiles
-  float maxSimplificationError = 1.3f;  ///< voxels of contour error allowed
-  int minRegionSize = 8;         ///< voxels: smaller islands are dropped (side of the square)
-  int mergeRegionSize = 20;      ///< voxels: smaller regions merge into neighbours
-  int maxObstacles = 2048;       ///< carving pieces at once (a large building uses several)
-  int maxAgents = 256;           ///< crowd capacity to start with; it grows when full
-  float maxAgentRadius = 1.0f;   ///< metres; the crowd's neighbour grid is sized by it
-  /// Metres around a requested destination in which the nearest navigable point is looked for.
-  float destinationSearchRadius = 10.f;
-  /// Metres around an agent's position in which it is placed on the mesh.
-  float agentPlacementRadius = 3.f;
-  /// Synchronous path replans after carving, per update; the rest wait for later updates.
-  int replansPerUpdate = 32;
-
-  void Fields(FieldVisitor& v);
-};
-
-/// A volume applied to the mesh at build: a box (turned about y) or an upright cylinder whose
-/// footprint becomes `area`. Not-walkable volumes are widened by the agent radius.
-struct NavVolume {
-  bool cylinder = false;
-  Vec3 center{0, 0, 0};     ///< box centre; cylinder base centre
+/// A box on the ground plane, turned by `yawDegrees` about y.
+struct NavBox {
+  Vec3 center{0, 0, 0};
   Vec3 halfExtents{0.5f, 0.5f, 0.5f};
-  float yaw = 0;            ///< radians about +y (box)
-  float radius = 0.5f;      ///< cylinder
-  float height = 2;         ///< cylinder
-  int area = NavAreas::kNotWalkable;
+  float yawDegrees = 0;
 };
 
-/// Triangles to build a mesh from, in world space, with one navigation area per triangle.
-struct NavInputGeometry {
-  std::vector<float> verts;  ///< x, y, z per vertex
-  std::vector<int> tris;     ///< three vertex indices per triangle, faces pointing up
-  std::vector<int> areas;    ///< per triangle: a NavAreas number (kNotWalkable cuts it out)
-  std::vector<NavVolume> volumes;
-
-  /// Appends a height field whose origin is `origin`; triangles whose three corners lie below
-  /// `waterLevel` (world y) get `waterArea`.
-  void AddHeightField(const HeightField& field, Vec3 origin, bool hasWater = false,
-                      float waterLevel = 0, int waterArea = NavAreas::kNotWalkable);
-  void AddTriangle(Vec3 a, Vec3 b, Vec3 c, int area = NavAreas::kWalkable);
+/// A convex polygon (x/z of each point) over a height range, tagged with an area.
+struct NavAreaVolume {
+  std::vector<Vec2> polygonXZ;
+  float minY = -1000, maxY = 1000;
+  int area = 0;
+  static NavAreaVolume Box(const NavBox& box, int area);
 };
 
-struct NavAgentConfig {
-  float radius = 0.5f;        ///< metres [> 0]
-  float height = 2.f;         ///< metres [> 0]
-  float speed = 3.5f;         ///< metres per second [>= 0]
-  float acceleration = 8.f;   ///< metres per second² [>= 0]
-  float stoppingDistance = 0; ///< metres from the destination at which it counts as arrived
-  bool autoBraking = true;    ///< slow down to stop at the stopping distance
-  int avoidancePriority = 50; ///< 0 most important .. 99 least; see NavWorld::Update
-  int areaMask = NavAreas::kAllAreas;
-  /// Low quality by default: what a 1000-unit crowd can afford within a frame (see the notes).
-  ObstacleAvoidanceType avoidance = ObstacleAvoidanceType::LowQualityObstacleAvoidance;
-  bool operator==(const NavAgentConfig&) const = default;
+/// The geometry a mesh is built from. Give a height sampler, a triangle list, or both.
+struct NavBuildInput {
+  Vec2 minXZ{0, 0};                               ///< map rectangle, metres
+  Vec2 maxXZ{0, 0};
+  std::function<float(float x, float z)> height;  ///< ground height at (x, z); null: no height field
+  float sampleSpacing = 1;                        ///< metres between height samples [> 0]
+  std::vector<Vec3> vertices;                     ///< extra walkable triangles (bridges, ramps)
+  std::vector<int> triangles;                     ///< three indices per triangle, counter-clockwise seen from above
+  std::vector<NavBox> staticObstacles;            ///< cut out, widened by the agent radius
+  std::vector<NavAreaVolume> areas;               ///< unwalkable areas are widened too; others are not
 };
 
-class NavWorld {
+struct NavBuildSettings {
+  float cellSize = 0.3f;       ///< metres [> 0]
+  float cellHeight = 0.2f;     ///< metres [> 0]
+  float agentRadius = 0.5f;    ///< the mesh keeps this far from walls and obstacles
+  float agentHeight = 2.0f;
+  float agentMaxClimb = 0.9f;
+  float agentMaxSlope = 45;    ///< degrees
+  int tileSize = 48;           ///< cells per tile side [16, 255]
+  int maxObstacles = 2048;     ///< carving obstacle pieces alive at once
+  int maxAgents = 2048;        ///< per crowd
+  float maxAgentRadius = 2;    ///< largest agent radius the crowds handle
+  bool buildFlyingMesh = true;
+  float flyingPlaneY = 0;      ///< height of the flying mesh; flyers add their baseOffset
+  /// Obstacle avoidance preset given to the crowds (see NavWorld::SetAvoidance).
+  int avoidanceQuality = 1;
+};
+
+enum class NavPathStatus { PathComplete, PathPartial, PathInvalid };
+
+struct NavPath {
+  NavPathStatus status = NavPathStatus::PathInvalid;
+  std::vector<Vec3> corners;  ///< start, turning points, end
+  float Length() const;
+};
+
+struct NavHit {
+  Vec3 position;
+  float distance = 0;
+};
+
+class NavWorld : public SceneSystem {
  public:
-  using ObstacleId = int;
-  using AgentId = int;
+  explicit NavWorld(Scene& scene);
+  ~NavWorld() override;
 
-  NavWorld();
-  ~NavWorld();
-  NavWorld(const NavWorld&) = delete;
-  NavWorld& operator=(const NavWorld&) = delete;
+  // --- Areas (define before Build) ------------------------------------------------------------
+  /// Defines a new area or redefines an existing one by name; returns its index, -1 when full.
+  int DefineArea(const NavArea& area);
+  /// The area's index, -1 when unknown.
+  int AreaIndex(std::string_view name) const;
+  /// Mask of the named areas; unknown names are left out.
+  std::uint32_t AreaMask(std::initializer_list<std::string_view> names) const;
+  const std::vector<NavArea>& areas() const { return areas_; }
 
-  /// Builds the mesh (any previous one, its obstacles and agents are dropped). False when the
-  /// input or the settings cannot make a mesh; error() says why.
-  bool Build(const NavInputGeometry& geometry, const NavBuildSettings& settings);
-  bool built() const { return navMesh_ != nullptr; }
-  const std::string& error() const { return error_; }
+  // --- Building -------------------------------------------------------------------------------
+  /// Builds the meshes (replacing any earlier ones) and registers the scene's enabled agents and
+  /// obstacles. Returns false, with a logged reason, when the input cannot be built.
+  bool Build(const NavBuildInput& input, const NavBuildSettings& settings = {});
+  bool built() const;
   const NavBuildSettings& settings() const { return settings_; }
-  /// Number of polygons in the mesh (tests and tools).
-  int polygonCount() const;
 
-  /// Heights of what agents stand on, when the mesh's own (coarser) heights should be refined:
-  /// given world x and z and the mesh's height y, sets y to the ground's and returns true.
-  /// Positions the world reports go through it.
-  void SetHeightSampler(std::function<bool(float x, float z, float& y)> sampler) {
-    heightSampler_ = std::move(sampler);
-  }
+  // --- Queries (ground mesh unless `flying`) ---------------------------------------------------
+  /// The nearest navigable point within maxDistance (metres) on an area of areaMask.
+  std::optional<NavHit> SamplePosition(Vec3 point, float maxDistance,
+                                       std::uint32_t areaMask = kAllNavAreas,
+                                       bool flying = false) const;
+  /// A path from `from` to `to` (each snapped to the mesh within a few metres). Partial: the
+  /// end is not reachable and the path leads to the closest reachable point.
+  NavPath CalculatePath(Vec3 from, Vec3 to, std::uint32_t areaMask = kAllNavAreas,
+                        bool flying = false) const;
 
-  // --- Queries ------------------------------------------------------------------------------
-  /// The nearest point of the mesh, on an area in `areaMask`, within maxDistance of p.
-  bool SamplePosition(Vec3 p, float maxDistance, int areaMask, Vec3* out) const;
-  /// A path between the points nearest to `from` and `to`; corners include both ends.
-  NavMeshPathStatus CalculatePath(Vec3 from, Vec3 to, int areaMask,
-                                  std::vector<Vec3>* corners) const;
-  void SetAreaCost(int area, float cost);
-  float AreaCost(int area) const;
+  /// Obstacle avoidance for both crowds. quality 0: none (separation only); 1: low
+  /// (adaptive 5 divisions, 1 ring, depth 1); 2: medium (5, 2, 2); 3: high (7, 2, 3).
+  void SetAvoidance(int quality);
+  int avoidanceQuality() const { return settings_.avoidanceQuality; }
 
-  // --- Obstacles (carving) --------------------------------------------------------------------
-  /// A box turned `yaw` radians about y. It takes effect at the next UpdateObstacles (or Update).
-  /// Returns -1 when the obstacle store is full.
-  ObstacleId AddBoxObstacle(Vec3 center, Vec3 halfExtents, float yaw);
-  /// An upright cylinder standing on `base`.
-  ObstacleId AddCylinderObstacle(Vec3 base, float radius, float height);
-  void RemoveObstacle(ObstacleId id);
-  /// Rebuilds every tile that pending obstacle changes touch. Returns true if any tile changed.
-  bool UpdateObstacles();
-  bool obstaclesPending() const { return obstacleChanges_; }
-  int obstacleCount() const;
+  /// Agents currently on a crowd (both layers).
+  int agentCount() const;
 
-  // --- Agents -------------------------------------------------------------------------------
-  /// An agent at the mesh point nearest to `position` (within the placement radius). When there
-  /// is none the agent still exists but is off the mesh (isOnMesh false) until a Warp places it.
-  AgentId AddAgent(Vec3 position, const NavAgentConfig& config);
-  void RemoveAgent(AgentId id);
-  void SetAgentConfig(AgentId id, const NavAgentConfig& config);
-  const NavAgentConfig& agentConfig(AgentId id) const;
-  /// Computes the path now. False when the agent is off the mesh or no navigable point lies
-  /// within the destination search radius of `target` (the agent then has no path); true
-  /// otherwise, with pathStatus telling complete, partial (the reachable point nearest to it)
-  /// or invalid.
-  bool SetDestination(AgentId id, Vec3 target);
-  void ResetPath(AgentId id);
-  void SetStopped(AgentId id, bool stopped);
-  bool isStopped(AgentId id) const;
-  /// Moves the agent to the mesh point nearest to `position` at once; its path is dropped.
-  bool Warp(AgentId id, Vec3 position);
+  // --- SceneSystem ----------------------------------------------------------------------------
+  void Update(float dt) override;
+  void OnComponentRemoved(Component& c) override;
+  void HashState(std::uint64_t& hash) const override;
 
-  bool isOnMesh(AgentId id) const;
-  Vec3 position(AgentId id) const;
-  Vec3 velocity(AgentId id) const;
-  Vec3 desiredVelocity(AgentId id) const;
-  bool hasPath(AgentId id) const;
-  /// A replan is under way in the crowd's queue (after the mesh changed under the path).
-  bool pathPending(AgentId id) const;
-  NavMeshPathStatus pathStatus(AgentId id) const;
-  /// The point the agent is heading for (the navigable point chosen for its destination).
-  Vec3 destination(AgentId id) const;
-  /// Along the path; exact within the next four corners, beyond them the straight line from the
-  /// fourth corner to the destination is counted. 0 without a path.
-  float remainingDistance(AgentId id) const;
-  /// Within the stopping distance of its destination (and holding there).
-  bool arrived(AgentId id) const;
-  int agentCount() const { return liveAgents_; }
-
-  /// Processes obstacle changes, replans paths they broke, moves every agent by dt seconds.
-  /// Agents standing still (no path, stopped or arrived) are pushed aside only by an agent whose
-  /// avoidance priority is at least as important as theirs (a number no greater).
-  void Update(float dt);
-
-  void HashState(std::uint64_t& hash) const;
+  /// Rebuilds every tile that obstacles changed and re-plans the agents concerned. Update does
+  /// this each frame; call it to see a change before the next frame.
+  void ApplyObstacleChanges();
 
  private:
-  struct Agent;
-  struct Obstacle;
-  struct CacheParts;
+  friend class NavMeshAgent;
+  friend class NavMeshObstacle;
 
-  Agent* GetAgent(AgentId id);
-  const Agent* GetAgent(AgentId id) const;
-  bool InitCrowd(int capacity);
-  void GrowCrowd();
-  int FilterFor(int areaMask);
-  void FillFilter(dtQueryFilter& f, int areaMask) const;
-  void ApplyParams(Agent& a, float remaining);
-  bool Place(Agent& a, Vec3 position);
-  bool PlanPath(Agent& a, Vec3 target, bool keepRequested);
-  bool Extend(Agent& a);
-  void Revalidate();
-  void Separate();
-  Vec3 Refine(Vec3 p) const;
-  float RemainingRaw(const Agent& a) const;
+  // Agent side (NavMeshAgent calls these).
+  bool AddAgent(NavMeshAgent& agent);
+  void RemoveAgent(NavMeshAgent& agent);
+  // Obstacle side.
+  void AddObstacle(NavMeshObstacle& obstacle);
+  void RemoveObstacle(NavMeshObstacle& obstacle);
 
+  NavLayer* LayerFor(bool flying) const;
+  void RegisterSceneComponents();
+  void ReplanTouchedAgents();
+  /// Puts the agents and obstacles enabled since the last call on the mesh, in enable order.
+  void FlushPending();
+  bool AddAgentNow(NavMeshAgent& agent);
+  void AddObstacleNow(NavMeshObstacle& obstacle);
+
+  Scene& scene_;
   NavBuildSettings settings_;
-  std::string error_;
-  dtNavMesh* navMesh_ = nullptr;
-  dtNavMeshQuery* query_ = nullptr;
-  dtTileCache* tileCache_ = nullptr;
-  dtCrowd* crowd_ = nullptr;
-  std::unique_ptr<CacheParts> parts_;  ///< allocator, compressor and mesh process of the tile cache
-  int crowdCapacity_ = 0;
-  float areaCost_[NavAreas::kCount];
-  std::vector<int> filterMasks_;  ///< crowd filter slot -> area mask
-  std::vector<std::unique_ptr<Agent>> agents_;
-  std::vector<int> freeAgents_;
-  int liveAgents_ = 0;
-  std::vector<std::unique_ptr<Obstacle>> obstacles_;
-  std::vector<int> freeObstacles_;
-  bool obstacleChanges_ = false;
-  bool meshChanged_ = false;
-  std::function<bool(float, float, float&)> heightSampler_;
+  std::vector<NavArea> areas_;
+  std::unique_ptr<NavLayer> ground_;
+  std::unique_ptr<NavLayer> flying_;
+  /// World-space x/z rectangles of tiles changed since the last re-plan (min x, min z, max x, max z).
+  std::vector<Vec4> changedRects_;
+  /// Carving obstacles in registration order (checked each frame for moves).
+  std::vector<Ref<NavMeshObstacle>> obstacles_;
+  /// Enabled since the last flush. Registration waits for it because OnEnable runs inside
+  /// AddComponent, before the caller has set the component's fields.
+  std::vector<Ref<NavMeshAgent>> pendingAgents_;
+  std::vector<Ref<NavMeshObstacle>> pendingObstacles_;
+  bool obstaclesDirty_ = false;
 };
 
 }  // namespace rts

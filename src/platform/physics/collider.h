@@ -34,6 +34,9 @@ struct FreshIndex {
 /// attached to a Rigidbody; two static colliders never report anything.
 class Collider : public Component {
  public:
+  /// Lets Ref<Collider> fields name any collider in content.
+  static constexpr const char* kTypeName = "Collider";
+
   // --- Designer data -------------------------------------------------------------------------
   bool isTrigger() const { return isTrigger_; }
   void SetTrigger(bool trigger);

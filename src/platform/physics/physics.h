@@ -5,8 +5,9 @@
 // the static front that game code calls; it acts on the active scene.
 //
 // When the world reads transforms: collider poses are copied from their objects' transforms at
-// every fixed step, at the first query of each frame and after the navigation system has moved
-// its agents. An object moved by code and queried again in the same frame is seen at its old
+// every fixed step, at the first query of each frame, and at the first query after the engine
+// systems' frame step (so LateUpdate and invocations see agents where navigation moved them).
+// An object moved by code and queried again in the same step of the frame is seen at its old
 // place until one of those, or a call to Physics::SyncTransforms().
 //
 // Trigger contacts: after each fixed step every contact that started gets OnTriggerEnter, every
@@ -81,13 +82,14 @@ class PhysicsSystem : public SceneSystem {
 
   /// Copies every collider's pose from its transform now.
   void SyncTransforms();
-  /// Transforms moved (the navigation system calls this): the next query re-reads them.
+  /// Transforms moved: the next query re-reads them.
   void MarkTransformsChanged() { synced_ = false; }
 
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }
 
   void FixedStep(float dt) override;
+  void Update(float) override { MarkTransformsChanged(); }
   void HashState(std::uint64_t& hash) const override;
 
  private:

@@ -1,0 +1,130 @@
+// The event bus.
+//
+// Handler lists are static members with constant initialisation, so a script may subscribe from
+// anywhere (even before the first match scene exists) and the subscription stays until it is
+// removed. `instance` is a weak handle: it empties itself when the match's bus is destroyed, and
+// the next match's bus takes its place.
+#include "match/custom_events.h"
+
+#include <fmt/format.h>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace rts {
+
+void CustomEvents::ResetForTests() {
+  instance = nullptr;
+  UnitCreated.Clear();
+  UnitDead.Clear();
+  UnitSelected.Clear();
+  UnitDeselcted.Clear();
+  UnitMoveAttempt.Clear();
+  UnitHealthUpdated.Clear();
+  UnitStartCollecting.Clear();
+  UnitStopCollecting.Clear();
+  UnitCollectionOrder.Clear();
+  UnitStartBuilding.Clear();
+  UnitStopBuilding.Clear();
+  UnitBuildingOrder.Clear();
+  UnitStartHealing.Clear();
+  UnitStopHealing.Clear();
+  UnitStartConverting.Clear();
+  UnitStopConverting.Clear();
+  UnitConverted.Clear();
+  AttackSwitch.Clear();
+  AttackTargetLocked.Clear();
+  AttackPerformed.Clear();
+  AttackerInRange.Clear();
+  BuildingPlaced.Clear();
+  BuildingBuilt.Clear();
+  BuildingDestroyed.Clear();
+  BuildingSelected.Clear();
+  BuildingDeselected.Clear();
+  BuildingStartPlacement.Clear();
+  BuildingStopPlacement.Clear();
+  BuildingHealthUpdated.Clear();
+  UnitUpgraded.Clear();
+  BuildingUpgraded.Clear();
+  BorderActivated.Clear();
+  BorderDeactivated.Clear();
+  TaskLauncherAdded.Clear();
+  TaskLauncherRemoved.Clear();
+  TaskLaunched.Clear();
+  TaskCanceled.Clear();
+  TaskCompleted.Clear();
+  CurrentPopulationUpdated.Clear();
+  MaxPopulationUpdated.Clear();
+  ResourceEmpty.Clear();
+  ResourceSelected.Clear();
+  ResourceDeselected.Clear();
+  APCAddUnit.Clear();
+  APCRemoveUnit.Clear();
+  APCCallUnits.Clear();
+  UnitTeleport.Clear();
+  PortalDoubleClick.Clear();
+  FactionEliminated.Clear();
+  FactionWin.Clear();
+  CustomCommand.Clear();
+}
+
+void CustomEvents::Awake() {
+  if (!instance) {
+    instance = this;
+  } else if (instance.get() != this) {
+    // A second bus removes itself; its object stays.
+    scene()->Destroy(*this);
+  }
+}
+
+void CustomEvents::OnTaskLauncherAdded(TaskLauncher* taskComp, int taskID, int taskQueueID) {
+  if (DebugEnabled) Log::Info("Task Launcher has been added.");
+  TaskLauncherAdded.Raise(taskComp, taskID, taskQueueID);
+}
+
+void CustomEvents::OnTaskLauncherRemoved(TaskLauncher* taskComp, int taskID, int taskQueueID) {
+  if (DebugEnabled) Log::Info("Task Launcher has been removed.");
+  TaskLauncherRemoved.Raise(taskComp, taskID, taskQueueID);
+}
+
+void CustomEvents::OnTaskLaunched(TaskLauncher* taskComp, int taskID, int taskQueueID) {
+  if (DebugEnabled) Log::Info("Task Launcher launched a task.");
+  TaskLaunched.Raise(taskComp, taskID, taskQueueID);
+}
+
+void CustomEvents::OnTaskCanceled(TaskLauncher* taskComp, int taskID, int taskQueueID) {
+  if (DebugEnabled) Log::Info("Task Launcher canceled a pending task.");
+  TaskCanceled.Raise(taskComp, taskID, taskQueueID);
+}
+
+void CustomEvents::OnTaskCompleted(TaskLauncher* taskComp, int taskID, int taskQueueID) {
+  if (DebugEnabled) Log::Info("Task Launcher completed a task.");
+  TaskCompleted.Raise(taskComp, taskID, taskQueueID);
+}
+
+void CustomEvents::OnCurrentPopulationUpdated(GameManager::FactionInfo* slot, int value) {
+  if (DebugEnabled)
+    Log::Info(fmt::format("{} just updated its current population by {}", slot->Name, value));
+  CurrentPopulationUpdated.Raise(slot, value);
+}
+
+void CustomEvents::OnMaxPopulationUpdated(GameManager::FactionInfo* slot, int value) {
+  if (DebugEnabled)
+    Log::Info(fmt::format("{} just updated its max population by {}", slot->Name, value));
+  MaxPopulationUpdated.Raise(slot, value);
+}
+
+void CustomEvents::OnFactionEliminated(GameManager::FactionInfo* slot) {
+  if (DebugEnabled)
+    Log::Info(fmt::format("Faction: {} has been eliminated from the game.", slot->Name));
+  FactionEliminated.Raise(slot);
+}
+
+void CustomEvents::OnFactionWin(GameManager::FactionInfo* slot) {
+  if (DebugEnabled) Log::Info(fmt::format("Faction: {} won the game.", slot->Name));
+  FactionWin.Raise(slot);
+}
+
+void CustomEvents::OnCustomCommand(NetworkInput command) { CustomCommand.Raise(command); }
+
+}  // namespace rts

@@ -1,0 +1,121 @@
+#include "match/faction_manager.h"
+
+#include <algorithm>
+
+#include "combat/unit_attack.h"
+#include "entities/building.h"
+#include "entities/unit.h"
+#include "entities/unit_manager.h"
+#include "match/game_manager.h"
+
+namespace rts {
+namespace {
+
+template <class T>
+void EraseFirst(std::vector<Ref<T>>& list, const T* item) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const Ref<T>& r) { return r.get() == item; });
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+void FactionManager::Awake() { GameMgr = GameManager::Instance; }
+
+bool FactionManager::HasReachedLimit(const std::string& code) const {
+  for (const auto& limit : Limits)
+    if (limit.Code == code) return limit.CurrentAmount >= limit.MaxAmount;
+  return false;
+}
+
+void FactionManager::UpdateLimitsList(const std::string& code, bool increment) {
+  for (auto& limit : Limits) {
+    if (limit.Code == code) {
+      limit.CurrentAmount += increment ? 1 : -1;
+      return;
+    }
+  }
+}
+
+void FactionManager::CheckFactionDefeat() {
+  GameManager* gameMgr = GameMgr.get();
+  if (!gameMgr || gameMgr->GetDefeatCondition() != DefeatConditions::eliminateAll) return;
+  if (Units.empty() && Buildings.empty()) gameMgr->OnFactionDefeated(FactionID);
+}
+
+void FactionManager::AddUnitToLists(Unit& unit) {
+  Units.push_back(&unit);
+  UnitManager::allUnits.push_back(&unit);
+  if (GameManager* gm = GameMgr.get())
+    for (std::size_t i = 0; i < gm->Factions.size(); ++i)
+      if (static_cast<int>(i) != unit.FactionID())
+        if (FactionManager* other = gm->Factions[i].FactionMgr.get())
+          other->EnemyUnits.push_back(&unit);
+  if (unit.AttackComp) {
+    Army.push_back(&unit);
+    UpdateCurrentAttackPower(unit, true);
+  } else {
+    NonArmy.push_back(&unit);
+  }
+}
+
+void FactionManager::RemoveUnitFromLists(Unit& unit) {
+  EraseFirst(Units, &unit);
+  EraseFirst(UnitManager::allUnits, &unit);
+  if (GameManager* gm = GameMgr.get())
+    for (std::size_t i = 0; i < gm->Factions.size(); ++i)
+      if (static_cast<int>(i) != unit.FactionID())
+        if (FactionManager* other = gm->Factions[i].FactionMgr.get())
+          EraseFirst(other->EnemyUnits, &unit);
+  if (unit.AttackComp) {
+    EraseFirst(Army, &unit);
+    UpdateCurrentAttackPower(unit, false);
+  } else {
+    EraseFirst(NonArmy, &unit);
+  }
+  UpdateLimitsList(unit.GetCode(), false);
+  CheckFactionDefeat();
+}
+
+void FactionManager::AddBuildingToList(Building& building) {
+  Buildings.push_back(&building);
+  UpdateLimitsList(building.GetCode(), true);
+}
+
+void FactionManager::RemoveBuilding(Building& building) {
+  EraseFirst(Buildings, &building);
+  UpdateLimitsList(building.GetCode(), false);
+  CheckFactionDefeat();
+}
+
+void FactionManager::UpdateCurrentAttackPower(Unit& unit, bool add) {
+  UnitAttack* attack = unit.AttackComp.get();
+  if (!attack) return;
+  currentAttackPower += add ? attack->attackPower : -attack->attackPower;
+}
+
+void FactionManager::VisitState(FieldVisitor& v) {
+  v("FactionID", FactionID);
+  const std::size_t n = v.BeginArray("Limits", Limits.size());
+  Limits.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v.Element(i);
+    if (v.BeginRecord({})) {
+      v("Code", Limits[i].Code);
+      v("MaxAmount", Limits[i].MaxAmount);
+      v("CurrentAmount", Limits[i].CurrentAmount);
+      v.EndRecord();
+    }
+  }
+  v.EndArray();
+  v("Units", Units);
+  v("Army", Army);
+  v("NonArmy", NonArmy);
+  v("EnemyUnits", EnemyUnits);
+  v("Buildings", Buildings);
+  v("BuildingCenters", BuildingCenters);
+  v("DropOffBuildings", DropOffBuildings);
+  v("currentAttackPower", currentAttackPower);
+  v("GameMgr", GameMgr);
+}
+
+}  // namespace rts

@@ -1,0 +1,384 @@
+// The match controller.
+//
+// Set-up runs entirely in Awake, before any component of the match scene has its first frame,
+// in a fixed order where later steps rely on earlier ones: shuffle the start capitals, find the
+// scene services, add a faction manager per slot (taking each capital's position), apply the
+// single-player menu's choices, find the player's slot, copy each faction type's limits, start
+// the NPC controllers, and mark the match running. Problems found on the way are logged and
+// set-up carries on with what it has.
+//
+// The statics (Instance, GameState, PlayerFactionID, PlayerFactionMgr, initialized) belong to the
+// program: the menu and the match scenes share them, and a new match's set-up resets them.
+// Instance and PlayerFactionMgr are weak handles, so a finished match's controller never lingers
+// in them.
+#include "match/game_manager.h"
+
+#include <fmt/format.h>
+
+#include "common/veldor_helper.h"
+#include "economy/resource_manager.h"
+#include "entities/building.h"
+#include "entities/building_manager.h"
+#include "entities/faction_entity_health.h"
+#include "entities/unit.h"
+#include "match/custom_events.h"
+#include "match/faction_manager.h"
+#include "match/faction_type_info.h"
+#include "match/single_player_manager.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+#include "platform/time.h"
+#include "platform/ui/graphic.h"
+#include "ui/ui_manager.h"
+
+namespace rts {
+namespace {
+
+/// The bus a slot's population events go to: the registered one, else the game manager's.
+CustomEvents* Bus() {
+  if (CustomEvents* bus = CustomEvents::instance.get()) return bus;
+  if (GameManager* gameMgr = GameManager::Instance.get()) return gameMgr->Events.get();
+  return nullptr;
+}
+
+}  // namespace
+
+// --- Faction slots -------------------------------------------------------------------------
+
+void GameManager::FactionInfo::UpdateMaxPopulation(int value, bool add) {
+  if (add)
+    maxPopulation += value;
+  else
+    maxPopulation = value;
+  if (CustomEvents* bus = Bus()) bus->OnMaxPopulationUpdated(this, value);
+}
+
+void GameManager::FactionInfo::UpdateCurrentPopulation(int value) {
+  currentPopulation += value;
+  if (CustomEvents* bus = Bus()) bus->OnCurrentPopulationUpdated(this, value);
+}
+
+bool GameManager::FactionInfo::IsNPCFaction() const {
+  return !playerControlled && static_cast<bool>(npcMgr);
+}
+
+void GameManager::FactionInfo::InitNPCMgr() {
+  if (!npcMgr) {
+    Log::Error("[Game Manager]: NPC Manager hasn't been set for NPC faction.");
+    return;
+  }
+  GameManager* gameMgr = Instance.get();
+  Scene* scene = gameMgr ? gameMgr->scene() : Scene::Active();
+  if (!scene) return;
+  npcMgrIns = &scene->Instantiate(*npcMgr);
+}
+
+void GameManager::FactionInfo::Fields(FieldVisitor& v) {
+  v("Name", Name);
+  v("TypeInfo", TypeInfo);
+  v("FactionColor", FactionColor);
+  v("playerControlled", playerControlled);
+  v("maxPopulation", maxPopulation);
+  v("CapitalBuilding", CapitalBuilding);
+  v("npcMgr", npcMgr);
+}
+
+void GameManager::FactionInfo::State(FieldVisitor& v) {
+  v("currentPopulation", currentPopulation);
+  v("CapitalPos", CapitalPos);
+  v("FactionMgr", FactionMgr);
+  v("npcMgrIns", npcMgrIns);
+  v("Lost", Lost);
+}
+
+// --- Set-up --------------------------------------------------------------------------------
+
+void GameManager::ResetStatics() {
+  Instance = nullptr;
+  GameState = GameStates::Running;
+  PlayerFactionID = -1;
+  PlayerFactionMgr = nullptr;
+  initialized = false;
+  GodMode::Enabled = false;
+}
+
+void GameManager::Awake() {
+  if (Instance && Instance.get() != this) {
+    // The match already has its controller; a second one must not set the slots up again.
+    scene()->Destroy(gameObject());
+    return;
+  }
+  Instance = this;
+  SetUp();
+}
+
+void GameManager::SetUp() {
+  // A finished match leaves the time scale at 0.
+  Time::timeScale = 1;
+  initialized = false;
+
+  RandomizePlayerFaction();
+
+  Events = scene()->FindObjectOfType<CustomEvents>();
+
+  InitFactionMgrs();
+  InitSinglePlayerGame();
+  SetPlayerFactionID();
+  InitFactionCapitals();
+  if (ResourceManager* resources = scene()->FindObjectOfType<ResourceManager>()) {
+    resources->gameMgr = this;
+    resources->InitFactionResources();
+  }
+  InitFactions();
+
+  activeFactionsAmount = static_cast<int>(Factions.size());
+  GameState = GameStates::Running;
+  initialized = true;
+}
+
+void GameManager::RandomizePlayerFaction() {
+  if (!randomPlayerFaction) return;
+  // Only the capitals and the NPC templates move: names, colours, types and the player flag stay
+  // with their slots, so the player starts at a random capital.
+  const int count = static_cast<int>(Factions.size());
+  for (int i = 0; i < count; ++i) {
+    const int r = Random::Range(0, count);
+    if (r == i) continue;
+    VeldorHelper::Swap(Factions[r].CapitalBuilding, Factions[i].CapitalBuilding);
+    VeldorHelper::Swap(Factions[r].npcMgr, Factions[i].npcMgr);
+  }
+}
+
+void GameManager::InitFactionMgrs() {
+  for (std::size_t i = 0; i < Factions.size(); ++i) {
+    FactionManager& factionMgr = gameObject().AddComponent<FactionManager>();
+    factionMgr.FactionID = static_cast<int>(i);
+    FactionInfo& slot = Factions[i];
+    slot.FactionMgr = &factionMgr;
+    if (GameObject* capital = slot.CapitalBuilding.get()) {
+      slot.CapitalPos = capital->transform().position();
+    } else {
+      Log::Error(
+          fmt::format("[Game Manager]: Faction '{}' (Faction ID: {}) has no capital building: "
+                      "'CapitalBuilding' must name a building placed in the map scene.",
+                      slot.Name, i));
+    }
+  }
+}
+
+bool GameManager::InitSinglePlayerGame() {
+  SinglePlayerManager* menu = scene()->FindObjectOfType<SinglePlayerManager>(true);
+  if (!menu) return false;
+  if (menu->Factions.size() > Factions.size()) {
+    Log::Error(
+        "[Game Manager]: Not enough slots available for all the factions coming from the single "
+        "player menu.");
+    return false;
+  }
+  for (std::size_t i = 0; i < menu->Factions.size(); ++i) {
+    const SinglePlayerManager::FactionVars& choice = menu->Factions[i];
+    FactionInfo& slot = Factions[i];
+    slot.Name = choice.FactionName;
+    slot.FactionColor = choice.FactionColor;
+    slot.playerControlled = choice.playerControlled;
+    slot.UpdateMaxPopulation(choice.InitialPopulation, false);
+    slot.TypeInfo = choice.TypeInfo;
+    slot.Lost = false;
+    slot.npcMgr = slot.playerControlled ? TemplateRef() : choice.npcMgr;
+  }
+  while (Factions.size() > menu->Factions.size()) RemoveLastSlot();
+  scene()->DestroyImmediate(menu->gameObject());
+  return true;
+}
+
+void GameManager::RemoveLastSlot() {
+  FactionInfo& last = Factions.back();
+  if (FactionManager* factionMgr = last.FactionMgr.get()) scene()->DestroyImmediate(*factionMgr);
+  if (GameObject* capital = last.CapitalBuilding.get()) scene()->DestroyImmediate(*capital);
+  Factions.pop_back();
+}
+
+bool GameManager::SetPlayerFactionID() {
+  PlayerFactionID = -1;
+  PlayerFactionMgr = nullptr;
+  for (std::size_t i = 0; i < Factions.size(); ++i) {
+    if (!Factions[i].playerControlled) continue;
+    if (PlayerFactionID != -1) {
+      Log::Error("[Game Manager]: There's more than one faction labeled as player controlled.");
+      return false;
+    }
+    PlayerFactionID = static_cast<int>(i);
+    PlayerFactionMgr = Factions[i].FactionMgr;
+  }
+  if (PlayerFactionID == -1) {
+    Log::Error("[Game Manager]: There's no faction labeled as player controlled.");
+    return false;
+  }
+  return true;
+}
+
+void GameManager::InitFactions() {
+  for (FactionInfo& slot : Factions) {
+    if (!slot.playerControlled && slot.IsNPCFaction()) slot.InitNPCMgr();
+
+    FactionManager* factionMgr = slot.FactionMgr.get();
+    if (slot.TypeInfo && factionMgr) {
+      // Fresh copies: the type is shared by every slot of that type and is never counted.
+      factionMgr->Limits.clear();
+      for (const FactionTypeInfo::FactionLimitsVars& limit : slot.TypeInfo->Limits)
+        factionMgr->Limits.push_back({limit.Code, limit.MaxAmount, 0});
+    }
+  }
+}
+
+// --- Play ----------------------------------------------------------------------------------
+
+void GameManager::Update() {
+  if (PeaceTime > 0) {
+    PeaceTime -= Time::deltaTime;
+    if (PeaceTime < 0) PeaceTime = 0;
+  }
+}
+
+void GameManager::OnFactionDefeated(int factionID) { OnFactionDefeatedLocal(factionID); }
+
+template <class T>
+void GameManager::DestroyAll(std::vector<Ref<T>>& list) {
+  // Each destruction takes its entity off the list; the front is destroyed first.
+  while (!list.empty()) {
+    const Ref<T> first = list.front();
+    FactionEntityHealth* health = first ? first->EntityHealthComp.get() : nullptr;
+    if (health) health->DestroyFactionEntityLocal(false);
+    if (!list.empty() && list.front() == first) list.erase(list.begin());
+  }
+}
+
+bool GameManager::IsLocalPlayer(const GameObject& object) {
+  const FactionEntity* entity = object.GetComponent<Unit>();
+  if (!entity) entity = object.GetComponent<Building>();
+  return entity && !entity->IsFree() && entity->FactionID() == PlayerFactionID;
+}
+
+void GameManager::InitFactionCapitals() {
+  for (std::size_t i = 0; i < Factions.size(); ++i) {
+    FactionInfo& slot = Factions[i];
+    const GameObject* typeCapital = slot.TypeInfo ? slot.TypeInfo->capitalBuilding.get() : nullptr;
+    const Building* capitalTemplate = typeCapital ? typeCapital->GetComponent<Building>() : nullptr;
+    if (!capitalTemplate) continue;
+    if (GameObject* old = slot.CapitalBuilding.get()) scene()->DestroyImmediate(*old);
+    Building* capital = BuildingManager::CreatePlacedInstance(capitalTemplate, slot.CapitalPos,
+                                                              static_cast<int>(i), true);
+    slot.CapitalBuilding = capital ? &capital->gameObject() : nullptr;
+  }
+  for (FactionInfo& slot : Factions)
+    if (GameObject* capital = slot.CapitalBuilding.get())
+      if (Building* building = capital->GetComponent<Building>()) building->FactionCapital = true;
+}
+
+void GameManager::OnFactionDefeatedLocal(int factionID) {
+  if (factionID < 0 || factionID >= static_cast<int>(Factions.size())) {
+    Log::Error(fmt::format("[Game Manager]: Faction ID {} is not a faction slot.", factionID));
+    return;
+  }
+  FactionInfo& slot = Factions[factionID];
+  // A second report of the same defeat would count the faction out twice and could end the match
+  // while two factions still play.
+  if (slot.Lost) return;
+
+  if (UIManager* ui = UIManager::instance.get())
+    ui->ShowPlayerMessage(
+        fmt::format("{} (Faction ID:{}) has been defeated.", slot.Name, factionID),
+        UIManager::MessageTypes::Info);
+
+  if (slot.IsNPCFaction())
+    if (GameObject* npc = slot.npcMgrIns.get()) scene()->Destroy(*npc);
+
+  // Marked lost before its entities go: under eliminateAll the last removal reports this same
+  // defeat again from inside the faction manager, and that report must change nothing.
+  slot.Lost = true;
+  if (FactionManager* factionMgr = slot.FactionMgr.get()) {
+    DestroyAll(factionMgr->Units);
+    DestroyAll(factionMgr->Buildings);
+  }
+  --activeFactionsAmount;
+
+  if (CustomEvents* bus = Events.get()) bus->OnFactionEliminated(&slot);
+
+  if (factionID == PlayerFactionID) {
+    LooseGame();
+  } else if (activeFactionsAmount == 1) {
+    WinGame();
+    // The one faction left is the local player's.
+    if (CustomEvents* bus = Events.get())
+      if (PlayerFactionID >= 0 && PlayerFactionID < static_cast<int>(Factions.size()))
+        bus->OnFactionWin(&Factions[PlayerFactionID]);
+  }
+}
+
+void GameManager::LooseGame() {
+  Time::timeScale = 0;
+  GameState = GameStates::Over;
+}
+
+void GameManager::WinGame() {
+  Time::timeScale = 0;
+  GameState = GameStates::Over;
+}
+
+void GameManager::LeaveGame() { SceneManager::LoadScene(MainMenuScene); }
+
+void GameManager::VisitFields(FieldVisitor& v) {
+  v("MainMenuScene", MainMenuScene);
+  v("defeatCondition", defeatCondition);
+  v("Factions", Factions);
+  v("randomPlayerFaction", randomPlayerFaction);
+  v("PeaceTime", PeaceTime);
+  v("GeneralAudioSource", GeneralAudioSource);
+}
+
+void GameManager::CheckContent(std::vector<ContentProblem>& out) const {
+  if (!(PeaceTime >= 0))
+    out.push_back({"/PeaceTime", fmt::format("expected seconds of 0 or more, got {}", PeaceTime)});
+  for (std::size_t i = 0; i < Factions.size(); ++i)
+    if (!Factions[i].CapitalBuilding.IsSet())
+      out.push_back({fmt::format("/Factions/{}/CapitalBuilding", i),
+                     "expected the path of the slot's capital building placed in the scene"});
+}
+
+void GameManager::VisitState(FieldVisitor& v) {
+  const std::size_t n = v.BeginArray("Factions", Factions.size());
+  Factions.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v.Element(i);
+    if (v.BeginRecord({})) {
+      Factions[i].State(v);
+      v.EndRecord();
+    }
+  }
+  v.EndArray();
+  v("activeFactionsAmount", activeFactionsAmount);
+  v("LastBorderSortingOrder", LastBorderSortingOrder);
+  v("Events", Events);
+}
+
+// --- God mode ------------------------------------------------------------------------------
+
+void GodMode::Start() {
+  Enabled = false;
+  ShowState();
+}
+
+void GodMode::ToggleGodMode() {
+  Enabled = !Enabled;
+  ShowState();
+}
+
+void GodMode::ShowState() {
+  if (Text* label = ButtonText.get())
+    label->color = Enabled ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+}
+
+void GodMode::VisitFields(FieldVisitor& v) { v("ButtonText", ButtonText); }
+
+}  // namespace rts

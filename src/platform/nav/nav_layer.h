@@ -1,0 +1,55 @@
+#pragma once
+// One navigation mesh with its tile cache, query and crowd. Internal to src/platform/nav.
+#include <memory>
+#include <vector>
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+
+#include "platform/nav/nav_world.h"
+
+namespace rts {
+
+struct NavDtDeleter {
+  void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
+  void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
+  void operator()(dtTileCache* p) const { dtFreeTileCache(p); }
+  void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
+};
+
+class NavLayer {
+ public:
+  NavLayer();
+  ~NavLayer();
+
+  /// `carvable` layers keep a tile cache for obstacles.
+  bool Build(const NavBuildInput& input, const NavBuildSettings& settings,
+             const std::vector<NavArea>& areas);
+
+  /// Query filter for an area mask; the crowd keeps up to 16 of them.
+  int CrowdFilterFor(std::uint32_t areaMask);
+  void SetAvoidance(int quality);
+
+  std::unique_ptr<dtTileCacheAlloc> alloc;
+  std::unique_ptr<dtTileCacheCompressor> compressor;
+  std::unique_ptr<dtTileCacheMeshProcess> meshProcess;
+  std::unique_ptr<dtTileCache, NavDtDeleter> tileCache;
+  std::unique_ptr<dtNavMesh, NavDtDeleter> mesh;
+  std::unique_ptr<dtNavMeshQuery, NavDtDeleter> query;
+  std::unique_ptr<dtCrowd, NavDtDeleter> crowd;
+  /// Which agent sits on each crowd index.
+  std::vector<NavMeshAgent*> agents;
+  std::vector<std::uint32_t> filterMasks;  ///< crowd filter index -> area mask
+  float areaCosts[kMaxNavAreas] = {};
+  float tileWorldSize = 0;
+  Vec3 origin{0, 0, 0};
+  int tilesX = 0, tilesZ = 0;
+};
+
+/// Recast area id for our area index (Recast keeps 0 for "not walkable").
+inline unsigned char RecastArea(int area) { return static_cast<unsigned char>(area + 1); }
+
+}  // namespace rts
