@@ -10,8 +10,10 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random.h"
+#include "platform/scene.h"
 #include "platform/terrain.h"
 
 using namespace rts;
@@ -172,11 +174,65 @@ void BenchPhysics(const HeightField& ground) {
   Print("physics_contacts_step_1800_moving_of_2000", moved / steps, "ms");
 }
 
+/// The same queries through the scene: 2,000 collider components, Physics's static front.
+void BenchScene(const HeightField& ground) {
+  Scene scene("Bench");
+  Random::InitState(5);
+  for (int i = 0; i < 2000; ++i) {
+    GameObject& o = scene.CreateObject("Body");
+    Vec3 p(Random::Range(2.f, 128.f), 0, Random::Range(2.f, 128.f));
+    p.y = ground.Sample(p.x, p.z) + 1;
+    o.transform().SetPosition(p);
+    if (i % 10 < 5) {
+      o.SetLayer(Layers::kUnit);
+      o.AddComponent<CapsuleCollider>();
+      o.AddComponent<Rigidbody>();
+    } else if (i % 10 < 9) {
+      o.AddComponent<SphereCollider>().SetRadius(0.8f);
+      o.GetComponent<SphereCollider>()->SetTrigger(true);
+      o.AddComponent<Rigidbody>();
+    } else {
+      o.SetLayer(Layers::kBuilding);
+      o.AddComponent<BoxCollider>().SetSize({6, 4, 6});
+    }
+  }
+  const int n = 10000;
+  std::vector<Vec3> centres;
+  for (int i = 0; i < n; ++i) {
+    Vec3 c(Random::Range(2.f, 128.f), 0, Random::Range(2.f, 128.f));
+    c.y = ground.Sample(c.x, c.z) + 1;
+    centres.push_back(c);
+  }
+  PhysicsSystem& physics = PhysicsSystem::Of(scene);
+  physics.SyncTransforms();
+  std::vector<Collider*> found;
+  const LayerMask mask = LayerMask::Of(Layers::kUnit) | LayerMask::Of(Layers::kBuilding) |
+                         LayerMask::Of(Layers::kDefault);
+  double best = 1e30;
+  for (int r = 0; r < (g_quick ? 1 : 5); ++r) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) physics.OverlapSphereNonAlloc(centres[i], 1.f, found, mask);
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  Print("physics_scene_overlap_sphere_r1_among_2000", best * 1000.0 / n, "us");
+  best = 1e30;
+  for (int r = 0; r < (g_quick ? 1 : 5); ++r) {
+    auto t0 = Clock::now();
+    RaycastHit hit;
+    for (int i = 0; i < n; ++i)
+      Physics::Raycast(centres[i] + Vec3(-20, 30, -20), Vec3(20, -30, 20), hit);
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  Print("physics_scene_raycast_among_2000", best * 1000.0 / n, "us");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--quick")) g_quick = true;
-  BenchPhysics(MakeGround());
+  HeightField ground = MakeGround();
+  BenchPhysics(ground);
+  BenchScene(ground);
   return 0;
 }

@@ -26,8 +26,7 @@ void AddWater(const Terrain& terrain, NavWorld& nav, NavBuildInput& in) {
   for (int z = 0; z < nz; ++z) {
     int runStart = -1;
     for (int x = 0; x <= nx; ++x) {
-      const bool wet =
-          x < nx && terrain.IsWater({o.x + x + 0.5f, 0, o.z + z + 0.5f});
+      const bool wet = x < nx && terrain.IsWater({o.x + x + 0.5f, 0, o.z + z + 0.5f});
       if (wet && runStart < 0) runStart = x;
       if (!wet && runStart >= 0) {
         const Vec3 centre(o.x + (runStart + x) * 0.5f, (top + bottom) * 0.5f, o.z + z + 0.5f);

@@ -13,8 +13,8 @@ namespace rts {
 /// The size of the screen the game draws to. The client sets it from its window; headless runs
 /// and tests set it themselves.
 struct Screen {
-  static inline int width = 1280;   ///< pixels
-  static inline int height = 720;   ///< pixels
+  static inline int width = 1280;  ///< pixels
+  static inline int height = 720;  ///< pixels
   static void SetResolution(int w, int h) {
     width = w > 0 ? w : 1;
     height = h > 0 ? h : 1;
@@ -25,13 +25,13 @@ class Camera : public Component {
   RTS_COMPONENT(Camera)
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  float fieldOfView = 60;       ///< degrees, vertical (perspective) [1, 179]
+  float fieldOfView = 60;  ///< degrees, vertical (perspective) [1, 179]
   bool orthographic = false;
-  float orthographicSize = 5;   ///< metres, half the view's height (orthographic) [> 0]
-  float nearClipPlane = 0.3f;   ///< metres [> 0]
-  float farClipPlane = 1000;    ///< metres [> near]
-  Vec4 rect{0, 0, 1, 1};        ///< viewport: x, y, width, height as fractions of the screen
-  float depth = 0;              ///< draw order: higher draws later (on top)
+  float orthographicSize = 5;  ///< metres, half the view's height (orthographic) [> 0]
+  float nearClipPlane = 0.3f;  ///< metres [> 0]
+  float farClipPlane = 1000;   ///< metres [> near]
+  Vec4 rect{0, 0, 1, 1};       ///< viewport: x, y, width, height as fractions of the screen
+  float depth = 0;             ///< draw order: higher draws later (on top)
   std::uint32_t cullingMask = 0xFFFFFFFFu;  ///< layers it draws
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
 

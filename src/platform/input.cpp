@@ -43,7 +43,9 @@ float Raw(KeyCode neg1, KeyCode neg2, KeyCode pos1, KeyCode pos2) {
   return v;
 }
 
-float RawHorizontal() { return Raw(KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D); }
+float RawHorizontal() {
+  return Raw(KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D);
+}
 float RawVertical() { return Raw(KeyCode::DownArrow, KeyCode::S, KeyCode::UpArrow, KeyCode::W); }
 
 float Smooth(float value, float target, float dt) {
@@ -69,13 +71,15 @@ bool ValidButton(int b) { return b >= 0 && b < kButtons; }
 bool AxisValue(std::string_view name, bool raw, float& out) {
   State& s = S();
   if (name == "Horizontal") {
-    if (raw) out = RawHorizontal();
+    if (raw)
+      out = RawHorizontal();
     else {
       Advance();
       out = s.horizontal;
     }
   } else if (name == "Vertical") {
-    if (raw) out = RawVertical();
+    if (raw)
+      out = RawVertical();
     else {
       Advance();
       out = s.vertical;

@@ -26,6 +26,8 @@
 
 namespace rts {
 
+// One row per kind of key reads better than one key per line.
+// clang-format off
 enum class KeyCode {
   None,
   Backspace, Tab, Return, Escape, Space,
@@ -40,12 +42,13 @@ enum class KeyCode {
   Mouse0, Mouse1, Mouse2,
   Count,
 };
+// clang-format on
 
 }  // namespace rts
 RTS_ENUM_NAMES(rts::KeyCode, "None", "Backspace", "Tab", "Return", "Escape", "Space", "Alpha0",
                "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8",
-               "Alpha9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N",
-               "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "UpArrow", "DownArrow",
+               "Alpha9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+               "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "UpArrow", "DownArrow",
                "RightArrow", "LeftArrow", "Insert", "Home", "End", "PageUp", "PageDown", "Delete",
                "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
                "LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt",
@@ -57,7 +60,7 @@ namespace rts {
 /// One frame of input, as fed: what is held at the end of the frame and what went down or up.
 struct InputFrame {
   Vec2 mousePosition{0, 0};
-  std::uint32_t buttonsHeld = 0;      ///< bit i: button i
+  std::uint32_t buttonsHeld = 0;  ///< bit i: button i
   std::uint32_t buttonsPressed = 0;
   std::uint32_t buttonsReleased = 0;
   std::vector<KeyCode> keysHeld;      ///< ascending

@@ -34,9 +34,9 @@ class SceneSetupTest : public testing::SceneFixture {
 TEST_F(SceneSetupTest, SolidCollidersOnTheObstacleLayerAreCutOutOfTheMesh) {
   Ground();
   Rock({20, 1.5f, 20}, Layers::kObstacle);
-  Rock({40, 1.5f, 40}, Layers::kDefault);       // not an obstacle: its layer
+  Rock({40, 1.5f, 40}, Layers::kDefault);  // not an obstacle: its layer
   GameObject& moving = Rock({20, 1.5f, 40}, Layers::kObstacle);
-  moving.AddComponent<Rigidbody>();              // not static: carving is for NavMeshObstacle
+  moving.AddComponent<Rigidbody>();  // not static: carving is for NavMeshObstacle
   ASSERT_TRUE(BuildSceneNavigation(*scene));
   NavWorld* nav = scene->GetSystem<NavWorld>();
   ASSERT_NE(nav, nullptr);

@@ -53,7 +53,7 @@ TEST_F(InputTest, KeyboardAxesRampTowardsTheHeldDirectionAndSnapOnReversal) {
   EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), 1);
   EXPECT_NEAR(Input::GetAxis("Horizontal"), 3 * kDt, 1e-6);
   EXPECT_NEAR(Input::GetAxis("Horizontal"), 3 * kDt, 1e-6);  // once per frame
-  for (int i = 0; i < 20; ++i) Input::BeginFrame(kDt);      // frames nobody read still count
+  for (int i = 0; i < 20; ++i) Input::BeginFrame(kDt);       // frames nobody read still count
   EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1);
   Input::BeginFrame(kDt);
   Input::SetKey(KeyCode::D, false);

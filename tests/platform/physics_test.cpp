@@ -21,7 +21,8 @@ class TriggerLog : public Component {
   void OnTriggerEnter(Component& other) override { Say("Enter", other); }
   void OnTriggerExit(Component& other) override { Say("Exit", other); }
   void Say(const char* what, Component& other) {
-    if (g_events) g_events->push_back(gameObject().name() + ":" + what + ":" + other.gameObject().name());
+    if (g_events)
+      g_events->push_back(gameObject().name() + ":" + what + ":" + other.gameObject().name());
   }
 };
 
@@ -84,7 +85,8 @@ TEST(LayerMaskTest, NamesAndMasksRoundTrip) {
   EXPECT_TRUE(LayerMask::DefaultRaycastLayers().Contains(31));
 }
 
-// --- Ray casts ------------------------------------------------------------------------------------
+// --- Ray casts
+// ------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, RaycastReturnsTheNearestHitAlongTheRay) {
   Sphere("far", {0, 0, 10}, 1);
@@ -182,7 +184,8 @@ TEST_F(PhysicsTest, RaysHitRotatedScaledAndOffsetShapes) {
   EXPECT_NEAR(b.max().x, 6.f, 1e-4);
 }
 
-// --- Overlaps ---------------------------------------------------------------------------------------
+// --- Overlaps
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, OverlapSphereFindsEveryShapeItTouchesInCreationOrder) {
   Box("box", {3, 0, 0}, Vec3(2), EulerDegrees({0, 45, 0}));  // corner at x = 3 - 1.414
@@ -194,8 +197,10 @@ TEST_F(PhysicsTest, OverlapSphereFindsEveryShapeItTouchesInCreationOrder) {
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 1.5f)), IsEmpty());
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 1.6f)), ElementsAre("box"));
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 2.1f)), ElementsAre("box", "sphere"));
-  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f)), ElementsAre("box", "sphere", "capsule"));
-  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f, LayerMask::Of(Layers::kUnit))), IsEmpty());
+  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f)),
+              ElementsAre("box", "sphere", "capsule"));
+  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f, LayerMask::Of(Layers::kUnit))),
+              IsEmpty());
 }
 
 TEST_F(PhysicsTest, CollidersFollowTheirTransformsAndLeaveTheWorldWhenDisabled) {
@@ -247,7 +252,8 @@ TEST_F(PhysicsTest, QueriesAfterTheSystemsStepSeeWhatTheSystemsMoved) {
   EXPECT_EQ(probe.inLateUpdate, 1u);
 }
 
-// --- Terrain ---------------------------------------------------------------------------------------
+// --- Terrain
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   GameObject& g = scene->CreateObject("ground");
@@ -279,7 +285,8 @@ TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   EXPECT_EQ(Physics::OverlapSphere({0, h + 1.5f, 0}, 0.5f).size(), 0u);
 }
 
-// --- Triggers ---------------------------------------------------------------------------------------
+// --- Triggers
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, TriggersFireOncePerContactStartAndEndOnBothObjects) {
   Sphere("zone", {0, 0, 0}, 2, 0, true);

@@ -30,10 +30,10 @@ TEST_F(TerrainTest, HeightsBetweenSamplesFollowTheTwoTrianglesOfEachCell) {
   std::vector<float> h(9, 0.f);
   h[1 * 3 + 1] = 4;  // sample (1, 1)
   t.SetHeights(h);
-  EXPECT_FLOAT_EQ(t.SampleHeight({11, 0, 21}), 5);     // on the sample, plus the origin's y
+  EXPECT_FLOAT_EQ(t.SampleHeight({11, 0, 21}), 5);        // on the sample, plus the origin's y
   EXPECT_FLOAT_EQ(t.SampleHeight({10.5f, 0, 20.5f}), 1);  // lower triangle of cell (0,0): flat
   EXPECT_FLOAT_EQ(t.SampleHeight({10.75f, 0, 20.75f}), 1 + 2);  // upper triangle, not bilinear
-  EXPECT_FLOAT_EQ(t.SampleHeight({0, 0, 0}), 1);       // outside: the nearest edge
+  EXPECT_FLOAT_EQ(t.SampleHeight({0, 0, 0}), 1);                // outside: the nearest edge
   EXPECT_TRUE(t.Contains({12, 0, 22}));
   EXPECT_FALSE(t.Contains({12.1f, 0, 22}));
   Vec3 n = t.GetNormal({10.75f, 0, 20.75f});
@@ -57,7 +57,7 @@ TEST_F(TerrainTest, HillsPlateausAndRiversShapeTheGround) {
   EXPECT_FLOAT_EQ(t.SampleHeight({20, 0, 20}), 6);
   EXPECT_FLOAT_EQ(t.SampleHeight({25, 0, 20}), 1 + 2.5f);  // halfway down a cosine hill
   EXPECT_FLOAT_EQ(t.SampleHeight({70, 0, 70}), 7);
-  EXPECT_FLOAT_EQ(t.SampleHeight({81, 0, 70}), 1);          // the cliff falls within a metre
+  EXPECT_FLOAT_EQ(t.SampleHeight({81, 0, 70}), 1);  // the cliff falls within a metre
   EXPECT_FLOAT_EQ(t.SampleHeight({40, 0, 50}), -2);
   EXPECT_TRUE(t.IsWater({40, 0, 50}));
   EXPECT_FALSE(t.IsWater({40, 0, 40}));

@@ -59,15 +59,15 @@ class PhysicsSystem : public SceneSystem {
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance = kInfinity,
                LayerMask mask = LayerMask::DefaultRaycastLayers(),
                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
-                                     LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                     QueryTriggerInteraction triggers =
-                                         QueryTriggerInteraction::UseGlobal);
+  std::vector<RaycastHit> RaycastAll(
+      Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// Colliders meeting the sphere, in creation order. The pointers are valid during the call
   /// that asked; keep Refs beyond it.
-  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask mask = LayerMask::All(),
-                                       QueryTriggerInteraction triggers =
-                                           QueryTriggerInteraction::UseGlobal);
+  std::vector<Collider*> OverlapSphere(
+      Vec3 center, float radius, LayerMask mask = LayerMask::All(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// As OverlapSphere, into a caller's buffer (cleared first); returns the count.
   int OverlapSphereNonAlloc(Vec3 center, float radius, std::vector<Collider*>& results,
                             LayerMask mask = LayerMask::All(),
@@ -145,19 +145,17 @@ class Physics {
                       LayerMask mask = LayerMask::DefaultRaycastLayers(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// One hit per collider, nearest first.
-  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                            LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                            QueryTriggerInteraction triggers =
-                                                QueryTriggerInteraction::UseGlobal);
-  static std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction,
-                                            float maxDistance = kInfinity,
-                                            LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                            QueryTriggerInteraction triggers =
-                                                QueryTriggerInteraction::UseGlobal);
-  static std::vector<Collider*> OverlapSphere(Vec3 center, float radius,
-                                              LayerMask mask = LayerMask::All(),
-                                              QueryTriggerInteraction triggers =
-                                                  QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      const Ray& ray, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Collider*> OverlapSphere(
+      Vec3 center, float radius, LayerMask mask = LayerMask::All(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   static void SyncTransforms();

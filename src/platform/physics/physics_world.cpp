@@ -20,13 +20,13 @@
 // Bodies have no dynamics: their owners move them (SetPose), and nothing ever pushes them apart.
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 namespace rts {
 
@@ -278,8 +278,8 @@ struct PhysicsWorld::Body {
   // Derived world geometry.
   Vec3 center{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
-  Vec3 half{0, 0, 0};   ///< box half extents
-  float radius = 0;     ///< sphere, capsule
+  Vec3 half{0, 0, 0};                 ///< box half extents
+  float radius = 0;                   ///< sphere, capsule
   Vec3 segA{0, 0, 0}, segB{0, 0, 0};  ///< capsule axis end points
   Vec3 fieldOrigin{0, 0, 0};          ///< height field corner
   float fieldMin = 0, fieldMax = 0;
@@ -299,8 +299,8 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(),
-                                                config_.get())) {
+      world_(
+          std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get())) {
   world_->setForceUpdateAllAabbs(false);
   bodies_.push_back(nullptr);  // slot 0 is never used, so BodyId 0 means none
 }
@@ -438,7 +438,8 @@ void PhysicsWorld::Rebuild(Body& b) {
       b.fieldMin = *mn;
       b.fieldMax = *mx;
       Vec3 size((f.samplesX - 1) * f.cellSize.x, 0, (f.samplesZ - 1) * f.cellSize.y);
-      b.center = b.fieldOrigin + Vec3(size.x * 0.5f, (b.fieldMin + b.fieldMax) * 0.5f, size.z * 0.5f);
+      b.center =
+          b.fieldOrigin + Vec3(size.x * 0.5f, (b.fieldMin + b.fieldMax) * 0.5f, size.z * 0.5f);
       b.bounds = Bounds::FromMinMax(b.fieldOrigin + Vec3(0, b.fieldMin, 0),
                                     b.fieldOrigin + Vec3(size.x, b.fieldMax, size.z));
       // Any change of a field's data makes a new shape: compare nothing, always rebuild.
@@ -463,9 +464,12 @@ void PhysicsWorld::Rebuild(Body& b) {
       }
       case ShapeKind::Capsule: {
         float cyl = glm::length(b.segB - b.segA);
-        if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(b.radius, cyl);
-        else if (axis == 1) shape = std::make_unique<btCapsuleShape>(b.radius, cyl);
-        else shape = std::make_unique<btCapsuleShapeZ>(b.radius, cyl);
+        if (axis == 0)
+          shape = std::make_unique<btCapsuleShapeX>(b.radius, cyl);
+        else if (axis == 1)
+          shape = std::make_unique<btCapsuleShape>(b.radius, cyl);
+        else
+          shape = std::make_unique<btCapsuleShapeZ>(b.radius, cyl);
         break;
       }
       case ShapeKind::HeightField: {
@@ -498,7 +502,8 @@ void PhysicsWorld::Submit(Body& b) {
   // candidates are a superset; the exact tests decide.
   if (!b.inWorld) return;
   Vec3 mn = b.bounds.min(), mx = b.bounds.max();
-  if (b.submitted.extents != Vec3(0) && b.submitted.Contains(mn) && b.submitted.Contains(mx)) return;
+  if (b.submitted.extents != Vec3(0) && b.submitted.Contains(mn) && b.submitted.Contains(mx))
+    return;
   constexpr float kMargin = 0.25f;
   b.submitted = Bounds::FromMinMax(mn - Vec3(kMargin), mx + Vec3(kMargin));
   broadphase_->setAabb(b.object->getBroadphaseHandle(), ToBt(b.submitted.min()),
@@ -641,8 +646,10 @@ bool RayField(const ShapeDesc& f, float fieldMin, float fieldMax, Vec3 o, Vec3 d
   int cz = std::clamp(static_cast<int>(std::floor(p.z / f.cellSize.y)), 0, f.samplesZ - 2);
   const int stepX = d.x > 0 ? 1 : -1, stepZ = d.z > 0 ? 1 : -1;
   const float inf = std::numeric_limits<float>::infinity();
-  float tMaxX = std::abs(d.x) < 1e-12f ? inf : ((cx + (stepX > 0 ? 1 : 0)) * f.cellSize.x - o.x) / d.x;
-  float tMaxZ = std::abs(d.z) < 1e-12f ? inf : ((cz + (stepZ > 0 ? 1 : 0)) * f.cellSize.y - o.z) / d.z;
+  float tMaxX =
+      std::abs(d.x) < 1e-12f ? inf : ((cx + (stepX > 0 ? 1 : 0)) * f.cellSize.x - o.x) / d.x;
+  float tMaxZ =
+      std::abs(d.z) < 1e-12f ? inf : ((cz + (stepZ > 0 ? 1 : 0)) * f.cellSize.y - o.z) / d.z;
   const float tDeltaX = std::abs(d.x) < 1e-12f ? inf : f.cellSize.x / std::abs(d.x);
   const float tDeltaZ = std::abs(d.z) < 1e-12f ? inf : f.cellSize.y / std::abs(d.z);
   for (int guard = 0; guard < f.samplesX + f.samplesZ + 4; ++guard) {
@@ -678,7 +685,8 @@ bool RayField(const ShapeDesc& f, float fieldMin, float fieldMax, Vec3 o, Vec3 d
 
 }  // namespace
 
-bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance, PhysicsHit& hit) const {
+bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance,
+                           PhysicsHit& hit) const {
   float t = 0;
   Vec3 n{0, 0, 0};
   switch (b.desc.shape.kind) {
@@ -835,7 +843,8 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
 }
 
 void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                              QueryTriggerInteraction triggers, std::vector<PhysicsHit>& out) const {
+                              QueryTriggerInteraction triggers,
+                              std::vector<PhysicsHit>& out) const {
   float dl = glm::length(direction);
   float len = std::min(maxDistance, kMaxRayDistance);
   if (dl < 1e-12f || !(len > 0)) return;
@@ -907,8 +916,9 @@ bool PhysicsWorld::Touching(Body& a, Body& b, void* pairPtr) {
   auto* pair = static_cast<btBroadphasePair*>(pairPtr);
   // Spheres and capsules against the ground: our own exact test, far cheaper than Bullet's
   // convex-against-triangles pass.
-  const Body* field = a.desc.shape.kind == ShapeKind::HeightField ? &a
-                      : b.desc.shape.kind == ShapeKind::HeightField ? &b : nullptr;
+  const Body* field = a.desc.shape.kind == ShapeKind::HeightField   ? &a
+                      : b.desc.shape.kind == ShapeKind::HeightField ? &b
+                                                                    : nullptr;
   const Body* other = field == &a ? &b : &a;
   if (field && other->desc.shape.kind == ShapeKind::Sphere)
     return CapsuleField(field->desc.shape, field->fieldOrigin, field->fieldMin, field->fieldMax,
@@ -921,24 +931,31 @@ bool PhysicsWorld::Touching(Body& a, Body& b, void* pairPtr) {
   auto round = [](const Body& x) {
     return x.desc.shape.kind == ShapeKind::Sphere || x.desc.shape.kind == ShapeKind::Capsule;
   };
-  auto segA = [](const Body& x) { return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segA; };
-  auto segB = [](const Body& x) { return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segB; };
+  auto segA = [](const Body& x) {
+    return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segA;
+  };
+  auto segB = [](const Body& x) {
+    return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segB;
+  };
   if (round(a) && round(b)) {
     float rr = a.radius + b.radius;
     return SegmentSegmentDist2(segA(a), segB(a), segA(b), segB(b)) < rr * rr;
   }
-  const Body* box = a.desc.shape.kind == ShapeKind::Box ? &a
-                    : b.desc.shape.kind == ShapeKind::Box ? &b : nullptr;
+  const Body* box = a.desc.shape.kind == ShapeKind::Box   ? &a
+                    : b.desc.shape.kind == ShapeKind::Box ? &b
+                                                          : nullptr;
   const Body* roundOne = box == &a ? &b : &a;
   if (box && round(*roundOne)) {
     float r = roundOne->radius;
-    return SegmentBoxDist2(segA(*roundOne), segB(*roundOne), box->center, box->rotation, box->half) <
-           r * r;
+    return SegmentBoxDist2(segA(*roundOne), segB(*roundOne), box->center, box->rotation,
+                           box->half) < r * r;
   }
   auto* o0 = static_cast<btCollisionObject*>(pair->m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair->m_pProxy1->m_clientObject);
-  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
   if (!pair->m_algorithm) {
     pair->m_algorithm = dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     if (!pair->m_algorithm) return false;
