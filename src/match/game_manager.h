@@ -110,7 +110,9 @@ class GameManager : public Component {
   /// A faction has been defeated (capital lost, or nothing left under eliminateAll).
   void OnFactionDefeated(int factionID);
   void OnFactionDefeatedLocal(int factionID);
+  /// The player won: the player's selection is cleared, time stops and the match is over.
   void WinGame();
+  /// The player lost: time stops and the match is over.
   void LooseGame();
   /// Back to the main menu (bound to a menu button).
   void LeaveGame();
