@@ -72,8 +72,8 @@ TEST_F(CustomEventsEntitiesTest, EachRaiseWritesItsLineOnlyWhenDebuggingAndNotif
   Unit& ann = Named(SpawnUnit(*worker, {0, 0, 0}, 0), "Ann");
   Unit& bob = Named(SpawnUnit(*worker, {2, 0, 0}, 0), "Bob");
   Unit& rex = Named(SpawnUnit(*soldier, {8, 0, 8}, 1), "Rex");
-  Building& home = *BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(),
-                                                          {-5, 0, 5}, 0, false);
+  Building& home =
+      *BuildingManager::CreatePlacedInstance(house->GetComponent<Building>(), {-5, 0, 5}, 0, false);
   home._name = "Home";
   Step();
   AttackEntity* attack = rex.AttackComp.get();
@@ -192,13 +192,14 @@ TEST_F(CustomEventsEntitiesTest, EachRaiseWritesItsLineOnlyWhenDebuggingAndNotif
 TEST_F(CustomEventsEntitiesTest, AMatchWonRaisesItsEventsInTheOrderThingsHappen) {
   Unit& ann = Named(SpawnUnit(*worker, {0, 0, 0}, 0), "Ann");
   Named(SpawnUnit(*soldier, {8, 0, 8}, 1), "Rex");
-  Building& redCapital = *GameManager::Instance->Factions[1].CapitalBuilding->GetComponent<Building>();
+  Building& redCapital =
+      *GameManager::Instance->Factions[1].CapitalBuilding->GetComponent<Building>();
   Step();
   bus->DebugEnabled = true;
   log.Clear();
   const std::function<void()> stops[] = {
-      Listen(CustomEvents::UnitSelected),     Listen(CustomEvents::UnitDeselcted),
-      Listen(CustomEvents::UnitDead),         Listen(CustomEvents::BuildingDestroyed),
+      Listen(CustomEvents::UnitSelected),      Listen(CustomEvents::UnitDeselcted),
+      Listen(CustomEvents::UnitDead),          Listen(CustomEvents::BuildingDestroyed),
       Listen(CustomEvents::FactionEliminated), Listen(CustomEvents::FactionWin)};
 
   // The player's unit is selected; then Red's capital falls, which defeats Red and wins the
@@ -209,14 +210,13 @@ TEST_F(CustomEventsEntitiesTest, AMatchWonRaisesItsEventsInTheOrderThingsHappen)
   redCapital.HealthComp->AddHealth(-10000, &ann);
 
   EXPECT_THAT(received, ElementsAre("Ann", "Rex", "Red", "Ann", "Blue", "capital"));
-  EXPECT_THAT(log.Infos(),
-              ElementsAre("Unit 'Ann' (Faction ID 0) selected",
-                          "Red just updated its max population by -10",
-                          "Red just updated its current population by -1",
-                          "Unit 'Rex' (Faction ID 1) dead",
-                          "Faction: Red has been eliminated from the game.",
-                          "Unit 'Ann' (Faction ID 0) deselected", "Faction: Blue won the game.",
-                          "Building 'capital' (Faction ID 1) destroyed"));
+  EXPECT_THAT(
+      log.Infos(),
+      ElementsAre(
+          "Unit 'Ann' (Faction ID 0) selected", "Red just updated its max population by -10",
+          "Red just updated its current population by -1", "Unit 'Rex' (Faction ID 1) dead",
+          "Faction: Red has been eliminated from the game.", "Unit 'Ann' (Faction ID 0) deselected",
+          "Faction: Blue won the game.", "Building 'capital' (Faction ID 1) destroyed"));
   EXPECT_TRUE(selectionMgr->SelectedUnits.empty());
   EXPECT_EQ(GameManager::GameState, GameStates::Over);
   for (const auto& stop : stops) stop();

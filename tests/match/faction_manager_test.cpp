@@ -71,7 +71,6 @@ TEST_F(FactionManagerTest, WithoutAGameManagerDefeatIsNotChecked) {
   EXPECT_TRUE(log.lines.empty());
 }
 
-
 // --- With real buildings and units -----------------------------------------------------------
 
 class FactionRegistryTest : public testing::EntityFixture {
@@ -136,8 +135,8 @@ TEST_F(FactionRegistryTest, RequirementsCompareCodesNotTemplates) {
   GameObject& variant = BuildingTemplate({.code = "mill", .maxHealth = 50});
   Building& barracks = *Template("barracks").GetComponent<Building>();
   barracks.requiredBuildings = {AnyOf({"mill"})};
-  Building& b = *BuildingManager::CreatePlacedInstance(variant.GetComponent<Building>(), {5, 0, 0},
-                                                       0, false);
+  Building& b =
+      *BuildingManager::CreatePlacedInstance(variant.GetComponent<Building>(), {5, 0, 0}, 0, false);
   b.HealthComp->AddHealth(50, nullptr);
   EXPECT_TRUE(Faction(0).CheckRequiredBuildings(barracks));
 }

@@ -13,9 +13,9 @@
 #include "orders/movement_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/time.h"
+#include "platform/ui/graphic.h"
 #include "selection/selection_manager.h"
 #include "ui/ui_manager.h"
-#include "platform/ui/graphic.h"
 
 namespace rts {
 namespace {
