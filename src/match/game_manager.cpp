@@ -5,8 +5,7 @@
 // scene services, add a faction manager per slot (taking each capital's position), apply the
 // single-player menu's choices, find the player's slot, copy each faction type's limits, start
 // the NPC controllers, keep carried units apart from the others in physics, and mark the match
-// running. Problems found on the way are logged and
-// set-up carries on with what it has.
+// running. Problems found on the way are logged and set-up carries on with what it has.
 //
 // The statics (Instance, GameState, PlayerFactionID, PlayerFactionMgr, initialized) belong to the
 // program: the menu and the match scenes share them, and a new match's set-up resets them.
