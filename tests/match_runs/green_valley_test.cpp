@@ -1,0 +1,94 @@
+// Whole matches on the shipped map, headless.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "game/content_check.h"
+#include "game/match_runner.h"
+#include "match/game_manager.h"
+#include "platform/log.h"
+#include "platform/nav/nav_world.h"
+#include "platform/terrain.h"
+
+namespace rts {
+namespace {
+
+class GreenValleyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
+  }
+  static void TearDownTestSuite() {
+    delete content;
+    content = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
+    GameManager::ResetStatics();
+  }
+  static Content* content;
+  LogCapture log;
+};
+Content* GreenValleyTest::content = nullptr;
+
+TEST_F(GreenValleyTest, SameSeedSameMatchAndTheReportHasEveryKey) {
+  auto run = [&](std::uint64_t seed) {
+    GameManager::ResetStatics();
+    MatchRunner runner(*content);
+    MatchOptions o;
+    o.map = "green_valley";
+    o.seed = seed;
+    o.seconds = 300;
+    EXPECT_TRUE(runner.Start(o));
+    runner.RunToEnd();
+    return runner.Report();
+  };
+  const MatchReport a = run(5), b = run(5);
+  EXPECT_EQ(a.stateHash, b.stateHash);
+  EXPECT_GE(a.gameSeconds, 300);
+  EXPECT_EQ(a.frames, 9000);
+  EXPECT_EQ(a.gameState, "Running");
+  ASSERT_EQ(a.factions.size(), 4u);
+  EXPECT_EQ(a.factions[0].name, "Player");
+  for (const auto& f : a.factions) {
+    EXPECT_FALSE(f.lost) << f.name;
+    EXPECT_EQ(f.buildings, 1) << f.name;
+  }
+  const auto j = nlohmann::json::parse(a.Json());
+  for (const char* key : {"map", "seed", "game_seconds", "wall_seconds", "frames", "game_state",
+                          "winner", "factions", "state_hash"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  for (const char* key : {"name", "lost", "units", "buildings", "population", "max_population",
+                          "resources"})
+    EXPECT_TRUE(j["factions"][0].contains(key)) << key;
+  EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
+}
+
+TEST_F(GreenValleyTest, TheRiverIsCrossedOnlyAtItsFords) {
+  MatchRunner runner(*content);
+  MatchOptions o;
+  o.map = "green_valley";
+  ASSERT_TRUE(runner.Start(o));
+  runner.Frame();
+  Scene& s = *runner.scene();
+  NavWorld* nav = s.GetSystem<NavWorld>();
+  ASSERT_NE(nav, nullptr);
+  const Terrain* terrain = s.FindObjectOfType<Terrain>();
+  ASSERT_NE(terrain, nullptr);
+  // Mid-river, between the fords, is water and not navigable.
+  const Vec3 midRiver(67, 0, 62.5f);
+  EXPECT_TRUE(terrain->IsWater(midRiver));
+  EXPECT_FALSE(nav->SamplePosition(midRiver, 1.0f, kAllNavAreas).has_value());
+  // Each ford is dry ground with a mesh on it.
+  for (Vec3 ford : {Vec3(63.9f, 0, 30), Vec3(68.6f, 0, 105)}) {
+    EXPECT_FALSE(terrain->IsWater(ford)) << ford.x << "," << ford.z;
+    EXPECT_TRUE(nav->SamplePosition(ford, 1.5f, kAllNavAreas).has_value()) << ford.x;
+  }
+  // The player's corner reaches the far bank, by a ford.
+  const NavPath path = nav->CalculatePath({25, 0, 25}, {105, 0, 25}, kAllNavAreas, false);
+  EXPECT_EQ(path.status, NavPathStatus::PathComplete);
+  EXPECT_GT(path.Length(), 80.f);
+}
+
+}  // namespace
+}  // namespace rts
