@@ -15,6 +15,7 @@
 #include "entities/unit_manager.h"
 #include "entities/unit_movement.h"
 #include "match/custom_events.h"
+#include "match/custom_events_example.h"
 #include "match/faction_type_info.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
@@ -31,6 +32,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   // Match core
   registry.Component<GameManager>();
   registry.Component<CustomEvents>();
+  registry.Component<CustomEventsExample>();
   registry.Component<GodMode>();
   registry.Component<SinglePlayerManager>();
   registry.AssetType<FactionTypeInfo>();

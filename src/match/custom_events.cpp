@@ -12,6 +12,14 @@
 #include "platform/scene.h"
 
 namespace rts {
+namespace {
+
+/// A slot is only read for the debug line; a missing one is written with an empty name.
+std::string_view SlotName(const GameManager::FactionInfo* slot) {
+  return slot ? std::string_view(slot->Name) : "";
+}
+
+}  // namespace
 
 void CustomEvents::ResetForTests() {
   instance = nullptr;
@@ -104,24 +112,24 @@ void CustomEvents::OnTaskCompleted(TaskLauncher* taskComp, int taskID, int taskQ
 
 void CustomEvents::OnCurrentPopulationUpdated(GameManager::FactionInfo* slot, int value) {
   if (DebugEnabled)
-    Log::Info(fmt::format("{} just updated its current population by {}", slot->Name, value));
+    Log::Info(fmt::format("{} just updated its current population by {}", SlotName(slot), value));
   CurrentPopulationUpdated.Raise(slot, value);
 }
 
 void CustomEvents::OnMaxPopulationUpdated(GameManager::FactionInfo* slot, int value) {
   if (DebugEnabled)
-    Log::Info(fmt::format("{} just updated its max population by {}", slot->Name, value));
+    Log::Info(fmt::format("{} just updated its max population by {}", SlotName(slot), value));
   MaxPopulationUpdated.Raise(slot, value);
 }
 
 void CustomEvents::OnFactionEliminated(GameManager::FactionInfo* slot) {
   if (DebugEnabled)
-    Log::Info(fmt::format("Faction: {} has been eliminated from the game.", slot->Name));
+    Log::Info(fmt::format("Faction: {} has been eliminated from the game.", SlotName(slot)));
   FactionEliminated.Raise(slot);
 }
 
 void CustomEvents::OnFactionWin(GameManager::FactionInfo* slot) {
-  if (DebugEnabled) Log::Info(fmt::format("Faction: {} won the game.", slot->Name));
+  if (DebugEnabled) Log::Info(fmt::format("Faction: {} won the game.", SlotName(slot)));
   FactionWin.Raise(slot);
 }
 

@@ -131,14 +131,15 @@ class CustomEvents : public Component {
   void OnTaskLaunched(TaskLauncher* taskComp, int taskID, int taskQueueID);
   void OnTaskCanceled(TaskLauncher* taskComp, int taskID, int taskQueueID);
   void OnTaskCompleted(TaskLauncher* taskComp, int taskID, int taskQueueID);
-  // Faction slots: a missing slot is only read for the debug line.
+  // Faction slots: the slot is read for the debug line only (a missing one has an empty name).
   void OnCurrentPopulationUpdated(GameManager::FactionInfo* slot, int value);
   void OnMaxPopulationUpdated(GameManager::FactionInfo* slot, int value);
   void OnFactionEliminated(GameManager::FactionInfo* slot);
   void OnFactionWin(GameManager::FactionInfo* slot);
   /// Never logs.
   void OnCustomCommand(NetworkInput command);
-  // Units, buildings and attacks: the payload is read for the debug line only.
+  // Units, buildings and attacks: the payload is read for the debug line only, and a missing
+  // entity is written there with an empty name and faction ID -1.
   void OnUnitCreated(Unit* unit);
   void OnUnitDead(Unit* unit);
   void OnUnitMoveAttempt(Unit* unit);
@@ -147,11 +148,29 @@ class CustomEvents : public Component {
   void OnUnitSelected(Unit* unit);
   /// Raises UnitDeselcted.
   void OnUnitDeselected(Unit* unit);
+  void OnUnitStartBuilding(Unit* unit, Building* building);
+  void OnUnitStopBuilding(Unit* unit, Building* building);
+  /// Nothing in the game raises it; kept for designer scripts.
+  void OnUnitBuildingOrder(Unit* unit, Building* building);
+  void OnUnitStartHealing(Unit* healer, Unit* targetUnit);
+  void OnUnitStopHealing(Unit* healer, Unit* targetUnit);
+  void OnUnitStartConverting(Unit* converter, Unit* targetUnit);
+  void OnUnitStopConverting(Unit* converter, Unit* targetUnit);
+  /// The attack switcher passes no target.
+  void OnAttackSwitch(AttackEntity* attackComp, FactionEntity* target);
   void OnAttackTargetLocked(AttackEntity* attackComp, FactionEntity* target);
+  void OnAttackPerformed(AttackEntity* attackComp, FactionEntity* target);
+  void OnAttackerInRange(AttackEntity* attackComp, FactionEntity* target);
   void OnBuildingPlaced(Building* building);
   void OnBuildingBuilt(Building* building);
   void OnBuildingDestroyed(Building* building);
+  void OnBuildingSelected(Building* building);
+  void OnBuildingDeselected(Building* building);
+  void OnBuildingStartPlacement(Building* building);
+  void OnBuildingStopPlacement(Building* building);
   void OnBuildingHealthUpdated(Building* building, float value, FactionEntity* source);
+  // Resources, upgrades, borders, transports and portals have their events above; their raise
+  // operations come with those types, whose names the debug lines need.
 
   void Awake() override;
   void VisitFields(FieldVisitor& v) override { v("DebugEnabled", DebugEnabled); }

@@ -93,6 +93,37 @@ void FactionManager::UpdateCurrentAttackPower(Unit& unit, bool add) {
   currentAttackPower += add ? attack->attackPower : -attack->attackPower;
 }
 
+bool FactionManager::HasBuiltBuilding(std::span<const std::string> codes) const {
+  for (const Ref<Building>& ref : Buildings) {
+    const Building* b = ref.get();
+    if (b && b->IsBuilt && std::find(codes.begin(), codes.end(), b->GetCode()) != codes.end())
+      return true;
+  }
+  return false;
+}
+
+bool FactionManager::CheckRequiredBuildings(const Building& refBuilding) const {
+  std::vector<std::string> codes;
+  for (const Building::RequiredBuilding& requirement : refBuilding.GetRequiredBuildings()) {
+    // The alternatives are templates: what a placed building is compared by is their code.
+    codes.clear();
+    for (const TemplateRef& alternative : requirement.GetBuildingList())
+      if (const GameObject* tmpl = alternative.get())
+        if (const Building* b = tmpl->GetComponent<Building>()) codes.push_back(b->GetCode());
+    if (!HasBuiltBuilding(codes)) return false;
+  }
+  return true;
+}
+
+bool FactionManager::AreBuildingsSpawned(std::span<const Building* const> buildingsList) const {
+  for (const Building* listed : buildingsList) {
+    if (!listed) return false;
+    const std::string& code = listed->GetCode();
+    if (!HasBuiltBuilding(std::span<const std::string>(&code, 1))) return false;
+  }
+  return true;
+}
+
 void FactionManager::VisitState(FieldVisitor& v) {
   v("FactionID", FactionID);
   const std::size_t n = v.BeginArray("Limits", Limits.size());

@@ -1,6 +1,7 @@
 #pragma once
 // The registry of what one faction owns: its units and buildings sorted by role, the enemy units
 // its attacks search, its creation limits and its total attack power.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,21 @@ class FactionManager : public Component {
   /// Adds (or takes away) the power of the unit's attack.
   void UpdateCurrentAttackPower(Unit& unit, bool add);
 
+  // Building requirements: only completed buildings of the faction count.
+  /// Every requirement of `refBuilding` is met by a completed building whose code is one of the
+  /// requirement's acceptable templates. A requirement without templates is never met; a
+  /// building without requirements passes.
+  bool CheckRequiredBuildings(const Building& refBuilding) const;
+  /// A completed building with the code of each listed one (a missing entry is never matched).
+  /// True for an empty list.
+  bool AreBuildingsSpawned(std::span<const Building* const> buildingsList) const;
+
   void Awake() override;
   void VisitState(FieldVisitor& v) override;
+
+ private:
+  /// A completed building of the faction has one of `codes`.
+  bool HasBuiltBuilding(std::span<const std::string> codes) const;
 };
 
 }  // namespace rts

@@ -4,8 +4,8 @@
 // in a fixed order where later steps rely on earlier ones: shuffle the start capitals, find the
 // scene services, add a faction manager per slot (taking each capital's position), apply the
 // single-player menu's choices, find the player's slot, copy each faction type's limits, start
-// the NPC controllers, and mark the match running. Problems found on the way are logged and
-// set-up carries on with what it has.
+// the NPC controllers, keep carried units apart from the others in physics, and mark the match
+// running. Problems found on the way are logged and set-up carries on with what it has.
 //
 // The statics (Instance, GameState, PlayerFactionID, PlayerFactionMgr, initialized) belong to the
 // program: the menu and the match scenes share them, and a new match's set-up resets them.
@@ -20,16 +20,21 @@
 #include "entities/building.h"
 #include "entities/building_manager.h"
 #include "entities/faction_entity_health.h"
+#include "entities/terrain_manager.h"
 #include "entities/unit.h"
+#include "entities/unit_manager.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
 #include "match/single_player_manager.h"
+#include "orders/movement_manager.h"
 #include "platform/log.h"
+#include "platform/physics/physics.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/time.h"
 #include "platform/ui/graphic.h"
+#include "selection/selection_manager.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -119,22 +124,35 @@ void GameManager::SetUp() {
   initialized = false;
 
   RandomizePlayerFaction();
-
-  Events = scene()->FindObjectOfType<CustomEvents>();
-
+  FindServices();
   InitFactionMgrs();
   InitSinglePlayerGame();
   SetPlayerFactionID();
   InitFactionCapitals();
-  if (ResourceManager* resources = scene()->FindObjectOfType<ResourceManager>()) {
-    resources->gameMgr = this;
-    resources->InitFactionResources();
-  }
+  if (ResourceManager* resources = ResourceMgr.get()) resources->InitFactionResources();
   InitFactions();
+
+  // Units carried inside a transport sit on the Hidden layer and must not touch the units
+  // outside.
+  const int hidden = LayerMask::NameToLayer("Hidden");
+  const int unit = LayerMask::NameToLayer("Unit");
+  if (hidden >= 0 && unit >= 0) PhysicsSystem::Of(*scene()).IgnoreLayerCollision(hidden, unit);
 
   activeFactionsAmount = static_cast<int>(Factions.size());
   GameState = GameStates::Running;
   initialized = true;
+}
+
+void GameManager::FindServices() {
+  Scene& s = *scene();
+  ResourceMgr = s.FindObjectOfType<ResourceManager>();
+  if (ResourceManager* resources = ResourceMgr.get()) resources->gameMgr = this;
+  UIMgr = s.FindObjectOfType<UIManager>();
+  Events = s.FindObjectOfType<CustomEvents>();
+  UnitMgr = s.FindObjectOfType<UnitManager>();
+  SelectionMgr = s.FindObjectOfType<SelectionManager>();
+  TerrainMgr = s.FindObjectOfType<TerrainManager>();
+  MvtMgr = s.FindObjectOfType<MovementManager>();
 }
 
 void GameManager::RandomizePlayerFaction() {
@@ -322,6 +340,7 @@ void GameManager::LooseGame() {
 }
 
 void GameManager::WinGame() {
+  if (SelectionManager* selection = SelectionMgr.get()) selection->DeselectUnits();
   Time::timeScale = 0;
   GameState = GameStates::Over;
 }
@@ -359,7 +378,13 @@ void GameManager::VisitState(FieldVisitor& v) {
   v.EndArray();
   v("activeFactionsAmount", activeFactionsAmount);
   v("LastBorderSortingOrder", LastBorderSortingOrder);
+  v("ResourceMgr", ResourceMgr);
+  v("UIMgr", UIMgr);
   v("Events", Events);
+  v("UnitMgr", UnitMgr);
+  v("SelectionMgr", SelectionMgr);
+  v("TerrainMgr", TerrainMgr);
+  v("MvtMgr", MvtMgr);
 }
 
 // --- God mode ------------------------------------------------------------------------------

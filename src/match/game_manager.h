@@ -10,6 +10,12 @@ namespace rts {
 
 class CustomEvents;
 class FactionManager;
+class MovementManager;
+class ResourceManager;
+class SelectionManager;
+class TerrainManager;
+class UIManager;
+class UnitManager;
 class Text;
 class FactionTypeInfo;
 class Border;
@@ -88,7 +94,14 @@ class GameManager : public Component {
   int activeFactionsAmount = 0;         ///< slots not yet defeated
   int LastBorderSortingOrder = 0;       ///< handed out to territory borders
   std::vector<Ref<Border>> AllBorders;  ///< every active territory border
-  Ref<CustomEvents> Events;             ///< the match's event bus, when the scene has one
+  // The scene's services, found at set-up (each is expected once in a match scene).
+  Ref<ResourceManager> ResourceMgr;
+  Ref<UIManager> UIMgr;
+  Ref<CustomEvents> Events;  ///< the match's event bus, when the scene has one
+  Ref<UnitManager> UnitMgr;
+  Ref<SelectionManager> SelectionMgr;
+  Ref<TerrainManager> TerrainMgr;
+  Ref<MovementManager> MvtMgr;
 
   DefeatConditions GetDefeatCondition() const { return defeatCondition; }
   /// Attacks are held back while this is true.
@@ -97,7 +110,9 @@ class GameManager : public Component {
   /// A faction has been defeated (capital lost, or nothing left under eliminateAll).
   void OnFactionDefeated(int factionID);
   void OnFactionDefeatedLocal(int factionID);
+  /// The player won: the player's selection is cleared, time stops and the match is over.
   void WinGame();
+  /// The player lost: time stops and the match is over.
   void LooseGame();
   /// Back to the main menu (bound to a menu button).
   void LeaveGame();
@@ -127,6 +142,8 @@ class GameManager : public Component {
 
  private:
   void SetUp();
+  /// Looks the scene's services up.
+  void FindServices();
   /// Destroys every entity of a faction's list through its health, front first.
   template <class T>
   void DestroyAll(std::vector<Ref<T>>& list);

@@ -156,13 +156,15 @@ void Terrain::Build() const {
       field_.heights = heights;
       return;
     }
-    Log::Errorf("[Terrain]: '{}': heights has {} values; expected resolution × resolution = {}. "
-                "Using the generated ground.",
-                name, heights.size(), count);
+    Log::Errorf(
+        "[Terrain]: '{}': heights has {} values; expected resolution × resolution = {}. "
+        "Using the generated ground.",
+        name, heights.size(), count);
   }
   for (std::size_t i = 0; i < rivers.size(); ++i)
     if (rivers[i].points.size() < 2)
-      Log::Errorf("[Terrain]: '{}': rivers[{}] needs at least two points; it is left out.", name, i);
+      Log::Errorf("[Terrain]: '{}': rivers[{}] needs at least two points; it is left out.", name,
+                  i);
 
   field_.heights.assign(count, baseHeight);
   const float scale = noiseScale > 0 ? noiseScale : 1.f;

@@ -15,8 +15,8 @@ namespace rts {
 struct HeightField {
   int samplesX = 0;
   int samplesZ = 0;
-  Vec2 cellSize{1, 1};          ///< metres between samples along x and z
-  std::vector<float> heights;   ///< row by row along +z, x fastest
+  Vec2 cellSize{1, 1};         ///< metres between samples along x and z
+  std::vector<float> heights;  ///< row by row along +z, x fastest
 
   bool valid() const {
     return samplesX >= 2 && samplesZ >= 2 &&
@@ -45,10 +45,10 @@ struct TerrainHill {
 
 /// A raised (or sunken) rectangle with a steep edge: a cliff all around.
 struct TerrainPlateau {
-  Vec2 center{0, 0};   ///< local x, z
-  Vec2 size{20, 20};   ///< metres, top face [> 0]
-  float height = 4;    ///< metres above the surrounding ground; negative sinks it
-  float edge = 1;      ///< metres over which the cliff falls [> 0]; steep enough is unwalkable
+  Vec2 center{0, 0};  ///< local x, z
+  Vec2 size{20, 20};  ///< metres, top face [> 0]
+  float height = 4;   ///< metres above the surrounding ground; negative sinks it
+  float edge = 1;     ///< metres over which the cliff falls [> 0]; steep enough is unwalkable
   void Fields(FieldVisitor& v) {
     v("center", center);
     v("size", size);
@@ -73,9 +73,9 @@ class Terrain : public Component {
   RTS_COMPONENT(Terrain)
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  Vec2 size{130, 130};      ///< metres along x and z; the ground spans position .. position + size
-  int resolution = 131;     ///< samples per side [2, 1025]
-  float baseHeight = 0;     ///< metres, the ground before features
+  Vec2 size{130, 130};   ///< metres along x and z; the ground spans position .. position + size
+  int resolution = 131;  ///< samples per side [2, 1025]
+  float baseHeight = 0;  ///< metres, the ground before features
   /// resolution × resolution heights (row by row along +z, x fastest) used instead of the
   /// generated ground when given.
   std::vector<float> heights;
@@ -85,8 +85,8 @@ class Terrain : public Component {
   std::vector<TerrainHill> hills;
   std::vector<TerrainPlateau> plateaus;
   std::vector<TerrainRiver> rivers;
-  bool hasWater = false;     ///< ground below waterLevel is water: not walkable
-  float waterLevel = 0;      ///< metres, relative to the terrain's origin
+  bool hasWater = false;  ///< ground below waterLevel is water: not walkable
+  float waterLevel = 0;   ///< metres, relative to the terrain's origin
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;

@@ -5,10 +5,17 @@
 
 #include <set>
 
+#include "economy/resource_manager.h"
+#include "entities/terrain_manager.h"
+#include "entities/unit_manager.h"
 #include "match/single_player_manager.h"
 #include "match_fixture.h"
+#include "orders/movement_manager.h"
+#include "platform/physics/physics.h"
 #include "platform/time.h"
 #include "platform/ui/graphic.h"
+#include "selection/selection_manager.h"
+#include "ui/ui_manager.h"
 
 namespace rts {
 namespace {
@@ -40,6 +47,33 @@ TEST_F(GameManagerTest, SetUpAddsAFactionManagerPerSlotAndStartsTheMatch) {
   EXPECT_EQ(GameManager::PlayerFactionMgr.get(), managers[1]);
   EXPECT_EQ(gm.Factions[1].CapitalPos, Vec3(-10, 0, 5));
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST_F(GameManagerTest, SetUpFindsTheScenesServicesAndKeepsCarriedUnitsApartInPhysics) {
+  CustomEvents& bus = AddBus();
+  auto& resources = scene->CreateObject("Resources").AddComponent<ResourceManager>();
+  auto& ui = scene->CreateObject("HUD").AddComponent<UIManager>();
+  auto& units = scene->CreateObject("Units").AddComponent<UnitManager>();
+  auto& selection = scene->CreateObject("Selection").AddComponent<SelectionManager>();
+  auto& terrain = scene->CreateObject("Terrain").AddComponent<TerrainManager>();
+  auto& movement = scene->CreateObject("Movement").AddComponent<MovementManager>();
+  GameManager& gm = StartMatch(std::vector<testing::SlotSpec>{{"Blue", true}});
+
+  EXPECT_EQ(gm.ResourceMgr.get(), &resources);
+  EXPECT_EQ(resources.gameMgr.get(), &gm);
+  EXPECT_EQ(gm.UIMgr.get(), &ui);
+  EXPECT_EQ(gm.Events.get(), &bus);
+  EXPECT_EQ(gm.UnitMgr.get(), &units);
+  EXPECT_EQ(gm.SelectionMgr.get(), &selection);
+  EXPECT_EQ(gm.TerrainMgr.get(), &terrain);
+  EXPECT_EQ(gm.MvtMgr.get(), &movement);
+  EXPECT_EQ(resources.FactionResourcesInfo.size(), 1u);
+
+  const PhysicsSystem& physics = PhysicsSystem::Of(*scene);
+  EXPECT_TRUE(physics.GetIgnoreLayerCollision(Layers::kHidden, Layers::kUnit));
+  EXPECT_TRUE(physics.GetIgnoreLayerCollision(Layers::kUnit, Layers::kHidden));
+  EXPECT_FALSE(physics.GetIgnoreLayerCollision(Layers::kUnit, Layers::kUnit));
+  EXPECT_FALSE(physics.GetIgnoreLayerCollision(Layers::kHidden, Layers::kBuilding));
 }
 
 TEST_F(GameManagerTest, StartShuffleMovesCapitalsAndKeepsCapitalPosOnTheCapital) {

@@ -21,7 +21,8 @@ class TriggerLog : public Component {
   void OnTriggerEnter(Component& other) override { Say("Enter", other); }
   void OnTriggerExit(Component& other) override { Say("Exit", other); }
   void Say(const char* what, Component& other) {
-    if (g_events) g_events->push_back(gameObject().name() + ":" + what + ":" + other.gameObject().name());
+    if (g_events)
+      g_events->push_back(gameObject().name() + ":" + what + ":" + other.gameObject().name());
   }
 };
 
@@ -84,7 +85,8 @@ TEST(LayerMaskTest, NamesAndMasksRoundTrip) {
   EXPECT_TRUE(LayerMask::DefaultRaycastLayers().Contains(31));
 }
 
-// --- Ray casts ------------------------------------------------------------------------------------
+// --- Ray casts
+// ------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, RaycastReturnsTheNearestHitAlongTheRay) {
   Sphere("far", {0, 0, 10}, 1);
@@ -182,7 +184,8 @@ TEST_F(PhysicsTest, RaysHitRotatedScaledAndOffsetShapes) {
   EXPECT_NEAR(b.max().x, 6.f, 1e-4);
 }
 
-// --- Overlaps ---------------------------------------------------------------------------------------
+// --- Overlaps
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, OverlapSphereFindsEveryShapeItTouchesInCreationOrder) {
   Box("box", {3, 0, 0}, Vec3(2), EulerDegrees({0, 45, 0}));  // corner at x = 3 - 1.414
@@ -194,8 +197,10 @@ TEST_F(PhysicsTest, OverlapSphereFindsEveryShapeItTouchesInCreationOrder) {
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 1.5f)), IsEmpty());
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 1.6f)), ElementsAre("box"));
   EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 2.1f)), ElementsAre("box", "sphere"));
-  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f)), ElementsAre("box", "sphere", "capsule"));
-  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f, LayerMask::Of(Layers::kUnit))), IsEmpty());
+  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f)),
+              ElementsAre("box", "sphere", "capsule"));
+  EXPECT_THAT(Names(Physics::OverlapSphere(Vec3(0), 3.1f, LayerMask::Of(Layers::kUnit))),
+              IsEmpty());
 }
 
 TEST_F(PhysicsTest, CollidersFollowTheirTransformsAndLeaveTheWorldWhenDisabled) {
@@ -219,7 +224,36 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAndLeaveTheWorldWhenDisabled) 
   EXPECT_EQ(Physics::OverlapSphere(Vec3(20, 0, 0), 0.5f).size(), 1u);
 }
 
-// --- Terrain ---------------------------------------------------------------------------------------
+/// Moves an object in the systems' frame step, as navigation moves its agents.
+class Mover : public SceneSystem {
+ public:
+  Ref<GameObject> target;
+  void Update(float) override {
+    if (target) target->transform().SetPosition({30, 0, 0});
+  }
+};
+
+/// Counts what an overlap at the mover's destination finds, in Update and in LateUpdate.
+class Probe : public Component {
+  RTS_COMPONENT(Probe)
+ public:
+  std::size_t inUpdate = 0, inLateUpdate = 0;
+  void Update() override { inUpdate = Physics::OverlapSphere({30, 0, 0}, 0.5f).size(); }
+  void LateUpdate() override { inLateUpdate = Physics::OverlapSphere({30, 0, 0}, 0.5f).size(); }
+};
+
+TEST_F(PhysicsTest, QueriesAfterTheSystemsStepSeeWhatTheSystemsMoved) {
+  GameObject& s = Sphere("s", {0, 0, 0}, 1);
+  PhysicsSystem::Of(*scene);
+  scene->AddSystem(std::make_unique<Mover>()).target = &s;
+  auto& probe = scene->CreateObject("probe").AddComponent<Probe>();
+  Step();
+  EXPECT_EQ(probe.inUpdate, 0u);
+  EXPECT_EQ(probe.inLateUpdate, 1u);
+}
+
+// --- Terrain
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   GameObject& g = scene->CreateObject("ground");
@@ -251,7 +285,8 @@ TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   EXPECT_EQ(Physics::OverlapSphere({0, h + 1.5f, 0}, 0.5f).size(), 0u);
 }
 
-// --- Triggers ---------------------------------------------------------------------------------------
+// --- Triggers
+// ---------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, TriggersFireOncePerContactStartAndEndOnBothObjects) {
   Sphere("zone", {0, 0, 0}, 2, 0, true);
@@ -398,6 +433,23 @@ TEST_F(PhysicsTest, ContactsOfBoxesCapsulesAndTerrainAreFound) {
   Step();
   EXPECT_THAT(events, ElementsAre("ground:Enter:box", "box:Enter:ground", "box:Enter:capsule",
                                   "capsule:Enter:box"));
+  // Spheres and capsules against the ground, touching and lifted clear.
+  events.clear();
+  GameObject& ball = Sphere("ball", {12, 0.45f, 12}, 0.5f, 0, true, true);
+  GameObject& pill = scene->CreateObject("pill");
+  pill.transform().SetPositionAndRotation({15, 0.3f, 15}, EulerDegrees({0, 0, 80}));
+  pill.AddComponent<CapsuleCollider>().SetTrigger(true);  // lying: its side dips 0.2 below
+  pill.AddComponent<Rigidbody>();
+  pill.AddComponent<TriggerLog>();
+  Step();
+  EXPECT_THAT(events, ElementsAre("ground:Enter:ball", "ball:Enter:ground", "ground:Enter:pill",
+                                  "pill:Enter:ground"));
+  events.clear();
+  ball.transform().SetPosition({12, 0.55f, 12});
+  pill.transform().SetPosition({15, 0.6f, 15});
+  Step();
+  EXPECT_THAT(events, ElementsAre("ground:Exit:ball", "ball:Exit:ground", "ground:Exit:pill",
+                                  "pill:Exit:ground"));
 }
 
 }  // namespace

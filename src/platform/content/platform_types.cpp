@@ -1,6 +1,7 @@
 // The one list of the engine's component and asset types that content files may name.
 #include "platform/animator.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
@@ -19,6 +20,7 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   registry.Component<TerrainCollider>().Requires<Terrain>();
   registry.Component<Rigidbody>();
   registry.Component<Terrain>();
+  registry.Component<Camera>();
   // Rendering
   registry.AssetType<Texture>();
   registry.AssetType<Sprite>();

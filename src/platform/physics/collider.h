@@ -72,9 +72,9 @@ class Collider : public Component {
 
   // --- Run-time state (not copied) -------------------------------------------------------------
   Fresh<BodyId> body_;
-  Fresh<std::uint64_t> order_;        ///< creation-order key, kept across disable and enable
-  Fresh<std::uint32_t> listIndex_;    ///< slot in the system's collider list
-  Fresh<std::uint64_t> rigidbodyKey_; ///< as last told to the world
+  Fresh<std::uint64_t> order_;         ///< creation-order key, kept across disable and enable
+  Fresh<std::uint32_t> listIndex_;     ///< slot in the system's collider list
+  Fresh<std::uint64_t> rigidbodyKey_;  ///< as last told to the world
   Fresh<const GameObject*> parentSeen_;
   Fresh<PhysicsSystem*> system_;
 };

@@ -35,7 +35,8 @@ PhysicsSystem& PhysicsSystem::Of(Scene& scene) {
   return scene.AddSystem(std::make_unique<PhysicsSystem>(scene));
 }
 
-// --- Colliders ------------------------------------------------------------------------------------
+// --- Colliders
+// ------------------------------------------------------------------------------------
 
 std::uint64_t PhysicsSystem::RigidbodyKeyOf(const Collider& c) {
   Rigidbody* rb = c.attachedRigidbody();
@@ -95,8 +96,10 @@ void PhysicsSystem::Unregister(Collider& c) {
     Collider* other = r.get();
     if (!self) return;
     if (!other) continue;
-    if (c.order_.value < other->order_.value) Deliver(c, *other, false);
-    else Deliver(*other, c, false);
+    if (c.order_.value < other->order_.value)
+      Deliver(c, *other, false);
+    else
+      Deliver(*other, c, false);
   }
 }
 
@@ -130,7 +133,8 @@ void PhysicsSystem::SyncIfStale() {
   if (!synced_ || syncedFrame_ != Time::frameCount) SyncTransforms();
 }
 
-// --- Queries --------------------------------------------------------------------------------------
+// --- Queries
+// --------------------------------------------------------------------------------------
 
 QueryTriggerInteraction PhysicsSystem::Resolve(QueryTriggerInteraction t) const {
   if (t != QueryTriggerInteraction::UseGlobal) return t;
@@ -171,9 +175,8 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, f
   return out;
 }
 
-int PhysicsSystem::OverlapSphereNonAlloc(Vec3 center, float radius,
-                                         std::vector<Collider*>& results, LayerMask mask,
-                                         QueryTriggerInteraction triggers) {
+int PhysicsSystem::OverlapSphereNonAlloc(Vec3 center, float radius, std::vector<Collider*>& results,
+                                         LayerMask mask, QueryTriggerInteraction triggers) {
   SyncIfStale();
   results.clear();
   overlapScratch_.clear();
@@ -189,7 +192,8 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(Vec3 center, float radius, L
   return out;
 }
 
-// --- Contacts -------------------------------------------------------------------------------------
+// --- Contacts
+// -------------------------------------------------------------------------------------
 
 void PhysicsSystem::FixedStep(float) {
   if (scene_.unloading()) return;
@@ -203,7 +207,8 @@ void PhysicsSystem::FixedStep(float) {
     auto* a = static_cast<Collider*>(world_.User(e.a));
     auto* b = static_cast<Collider*>(world_.User(e.b));
     if (!a || !b) continue;
-    queue_.push_back({Ref<Collider>(a), Ref<Collider>(b), a->order_.value, b->order_.value, e.enter});
+    queue_.push_back(
+        {Ref<Collider>(a), Ref<Collider>(b), a->order_.value, b->order_.value, e.enter});
     if (e.enter) pendingEnters_.emplace_back(a->order_.value, b->order_.value);
   }
   std::sort(pendingEnters_.begin(), pendingEnters_.end());
@@ -248,8 +253,10 @@ void PhysicsSystem::SendTo(Collider& self, Collider& other, bool enter) {
       if (c->destroyed()) continue;
       Collider* oc = otherRef.get();
       if (!oc) return;
-      if (enter) c->OnTriggerEnter(*oc);
-      else c->OnTriggerExit(*oc);
+      if (enter)
+        c->OnTriggerEnter(*oc);
+      else
+        c->OnTriggerExit(*oc);
       if (!refs[t] || o->destroyed()) break;
     }
   }

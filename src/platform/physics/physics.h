@@ -5,8 +5,9 @@
 // the static front that game code calls; it acts on the active scene.
 //
 // When the world reads transforms: collider poses are copied from their objects' transforms at
-// every fixed step, at the first query of each frame and after the navigation system has moved
-// its agents. An object moved by code and queried again in the same frame is seen at its old
+// every fixed step, at the first query of each frame, and at the first query after the engine
+// systems' frame step (so LateUpdate and invocations see agents where navigation moved them).
+// An object moved by code and queried again in the same step of the frame is seen at its old
 // place until one of those, or a call to Physics::SyncTransforms().
 //
 // Trigger contacts: after each fixed step every contact that started gets OnTriggerEnter, every
@@ -58,15 +59,15 @@ class PhysicsSystem : public SceneSystem {
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance = kInfinity,
                LayerMask mask = LayerMask::DefaultRaycastLayers(),
                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
-                                     LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                     QueryTriggerInteraction triggers =
-                                         QueryTriggerInteraction::UseGlobal);
+  std::vector<RaycastHit> RaycastAll(
+      Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// Colliders meeting the sphere, in creation order. The pointers are valid during the call
   /// that asked; keep Refs beyond it.
-  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask mask = LayerMask::All(),
-                                       QueryTriggerInteraction triggers =
-                                           QueryTriggerInteraction::UseGlobal);
+  std::vector<Collider*> OverlapSphere(
+      Vec3 center, float radius, LayerMask mask = LayerMask::All(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// As OverlapSphere, into a caller's buffer (cleared first); returns the count.
   int OverlapSphereNonAlloc(Vec3 center, float radius, std::vector<Collider*>& results,
                             LayerMask mask = LayerMask::All(),
@@ -81,13 +82,14 @@ class PhysicsSystem : public SceneSystem {
 
   /// Copies every collider's pose from its transform now.
   void SyncTransforms();
-  /// Transforms moved (the navigation system calls this): the next query re-reads them.
+  /// Transforms moved: the next query re-reads them.
   void MarkTransformsChanged() { synced_ = false; }
 
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }
 
   void FixedStep(float dt) override;
+  void Update(float) override { MarkTransformsChanged(); }
   void HashState(std::uint64_t& hash) const override;
 
  private:
@@ -143,19 +145,17 @@ class Physics {
                       LayerMask mask = LayerMask::DefaultRaycastLayers(),
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// One hit per collider, nearest first.
-  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
-                                            LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                            QueryTriggerInteraction triggers =
-                                                QueryTriggerInteraction::UseGlobal);
-  static std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction,
-                                            float maxDistance = kInfinity,
-                                            LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                                            QueryTriggerInteraction triggers =
-                                                QueryTriggerInteraction::UseGlobal);
-  static std::vector<Collider*> OverlapSphere(Vec3 center, float radius,
-                                              LayerMask mask = LayerMask::All(),
-                                              QueryTriggerInteraction triggers =
-                                                  QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      const Ray& ray, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Collider*> OverlapSphere(
+      Vec3 center, float radius, LayerMask mask = LayerMask::All(),
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
   static bool GetIgnoreLayerCollision(int layer1, int layer2);
   static void SyncTransforms();

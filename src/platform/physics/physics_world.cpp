@@ -20,13 +20,13 @@
 // Bodies have no dynamics: their owners move them (SetPose), and nothing ever pushes them apart.
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <btBulletCollisionCommon.h>
-#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 namespace rts {
 
@@ -39,7 +39,6 @@ constexpr int kGroupStatic = 2;
 
 btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 
 Vec3 ClosestOnSegment(Vec3 p, Vec3 a, Vec3 b) {
   Vec3 ab = b - a;
@@ -69,6 +68,53 @@ Vec3 ClosestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
     return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
   float denom = 1.f / (va + vb + vc);
   return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+/// Squared distance between segments p1-q1 and p2-q2 (Ericson 5.1.9).
+float SegmentSegmentDist2(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
+  Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+  float sv = 0, t = 0;
+  if (a <= 1e-12f && e <= 1e-12f) return glm::dot(r, r);
+  if (a <= 1e-12f) {
+    t = std::clamp(f / e, 0.f, 1.f);
+  } else {
+    float c = glm::dot(d1, r);
+    if (e <= 1e-12f) {
+      sv = std::clamp(-c / a, 0.f, 1.f);
+    } else {
+      float b = glm::dot(d1, d2), denom = a * e - b * b;
+      sv = denom != 0 ? std::clamp((b * f - c * e) / denom, 0.f, 1.f) : 0.f;
+      t = (b * sv + f) / e;
+      if (t < 0) {
+        t = 0;
+        sv = std::clamp(-c / a, 0.f, 1.f);
+      } else if (t > 1) {
+        t = 1;
+        sv = std::clamp((b - c) / a, 0.f, 1.f);
+      }
+    }
+  }
+  Vec3 c1 = p1 + d1 * sv, c2 = p2 + d2 * t;
+  return glm::dot(c1 - c2, c1 - c2);
+}
+
+/// Squared distance between segment p-q and triangle a-b-c (0 when they cross).
+float SegmentTriangleDist2(Vec3 p, Vec3 q, Vec3 a, Vec3 b, Vec3 c) {
+  Vec3 n = glm::cross(b - a, c - a);
+  float dp = glm::dot(p - a, n), dq = glm::dot(q - a, n);
+  if ((dp <= 0 && dq >= 0) || (dp >= 0 && dq <= 0)) {
+    float denom = dp - dq;
+    Vec3 x = std::abs(denom) > 1e-12f ? p + (q - p) * (dp / denom) : p;
+    Vec3 cx = ClosestOnTriangle(x, a, b, c);
+    if (glm::dot(cx - x, cx - x) < 1e-10f) return 0;
+  }
+  Vec3 cp = ClosestOnTriangle(p, a, b, c), cq = ClosestOnTriangle(q, a, b, c);
+  float best = std::min(glm::dot(cp - p, cp - p), glm::dot(cq - q, cq - q));
+  best = std::min(best, SegmentSegmentDist2(p, q, a, b));
+  best = std::min(best, SegmentSegmentDist2(p, q, b, c));
+  best = std::min(best, SegmentSegmentDist2(p, q, c, a));
+  return best;
 }
 
 /// Ray against a sphere from outside it; t along a unit direction.
@@ -124,6 +170,84 @@ float FieldHeight(const ShapeDesc& s, float gx, float gz) {
   return h11 + (1 - fx) * (h(x, z + 1) - h11) + (1 - fz) * (h(x + 1, z) - h11);
 }
 
+/// Whether a capsule (segment a-b, radius r; a sphere when a == b) meets a height field whose
+/// corner is at `origin`: it reaches the surface, or an end lies below it.
+bool CapsuleField(const ShapeDesc& f, Vec3 origin, float fieldMin, float fieldMax, Vec3 a, Vec3 b,
+                  float r, bool touchCounts) {
+  Vec3 la = a - origin, lb = b - origin;
+  Vec3 mn = glm::min(la, lb) - Vec3(r), mx = glm::max(la, lb) + Vec3(r);
+  float sizeX = (f.samplesX - 1) * f.cellSize.x, sizeZ = (f.samplesZ - 1) * f.cellSize.y;
+  if (mx.x < 0 || mx.z < 0 || mn.x > sizeX || mn.z > sizeZ) return false;
+  if (mn.y > fieldMax || mx.y < fieldMin) return false;
+  for (Vec3 p : {la, lb})
+    if (p.x >= 0 && p.z >= 0 && p.x <= sizeX && p.z <= sizeZ &&
+        p.y <= FieldHeight(f, p.x / f.cellSize.x, p.z / f.cellSize.y))
+      return true;
+  int x0 = std::max(0, static_cast<int>(std::floor(mn.x / f.cellSize.x)));
+  int z0 = std::max(0, static_cast<int>(std::floor(mn.z / f.cellSize.y)));
+  int x1 = std::min(f.samplesX - 2, static_cast<int>(std::floor(mx.x / f.cellSize.x)));
+  int z1 = std::min(f.samplesZ - 2, static_cast<int>(std::floor(mx.z / f.cellSize.y)));
+  auto vtx = [&](int i, int j) {
+    return Vec3(i * f.cellSize.x, f.heights[static_cast<std::size_t>(j) * f.samplesX + i],
+                j * f.cellSize.y);
+  };
+  const float r2 = r * r;
+  const bool point = la == lb;
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      Vec3 v00 = vtx(x, z), v10 = vtx(x + 1, z), v01 = vtx(x, z + 1), v11 = vtx(x + 1, z + 1);
+      const Vec3* tri[2][3] = {{&v00, &v01, &v10}, {&v10, &v01, &v11}};
+      for (auto& t : tri) {
+        float d2;
+        if (point) {
+          Vec3 c = ClosestOnTriangle(la, *t[0], *t[1], *t[2]);
+          d2 = glm::dot(c - la, c - la);
+        } else {
+          d2 = SegmentTriangleDist2(la, lb, *t[0], *t[1], *t[2]);
+        }
+        if (touchCounts ? d2 <= r2 : d2 < r2) return true;
+      }
+    }
+  return false;
+}
+
+/// Squared distance from a point to a box (centre c, rotation q, half extents h).
+float PointBoxDist2(Vec3 p, Vec3 c, Quat qinv, Vec3 h) {
+  Vec3 l = qinv * (p - c);
+  Vec3 d = l - glm::clamp(l, -h, h);
+  return glm::dot(d, d);
+}
+
+/// Squared distance from segment a-b to a box. The distance along the segment is convex, so a
+/// golden-section search finds its minimum; 40 steps narrow the interval below 1e-8 of the
+/// segment.
+float SegmentBoxDist2(Vec3 a, Vec3 b, Vec3 c, Quat q, Vec3 h) {
+  Quat qinv = glm::inverse(q);
+  float lo = 0, hi = 1;
+  constexpr float g = 0.61803399f;
+  float m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
+  float f1 = PointBoxDist2(a + (b - a) * m1, c, qinv, h);
+  float f2 = PointBoxDist2(a + (b - a) * m2, c, qinv, h);
+  for (int i = 0; i < 40 && f1 > 0 && f2 > 0; ++i) {
+    if (f1 < f2) {
+      hi = m2;
+      m2 = m1;
+      f2 = f1;
+      m1 = hi - g * (hi - lo);
+      f1 = PointBoxDist2(a + (b - a) * m1, c, qinv, h);
+    } else {
+      lo = m1;
+      m1 = m2;
+      f1 = f2;
+      m2 = lo + g * (hi - lo);
+      f2 = PointBoxDist2(a + (b - a) * m2, c, qinv, h);
+    }
+  }
+  float best = std::min(f1, f2);
+  best = std::min(best, PointBoxDist2(a, c, qinv, h));
+  return std::min(best, PointBoxDist2(b, c, qinv, h));
+}
+
 bool ValidField(const ShapeDesc& s) {
   return s.samplesX >= 2 && s.samplesZ >= 2 && s.cellSize.x > 0 && s.cellSize.y > 0 &&
          s.heights.size() == static_cast<std::size_t>(s.samplesX) * s.samplesZ;
@@ -154,12 +278,14 @@ struct PhysicsWorld::Body {
   // Derived world geometry.
   Vec3 center{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
-  Vec3 half{0, 0, 0};   ///< box half extents
-  float radius = 0;     ///< sphere, capsule
+  Vec3 half{0, 0, 0};                 ///< box half extents
+  float radius = 0;                   ///< sphere, capsule
   Vec3 segA{0, 0, 0}, segB{0, 0, 0};  ///< capsule axis end points
   Vec3 fieldOrigin{0, 0, 0};          ///< height field corner
   float fieldMin = 0, fieldMax = 0;
   Bounds bounds;
+  Bounds submitted;           ///< the (fattened) box the broadphase holds
+  std::uint32_t version = 0;  ///< changes whenever the geometry does
 
   // The dimensions the Bullet shape was made with; a change makes a new shape.
   Vec3 shapeDims{-1, -1, -1};
@@ -173,8 +299,8 @@ PhysicsWorld::PhysicsWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(),
-                                                config_.get())) {
+      world_(
+          std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get())) {
   world_->setForceUpdateAllAabbs(false);
   bodies_.push_back(nullptr);  // slot 0 is never used, so BodyId 0 means none
 }
@@ -249,6 +375,8 @@ void PhysicsWorld::Insert(Body& b) {
   world_->addCollisionObject(b.object.get(), rigid ? kGroupRigid : kGroupStatic,
                              rigid ? (kGroupRigid | kGroupStatic) : kGroupRigid);
   b.inWorld = true;
+  b.submitted = Bounds{};
+  Submit(b);
 }
 
 void PhysicsWorld::Detach(Body& b) {
@@ -258,6 +386,7 @@ void PhysicsWorld::Detach(Body& b) {
 }
 
 void PhysicsWorld::Rebuild(Body& b) {
+  ++b.version;
   const ShapeDesc& s = b.desc.shape;
   Vec3 scale = glm::abs(b.desc.scale);
   Vec3 dims{0, 0, 0};
@@ -309,7 +438,8 @@ void PhysicsWorld::Rebuild(Body& b) {
       b.fieldMin = *mn;
       b.fieldMax = *mx;
       Vec3 size((f.samplesX - 1) * f.cellSize.x, 0, (f.samplesZ - 1) * f.cellSize.y);
-      b.center = b.fieldOrigin + Vec3(size.x * 0.5f, (b.fieldMin + b.fieldMax) * 0.5f, size.z * 0.5f);
+      b.center =
+          b.fieldOrigin + Vec3(size.x * 0.5f, (b.fieldMin + b.fieldMax) * 0.5f, size.z * 0.5f);
       b.bounds = Bounds::FromMinMax(b.fieldOrigin + Vec3(0, b.fieldMin, 0),
                                     b.fieldOrigin + Vec3(size.x, b.fieldMax, size.z));
       // Any change of a field's data makes a new shape: compare nothing, always rebuild.
@@ -334,9 +464,12 @@ void PhysicsWorld::Rebuild(Body& b) {
       }
       case ShapeKind::Capsule: {
         float cyl = glm::length(b.segB - b.segA);
-        if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(b.radius, cyl);
-        else if (axis == 1) shape = std::make_unique<btCapsuleShape>(b.radius, cyl);
-        else shape = std::make_unique<btCapsuleShapeZ>(b.radius, cyl);
+        if (axis == 0)
+          shape = std::make_unique<btCapsuleShapeX>(b.radius, cyl);
+        else if (axis == 1)
+          shape = std::make_unique<btCapsuleShape>(b.radius, cyl);
+        else
+          shape = std::make_unique<btCapsuleShapeZ>(b.radius, cyl);
         break;
       }
       case ShapeKind::HeightField: {
@@ -344,7 +477,6 @@ void PhysicsWorld::Rebuild(Body& b) {
         auto field = std::make_unique<btHeightfieldTerrainShape>(
             f.samplesX, f.samplesZ, f.heights.data(), b.fieldMin, b.fieldMax, 1, false);
         field->setLocalScaling(btVector3(f.cellSize.x, 1, f.cellSize.y));
-        field->buildAccelerator();
         shape = std::move(field);
         break;
       }
@@ -361,7 +493,21 @@ void PhysicsWorld::Rebuild(Body& b) {
   }
   btTransform t(ToBt(b.rotation), ToBt(b.center));
   b.object->setWorldTransform(t);
-  if (b.inWorld) world_->updateSingleAabb(b.object.get());
+  Submit(b);
+}
+
+void PhysicsWorld::Submit(Body& b) {
+  // The broadphase gets a box fattened by a margin and hears again only when the body leaves
+  // it: a walking unit then updates the tree every few steps, not every step. Pairs and query
+  // candidates are a superset; the exact tests decide.
+  if (!b.inWorld) return;
+  Vec3 mn = b.bounds.min(), mx = b.bounds.max();
+  if (b.submitted.extents != Vec3(0) && b.submitted.Contains(mn) && b.submitted.Contains(mx))
+    return;
+  constexpr float kMargin = 0.25f;
+  b.submitted = Bounds::FromMinMax(mn - Vec3(kMargin), mx + Vec3(kMargin));
+  broadphase_->setAabb(b.object->getBroadphaseHandle(), ToBt(b.submitted.min()),
+                       ToBt(b.submitted.max()), dispatcher_.get());
 }
 
 void PhysicsWorld::SetPose(BodyId id, Vec3 position, Quat rotation, Vec3 scale) {
@@ -380,8 +526,9 @@ void PhysicsWorld::SetPose(BodyId id, Vec3 position, Quat rotation, Vec3 scale) 
     b->center = position + Vec3(size.x * 0.5f, (b->fieldMin + b->fieldMax) * 0.5f, size.z * 0.5f);
     b->bounds = Bounds::FromMinMax(position + Vec3(0, b->fieldMin, 0),
                                    position + Vec3(size.x, b->fieldMax, size.z));
+    ++b->version;
     b->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(b->center)));
-    if (b->inWorld) world_->updateSingleAabb(b->object.get());
+    Submit(*b);
     return;
   }
   Rebuild(*b);
@@ -447,40 +594,99 @@ bool PhysicsWorld::Accepts(const Body& b, LayerMask mask, QueryTriggerInteractio
 
 namespace {
 
-/// Ray against a height field's upward faces: ground is solid below its surface, so a ray from
-/// below never hits it.
-struct FieldRay : btTriangleCallback {
-  Vec3 origin, dir;
-  float best;
-  Vec3 normal{0, 1, 0};
-  bool hit = false;
-  void processTriangle(btVector3* tri, int, int) override {
-    Vec3 a = FromBt(tri[0]), b = FromBt(tri[1]), c = FromBt(tri[2]);
-    Vec3 e1 = b - a, e2 = c - a;
-    Vec3 n = glm::cross(e1, e2);
-    if (n.y < 0) n = -n;
-    if (glm::dot(n, dir) >= 0) return;
-    Vec3 p = glm::cross(dir, e2);
-    float det = glm::dot(e1, p);
-    if (std::abs(det) < 1e-12f) return;
-    float inv = 1.f / det;
-    Vec3 s = origin - a;
-    float u = glm::dot(s, p) * inv;
-    if (u < 0 || u > 1) return;
-    Vec3 q = glm::cross(s, e1);
-    float v = glm::dot(dir, q) * inv;
-    if (v < 0 || u + v > 1) return;
-    float t = glm::dot(e2, q) * inv;
-    if (t < 0 || t >= best) return;
-    best = t;
-    normal = glm::normalize(n);
-    hit = true;
+/// Ray against one upward-facing triangle; two-sided tests would let rays from below the
+/// ground hit it, and the ground is solid below its surface.
+bool RayTriangleUp(Vec3 o, Vec3 d, Vec3 a, Vec3 b, Vec3 c, float& t, Vec3& n) {
+  Vec3 e1 = b - a, e2 = c - a;
+  Vec3 nn = glm::cross(e1, e2);
+  if (nn.y < 0) nn = -nn;
+  if (glm::dot(nn, d) >= 0) return false;
+  Vec3 p = glm::cross(d, e2);
+  float det = glm::dot(e1, p);
+  if (std::abs(det) < 1e-12f) return false;
+  float inv = 1.f / det;
+  Vec3 sv = o - a;
+  float u = glm::dot(sv, p) * inv;
+  if (u < 0 || u > 1) return false;
+  Vec3 q = glm::cross(sv, e1);
+  float v = glm::dot(d, q) * inv;
+  if (v < 0 || u + v > 1) return false;
+  float tt = glm::dot(e2, q) * inv;
+  if (tt < 0) return false;
+  t = tt;
+  n = glm::normalize(nn);
+  return true;
+}
+
+/// A ray through a height field in its local frame (origin at the field's corner): the cells
+/// under the ray are walked in order, so the first hit found is the nearest.
+bool RayField(const ShapeDesc& f, float fieldMin, float fieldMax, Vec3 o, Vec3 d, float maxT,
+              float& hitT, Vec3& hitN) {
+  const float sizeX = (f.samplesX - 1) * f.cellSize.x, sizeZ = (f.samplesZ - 1) * f.cellSize.y;
+  const Vec3 lo(0, fieldMin, 0), hi(sizeX, fieldMax, sizeZ);
+  float t0 = 0, t1 = maxT;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (o[i] < lo[i] || o[i] > hi[i]) return false;
+      continue;
+    }
+    float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
   }
-};
+  auto vtx = [&](int x, int z) {
+    return Vec3(x * f.cellSize.x, f.heights[static_cast<std::size_t>(z) * f.samplesX + x],
+                z * f.cellSize.y);
+  };
+  // Amanatides and Woo's grid walk from the entry point.
+  Vec3 p = o + d * t0;
+  int cx = std::clamp(static_cast<int>(std::floor(p.x / f.cellSize.x)), 0, f.samplesX - 2);
+  int cz = std::clamp(static_cast<int>(std::floor(p.z / f.cellSize.y)), 0, f.samplesZ - 2);
+  const int stepX = d.x > 0 ? 1 : -1, stepZ = d.z > 0 ? 1 : -1;
+  const float inf = std::numeric_limits<float>::infinity();
+  float tMaxX =
+      std::abs(d.x) < 1e-12f ? inf : ((cx + (stepX > 0 ? 1 : 0)) * f.cellSize.x - o.x) / d.x;
+  float tMaxZ =
+      std::abs(d.z) < 1e-12f ? inf : ((cz + (stepZ > 0 ? 1 : 0)) * f.cellSize.y - o.z) / d.z;
+  const float tDeltaX = std::abs(d.x) < 1e-12f ? inf : f.cellSize.x / std::abs(d.x);
+  const float tDeltaZ = std::abs(d.z) < 1e-12f ? inf : f.cellSize.y / std::abs(d.z);
+  for (int guard = 0; guard < f.samplesX + f.samplesZ + 4; ++guard) {
+    Vec3 v00 = vtx(cx, cz), v10 = vtx(cx + 1, cz), v01 = vtx(cx, cz + 1), v11 = vtx(cx + 1, cz + 1);
+    float best = inf, t;
+    Vec3 n, bestN;
+    if (RayTriangleUp(o, d, v00, v01, v10, t, n) && t >= t0 - 1e-5f && t <= t1 && t < best) {
+      best = t;
+      bestN = n;
+    }
+    if (RayTriangleUp(o, d, v10, v01, v11, t, n) && t >= t0 - 1e-5f && t <= t1 && t < best) {
+      best = t;
+      bestN = n;
+    }
+    if (best < inf) {
+      hitT = std::max(best, 0.f);
+      hitN = bestN;
+      return true;
+    }
+    float tNext = std::min(tMaxX, tMaxZ);
+    if (tNext > t1) return false;
+    if (tMaxX < tMaxZ) {
+      cx += stepX;
+      tMaxX += tDeltaX;
+    } else {
+      cz += stepZ;
+      tMaxZ += tDeltaZ;
+    }
+    if (cx < 0 || cz < 0 || cx > f.samplesX - 2 || cz > f.samplesZ - 2) return false;
+  }
+  return false;
+}
 
 }  // namespace
 
-bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance, PhysicsHit& hit) const {
+bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance,
+                           PhysicsHit& hit) const {
   float t = 0;
   Vec3 n{0, 0, 0};
   switch (b.desc.shape.kind) {
@@ -532,15 +738,8 @@ bool PhysicsWorld::RayBody(const Body& b, Vec3 o, Vec3 d, float maxDistance, Phy
       break;
     }
     case ShapeKind::HeightField: {
-      auto* field = static_cast<btHeightfieldTerrainShape*>(b.shape.get());
-      FieldRay cb;
-      cb.origin = o - b.center;  // the shape's local frame: centred, unrotated
-      cb.dir = d;
-      cb.best = maxDistance;
-      field->performRaycast(&cb, ToBt(cb.origin), ToBt(cb.origin + d * maxDistance));
-      if (!cb.hit) return false;
-      t = cb.best;
-      n = cb.normal;
+      if (!RayField(b.desc.shape, b.fieldMin, b.fieldMax, o - b.fieldOrigin, d, maxDistance, t, n))
+        return false;
       break;
     }
   }
@@ -569,34 +768,8 @@ bool PhysicsWorld::SphereBody(const Body& b, Vec3 c, float r) const {
       float rr = r + b.radius;
       return glm::dot(d, d) <= rr * rr;
     }
-    case ShapeKind::HeightField: {
-      const ShapeDesc& f = b.desc.shape;
-      Vec3 l = c - b.fieldOrigin;
-      float sizeX = (f.samplesX - 1) * f.cellSize.x, sizeZ = (f.samplesZ - 1) * f.cellSize.y;
-      if (l.x < -r || l.z < -r || l.x > sizeX + r || l.z > sizeZ + r) return false;
-      if (l.y - r > b.fieldMax || l.y + r < b.fieldMin) return false;
-      if (l.x >= 0 && l.z >= 0 && l.x <= sizeX && l.z <= sizeZ &&
-          l.y <= FieldHeight(f, l.x / f.cellSize.x, l.z / f.cellSize.y))
-        return true;  // centre below the surface
-      int x0 = std::max(0, static_cast<int>(std::floor((l.x - r) / f.cellSize.x)));
-      int z0 = std::max(0, static_cast<int>(std::floor((l.z - r) / f.cellSize.y)));
-      int x1 = std::min(f.samplesX - 2, static_cast<int>(std::floor((l.x + r) / f.cellSize.x)));
-      int z1 = std::min(f.samplesZ - 2, static_cast<int>(std::floor((l.z + r) / f.cellSize.y)));
-      auto vtx = [&](int i, int j) {
-        return Vec3(i * f.cellSize.x, f.heights[static_cast<std::size_t>(j) * f.samplesX + i],
-                    j * f.cellSize.y);
-      };
-      float r2 = r * r;
-      for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) {
-          Vec3 v00 = vtx(x, z), v10 = vtx(x + 1, z), v01 = vtx(x, z + 1), v11 = vtx(x + 1, z + 1);
-          Vec3 p = ClosestOnTriangle(l, v00, v01, v10);
-          if (glm::dot(l - p, l - p) <= r2) return true;
-          p = ClosestOnTriangle(l, v10, v01, v11);
-          if (glm::dot(l - p, l - p) <= r2) return true;
-        }
-      return false;
-    }
+    case ShapeKind::HeightField:
+      return CapsuleField(b.desc.shape, b.fieldOrigin, b.fieldMin, b.fieldMax, c, c, r, true);
   }
   return false;
 }
@@ -670,7 +843,8 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
 }
 
 void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                              QueryTriggerInteraction triggers, std::vector<PhysicsHit>& out) const {
+                              QueryTriggerInteraction triggers,
+                              std::vector<PhysicsHit>& out) const {
   float dl = glm::length(direction);
   float len = std::min(maxDistance, kMaxRayDistance);
   if (dl < 1e-12f || !(len > 0)) return;
@@ -740,12 +914,48 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
 
 bool PhysicsWorld::Touching(Body& a, Body& b, void* pairPtr) {
   auto* pair = static_cast<btBroadphasePair*>(pairPtr);
+  // Spheres and capsules against the ground: our own exact test, far cheaper than Bullet's
+  // convex-against-triangles pass.
+  const Body* field = a.desc.shape.kind == ShapeKind::HeightField   ? &a
+                      : b.desc.shape.kind == ShapeKind::HeightField ? &b
+                                                                    : nullptr;
+  const Body* other = field == &a ? &b : &a;
+  if (field && other->desc.shape.kind == ShapeKind::Sphere)
+    return CapsuleField(field->desc.shape, field->fieldOrigin, field->fieldMin, field->fieldMax,
+                        other->center, other->center, other->radius, false);
+  if (field && other->desc.shape.kind == ShapeKind::Capsule)
+    return CapsuleField(field->desc.shape, field->fieldOrigin, field->fieldMin, field->fieldMax,
+                        other->segA, other->segB, other->radius, false);
+  // Spheres and capsules among themselves and against boxes are segments with a radius (a
+  // sphere is a segment of no length): exact and cheaper than GJK with EPA.
+  auto round = [](const Body& x) {
+    return x.desc.shape.kind == ShapeKind::Sphere || x.desc.shape.kind == ShapeKind::Capsule;
+  };
+  auto segA = [](const Body& x) {
+    return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segA;
+  };
+  auto segB = [](const Body& x) {
+    return x.desc.shape.kind == ShapeKind::Sphere ? x.center : x.segB;
+  };
+  if (round(a) && round(b)) {
+    float rr = a.radius + b.radius;
+    return SegmentSegmentDist2(segA(a), segB(a), segA(b), segB(b)) < rr * rr;
+  }
+  const Body* box = a.desc.shape.kind == ShapeKind::Box   ? &a
+                    : b.desc.shape.kind == ShapeKind::Box ? &b
+                                                          : nullptr;
+  const Body* roundOne = box == &a ? &b : &a;
+  if (box && round(*roundOne)) {
+    float r = roundOne->radius;
+    return SegmentBoxDist2(segA(*roundOne), segB(*roundOne), box->center, box->rotation,
+                           box->half) < r * r;
+  }
   auto* o0 = static_cast<btCollisionObject*>(pair->m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair->m_pProxy1->m_clientObject);
-  (void)a;
-  (void)b;
-  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
   if (!pair->m_algorithm) {
     pair->m_algorithm = dispatcher_->findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     if (!pair->m_algorithm) return false;
@@ -768,6 +978,7 @@ void PhysicsWorld::UpdateContacts(std::vector<ContactEvent>& out) {
   broadphase_->calculateOverlappingPairs(dispatcher_.get());
   btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
   scratch_.clear();
+  testedScratch_.clear();
   for (int i = 0; i < pairs.size(); ++i) {
     btBroadphasePair& pair = pairs[i];
     auto* a = static_cast<Body*>(
@@ -779,11 +990,25 @@ void PhysicsWorld::UpdateContacts(std::vector<ContactEvent>& out) {
     if (a->desc.rigidbody != 0 && a->desc.rigidbody == b->desc.rigidbody) continue;
     if (GetIgnoreLayerCollision(LayerOf(*a), LayerOf(*b))) continue;
     if (!a->bounds.Intersects(b->bounds)) continue;
-    if (!Touching(*a, *b, &pair)) continue;
     if (b->desc.order < a->desc.order) std::swap(a, b);
+    // Neither moved since the last step: the answer is the one found then.
+    Tested key{a->desc.order, b->desc.order, a->version, b->version, false};
+    auto it = std::lower_bound(tested_.begin(), tested_.end(), key);
+    bool touching;
+    if (it != tested_.end() && it->orderA == key.orderA && it->orderB == key.orderB &&
+        it->versionA == key.versionA && it->versionB == key.versionB) {
+      touching = it->touching;
+    } else {
+      touching = Touching(*a, *b, &pair);
+    }
+    key.touching = touching;
+    testedScratch_.push_back(key);
+    if (!touching) continue;
     scratch_.push_back({a->desc.order, b->desc.order, IdOf(*a), IdOf(*b)});
   }
   std::sort(scratch_.begin(), scratch_.end());
+  std::sort(testedScratch_.begin(), testedScratch_.end());
+  tested_.swap(testedScratch_);
   // Exits: in the old set, not in the new one.
   std::size_t i = 0, j = 0;
   while (i < contacts_.size()) {

@@ -164,6 +164,7 @@ class PhysicsWorld {
   bool Accepts(const Body& b, LayerMask mask, QueryTriggerInteraction triggers) const;
   void Rebuild(Body& b);  ///< derived geometry, Bullet shape and AABB from desc and pose
   void Insert(Body& b);
+  void Submit(Body& b);
   void Detach(Body& b);
   bool Touching(Body& a, Body& b, void* pair);
   bool RayBody(const Body& b, Vec3 origin, Vec3 dir, float maxDistance, PhysicsHit& hit) const;
@@ -182,6 +183,16 @@ class PhysicsWorld {
   std::uint32_t ignore_[32] = {};  ///< bit j of ignore_[i]: layers i and j do not touch
   std::vector<Contact> contacts_;  ///< sorted
   std::vector<Contact> scratch_;
+  /// Narrowphase answers of the last step, by pair, with the geometry versions they hold for.
+  struct Tested {
+    std::uint64_t orderA, orderB;
+    std::uint32_t versionA, versionB;
+    bool touching;
+    bool operator<(const Tested& o) const {
+      return orderA != o.orderA ? orderA < o.orderA : orderB < o.orderB;
+    }
+  };
+  std::vector<Tested> tested_, testedScratch_;
 };
 
 }  // namespace rts
