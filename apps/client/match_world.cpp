@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/camera.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui/ui.h"
@@ -41,35 +42,101 @@ bool MatchWorld::Start(const MatchOptions& options) {
 void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   Scene* s = runner_.scene();
   if (!s) return;
-  Canvas::SetScreenSize(viewport);
+  SetScreen(viewport);
   const UiFrame frame{viewport, PixelsPerPoint()};
   ApplyUiActions(widgets_.TakeActions());
-  const ScreenProjection projection = ProjectionOf(View(viewport), viewport);
+  feed_.Feed(input, viewport.y, kMatchFrame);
+  const ScreenProjection projection = MainProjection(*s, viewport);
+  bool overGameUi = false;
   if (auto* events = s->FindObjectOfType<EventSystem>()) {
     if (input.pointerPresent)
       events->ProcessPointer(frame.PixelToScreen(input.pointer), input.primary.held, &projection);
     else
       events->PointerGone();
+    overGameUi = events->pointerOverUI();
   }
+  feed_.SetOverUi(overGameUi, input);
   widgets_.TrackPointer(*s, input, frame, &projection);
-  camera_.Apply(input, viewport, kMatchFrame);
+  // The client moves its own camera only while the scene has none of its own.
+  if (SceneCameras(*s).empty()) camera_.Apply(input, viewport, kMatchFrame);
   runner_.Frame();
+}
+
+void MatchWorld::SetScreen(Vec2 viewport) {
+  Canvas::SetScreenSize(viewport);
+  Screen::SetResolution(static_cast<int>(viewport.x), static_cast<int>(viewport.y));
+}
+
+std::vector<Camera*> MatchWorld::SceneCameras(const Scene& scene) {
+  std::vector<Camera*> out;
+  for (Camera* c : scene.FindObjectsOfType<Camera>())
+    if (c->enabled()) out.push_back(c);
+  // Lower depth first: a minimap camera with a higher depth draws over the main view.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+const Camera* MatchWorld::MainCamera(const Scene& scene) {
+  const std::vector<Camera*> cameras = SceneCameras(scene);
+  for (const Camera* c : cameras)
+    if (c->gameObject().tag() == "MainCamera") return c;
+  return cameras.empty() ? nullptr : cameras.front();
+}
+
+FrameView MatchWorld::ViewOf(const Camera& camera, bool main) {
+  FrameView v;
+  v.view = camera.worldToCameraMatrix();
+  v.projection = camera.projectionMatrix();
+  v.eye = camera.transform().position();
+  v.viewport = camera.pixelRect();
+  v.orthographic = camera.orthographic;
+  v.halfHeight = camera.orthographic ? camera.orthographicSize
+                                     : std::tan(glm::radians(camera.fieldOfView) / 2);
+  // The match view gets the sky; the others (a minimap) their background colour.
+  v.sky = main && !camera.orthographic;
+  v.background = camera.backgroundColor;
+  return v;
+}
+
+ScreenProjection MatchWorld::MainProjection(const Scene& scene, Vec2 viewport) const {
+  if (const Camera* main = MainCamera(scene)) return ProjectionOf(ViewOf(*main, true));
+  return ProjectionOf(camera_.Camera(), viewport);
 }
 
 ViewCamera MatchWorld::View(Vec2) { return camera_.Camera(); }
 
+void MatchWorld::Render(Renderer& renderer, Vec2 viewport) {
+  const Scene* s = runner_.scene();
+  if (!s) return;
+  SetScreen(viewport);
+  terrain_.Sync(*s, renderer);
+  const std::vector<Camera*> cameras = SceneCameras(*s);
+  if (cameras.empty()) {
+    World::Render(renderer, viewport);  // the client's own view
+    return;
+  }
+  const Camera* main = MainCamera(*s);
+  for (const Camera* camera : cameras) {
+    const FrameView view = ViewOf(*camera, camera == main);
+    if (view.viewport.z < 1 || view.viewport.w < 1) continue;
+    renderer.BeginFrame(view, Light());
+    drawer_.Draw(*s, renderer, terrain_.grid(), camera->cullingMask);
+    renderer.EndFrame();
+  }
+}
+
 void MatchWorld::Draw(Renderer& renderer, Vec2) {
   const Scene* s = runner_.scene();
   if (!s) return;
-  terrain_.Sync(*s, renderer);
   drawer_.Draw(*s, renderer, terrain_.grid());
 }
 
 void MatchWorld::DrawUi(Vec2 viewport) {
   const Scene* s = runner_.scene();
   if (!s) return;
-  Canvas::SetScreenSize(viewport);
-  widgets_.Draw(*s, ProjectionOf(View(viewport), viewport), {viewport, PixelsPerPoint()}, font_);
+  SetScreen(viewport);
+  widgets_.Draw(*s, MainProjection(*s, viewport), {viewport, PixelsPerPoint()}, font_);
   DrawCursor();
 }
 
@@ -97,7 +164,7 @@ bool MatchWorld::PointerOnGameUi(Vec2 pixel) const {
   const Scene* s = runner_.scene();
   if (!s) return false;
   const Vec2 viewport{Canvas::screenSize()};
-  const ScreenProjection projection = ProjectionOf(camera_.Camera(), viewport);
+  const ScreenProjection projection = MainProjection(*s, viewport);
   return IsPointerOverUI(*s, UiFrame{viewport, {1, 1}}.PixelToScreen(pixel), &projection);
 }
 

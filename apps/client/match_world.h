@@ -7,12 +7,17 @@
 
 #include "client/camera_control.h"
 #include "client/client_loop.h"
+#include "client/input_feed.h"
 #include "client/scene_view.h"
 #include "client/texture_cache.h"
 #include "client/widget_view.h"
 #include "game/match_runner.h"
 
 struct ImFont;
+
+namespace rts {
+class Camera;
+}
 
 namespace rts::client {
 
@@ -28,6 +33,8 @@ class MatchWorld : public World {
   Scene* scene() const { return runner_.scene(); }
 
   void Frame(const FrameInput& input, Vec2 viewport) override;
+  /// Each of the scene's cameras in depth order into its viewport; without any, the client's own.
+  void Render(Renderer& renderer, Vec2 viewport) override;
   ViewCamera View(Vec2 viewport) override;
   void Draw(Renderer& renderer, Vec2 viewport) override;
   void DrawUi(Vec2 viewport) override;
@@ -36,11 +43,20 @@ class MatchWorld : public World {
  private:
   void FrameScene();
   void DrawCursor();
+  static void SetScreen(Vec2 viewport);
+  /// The scene's enabled cameras on active objects, lowest depth first.
+  static std::vector<Camera*> SceneCameras(const Scene& scene);
+  /// The camera tagged "MainCamera", else the first; null without cameras.
+  static const Camera* MainCamera(const Scene& scene);
+  static FrameView ViewOf(const Camera& camera, bool main);
+  /// How the match view maps the world to the screen (world-space canvases, the EventSystem).
+  ScreenProjection MainProjection(const Scene& scene, Vec2 viewport) const;
 
   MatchRunner runner_;
   OrbitController camera_;
   SceneDrawer drawer_;
   TerrainView terrain_;
+  InputFeed feed_;
   WidgetDrawer widgets_;
   ImFont* font_ = nullptr;
   std::unique_ptr<TextureCache> textures_;

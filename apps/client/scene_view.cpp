@@ -132,14 +132,15 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
   shown_ = true;
 }
 
-void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const {
+void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
+                       std::uint32_t cullingMask) const {
   struct Flat {
     int order;
     ShapeDrawing d;
   };
   std::vector<Flat> flats;
   for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled()) continue;
+    if (!r->enabled() || !(cullingMask >> (r->gameObject().layer() & 31) & 1u)) continue;
     const ShapeDrawing d = Describe(*r, textures);
     if (d.color.a <= 0) continue;
     if (d.flat) {

@@ -59,7 +59,9 @@ class SceneDrawer {
   /// Submits the scene's shapes. Flat shapes go in ascending sortingOrder (ties in creation
   /// order), so a higher order lies on top; standing shapes on the ground get a shadow.
   /// `ground` is the terrain the shadows fall on, or null without one.
-  void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground) const;
+  /// Only objects on the layers of `cullingMask` are drawn (bit n: layer n).
+  void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
+            std::uint32_t cullingMask = 0xFFFFFFFFu) const;
 
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
 };

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "client/client_loop.h"
 #include "client/match_world.h"
@@ -129,6 +131,73 @@ TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
   EXPECT_EQ(speed.value(), 1);
   EXPECT_EQ(edits, std::vector<std::string>{"125"});
   EXPECT_EQ(population.text(), "125");
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+// The scene's own cameras: the main one fills the window (and leaves out layers not in its
+// mask), a minimap camera with a higher depth draws over the top-right quarter.
+constexpr const char* kCameraScene = R"({"kind": "scene", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 20, -20], "rotation": [45, 0, 0],
+   "components": [{"type": "Camera", "fieldOfView": 50, "cullingMask": 4294967263}]},
+  {"name": "Minimap Camera", "position": [0, 50, 0], "rotation": [90, 0, 0],
+   "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 30, "depth": 1,
+                   "rect": [0.5, 0.5, 0.5, 0.5], "backgroundColor": [1, 0, 1, 1]}]},
+  {"name": "Red", "components": [{"type": "MeshRenderer", "shape": "Box", "size": [6, 6, 6],
+                                  "materials": [{"color": [0.9, 0.1, 0.1, 1]}]}]},
+  {"name": "Icon", "layer": 5, "position": [0, 8, 0],
+   "components": [{"type": "MeshRenderer", "shape": "Box", "size": [40, 1, 40],
+                   "materials": [{"color": [0.1, 0.9, 0.1, 1]}]}]}]})";
+
+TEST(MatchWorld, DrawsEachSceneCameraIntoItsRectangleWithItsMask) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Content content;
+  ASSERT_TRUE(content.LoadTexts({{"cameras.json", kCameraScene}}, GameTypes()))
+      << content.errors().front();
+  MatchWorld world(content);
+  MatchOptions match;
+  match.map = "cameras";
+  ASSERT_TRUE(world.Start(match));
+  const auto png = std::filesystem::temp_directory_path() / "rts_client_cameras.png";
+  LoopOptions options;
+  options.window.width = kWidth;
+  options.window.height = kHeight;
+  options.window.vsync = false;
+  options.uiScale = 1;
+  options.frames = 2;
+  options.screenshot = png.string();
+  ClientLoop loop;
+  bool noDisplay = false;
+  {
+    LogCapture log;
+    if (!loop.Open(options, "test", noDisplay)) GTEST_SKIP() << "no GL context";
+  }
+  world.UseDisplay(loop.renderer(), loop.ui().textFont(), "content");
+  ASSERT_EQ(loop.Run(world), 0);
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+  ASSERT_NE(data, nullptr);
+  auto pixel = [&](int x, int y) { return data + (static_cast<std::size_t>(y) * w + x) * 3; };
+  // Main view: the red box in the middle (just under the minimap), and no green anywhere
+  // outside the minimap (layer 5 is masked out of the main camera).
+  const unsigned char* box = pixel(w / 2 - 20, h / 2 + 20);
+  EXPECT_GT(box[0], 90);
+  EXPECT_LT(box[1], 40);
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7) {
+      if (x >= w / 2 && y < h / 2) continue;  // the minimap
+      const unsigned char* p = pixel(x, y);
+      EXPECT_FALSE(p[1] > 150 && p[0] < 100 && p[2] < 100) << x << ", " << y;
+    }
+  // Minimap, top right: its magenta background at the corner, the green icon over the middle.
+  const unsigned char* corner = pixel(w - 3, 3);
+  EXPECT_GT(corner[0], 200);
+  EXPECT_LT(corner[1], 60);
+  EXPECT_GT(corner[2], 200);
+  const unsigned char* icon = pixel(w * 3 / 4, h / 4);
+  EXPECT_GT(icon[1], 150);
+  EXPECT_LT(icon[0], 100);
+  stbi_image_free(data);
+  std::filesystem::remove(png);
   unsetenv("SDL_VIDEODRIVER");
 }
 

@@ -1,0 +1,115 @@
+#include "client/input_feed.h"
+
+#include <SDL_keycode.h>
+
+namespace rts::client {
+
+KeyCode KeyFromSdl(int k) {
+  if (k >= SDLK_a && k <= SDLK_z)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (k - SDLK_KP_1));
+  switch (k) {
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_RETURN:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_INSERT:
+      return KeyCode::Insert;
+    case SDLK_HOME:
+      return KeyCode::Home;
+    case SDLK_END:
+      return KeyCode::End;
+    case SDLK_PAGEUP:
+      return KeyCode::PageUp;
+    case SDLK_PAGEDOWN:
+      return KeyCode::PageDown;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    case SDLK_KP_0:
+      return KeyCode::Keypad0;
+    case SDLK_KP_ENTER:
+      return KeyCode::KeypadEnter;
+    case SDLK_KP_PLUS:
+      return KeyCode::KeypadPlus;
+    case SDLK_KP_MINUS:
+      return KeyCode::KeypadMinus;
+    case SDLK_PLUS:
+      return KeyCode::Plus;
+    case SDLK_EQUALS:
+      return KeyCode::Plus;  // the unshifted plus key of most layouts
+    case SDLK_MINUS:
+      return KeyCode::Minus;
+    default:
+      return KeyCode::None;
+  }
+}
+
+void InputFeed::Feed(const FrameInput& in, float screenHeight, float dt) {
+  Input::BeginFrame(dt);
+  auto toScreen = [&](Vec2 pixel) { return Vec2{pixel.x, screenHeight - pixel.y}; };
+  // Presses, then releases, then what is held at the end: a key pressed and released between
+  // two frames shows both, and one released and pressed again ends the frame held.
+  for (int k : in.keysDown) Input::SetKey(KeyFromSdl(k), true);
+  for (int k : in.keysUp) Input::SetKey(KeyFromSdl(k), false);
+  for (int k : in.keysHeld) Input::SetKey(KeyFromSdl(k), true);
+
+  const bool spaceHeld = in.KeyHeld(SDLK_SPACE);
+  if (in.touchPanning) {
+    if (!panning_) panPointer_ = Vec2{Input::mousePosition()};
+    panning_ = true;
+    panPointer_ += Vec2{in.pan.x, -in.pan.y};
+    Input::SetKey(KeyCode::Space, true);
+    Input::SetMousePosition(panPointer_);
+  } else {
+    if (panning_ && !spaceHeld) Input::SetKey(KeyCode::Space, false);
+    panning_ = false;
+    // A lifted finger leaves the pointer where it was, as a mouse that is not moved would.
+    if (in.pointerPresent) Input::SetMousePosition(toScreen(in.pointer));
+  }
+
+  const ButtonState* buttons[] = {&in.primary, &in.secondary, &in.middle};
+  for (int b = 0; b < 3; ++b) {
+    if (buttons[b]->down) Input::SetMouseButton(b, true);
+    if (buttons[b]->up) Input::SetMouseButton(b, false);
+  }
+  const float notches = in.scroll + in.zoom * kNotchesPerPinch;
+  if (notches != 0) Input::AddScroll(notches);
+  Input::SetPointerOverUI(in.pointerOverUi);
+}
+
+void InputFeed::SetOverUi(bool overGameUi, const FrameInput& in) {
+  Input::SetPointerOverUI(in.pointerOverUi || overGameUi);
+}
+
+}  // namespace rts::client
