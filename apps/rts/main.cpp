@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "client/client.h"
 #include "game/content_check.h"
 #include "game/match_runner.h"
 #include "platform/log.h"
@@ -72,6 +73,30 @@ int Sim(const SimArgs& args) {
   return 0;
 }
 
+struct PlayArgs {
+  rts::MatchOptions match;
+  long frames = 0;
+  std::string screenshot;
+  int width = 1280, height = 720;
+  bool gles = false;
+  std::string contentDir = "content";
+};
+
+int Play(const PlayArgs& args) {
+  auto content = LoadContentOrExplain(args.contentDir, "play");
+  if (!content) return 1;
+  rts::ClientOptions o;
+  o.content = content.get();
+  o.contentDir = args.contentDir;
+  o.match = args.match;
+  o.frames = args.frames;
+  o.screenshot = args.screenshot;
+  o.width = args.width;
+  o.height = args.height;
+  o.gles = args.gles;
+  return rts::RunClient(o);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +122,20 @@ int main(int argc, char** argv) {
   simCmd->add_flag("--quiet", sim.quiet, "no progress bar");
   simCmd->add_option("--content", sim.contentDir, "content folder")->capture_default_str();
 
+  PlayArgs play;
+  auto* playCmd = app.add_subcommand("play", "play a match in a window");
+  playCmd->add_option("--map", play.match.map, "map scene")->capture_default_str();
+  playCmd->add_option("--seed", play.match.seed, "random seed")->capture_default_str();
+  playCmd->add_option("--frames", play.frames, "run this many frames, then quit")
+      ->check(CLI::PositiveNumber);
+  playCmd->add_option("--screenshot", play.screenshot, "with --frames: write the last frame as a PNG");
+  playCmd->add_option("--width", play.width, "window width")->capture_default_str();
+  playCmd->add_option("--height", play.height, "window height")->capture_default_str();
+  playCmd->add_flag("--gles", play.gles, "use OpenGL ES 3.0");
+  playCmd->add_option("--content", play.contentDir, "content folder")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
+  if (*playCmd) return Play(play);
   if (*validate) return Validate(validateDir);
   if (*simCmd) return Sim(sim);
   return 0;
