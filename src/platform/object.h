@@ -317,6 +317,8 @@ class GameObject {
 /// A deep copy of a tree that belongs to no scene (template building). References inside the
 /// tree point to the copies.
 std::unique_ptr<GameObject> CopyTree(const GameObject& original);
+/// Copies several trees as one: references between any of them point to the copies.
+std::vector<std::unique_ptr<GameObject>> CopyTrees(std::span<const GameObject* const> originals);
 
 // --- Inline definitions --------------------------------------------------------------------
 

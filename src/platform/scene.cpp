@@ -137,16 +137,24 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& src,
 
 }  // namespace
 
-std::unique_ptr<GameObject> CopyTree(const GameObject& original) {
+/// Deep copies of several trees as one: references between any of them move to the copies.
+std::vector<std::unique_ptr<GameObject>> CopyTrees(std::span<const GameObject* const> originals) {
+  // Looked up only, never iterated, so its order cannot leak into play.
   std::unordered_map<std::uint32_t, std::uint32_t> map;
   std::vector<Component*> copies;
-  auto tree = CloneTree(original, map, copies);
+  std::vector<std::unique_ptr<GameObject>> trees;
+  for (const GameObject* o : originals) trees.push_back(CloneTree(*o, map, copies));
   RefRemapper remap(map);
   for (Component* c : copies) {
     c->VisitFields(remap);
     c->VisitState(remap);
   }
-  return tree;
+  return trees;
+}
+
+std::unique_ptr<GameObject> CopyTree(const GameObject& original) {
+  const GameObject* one[] = {&original};
+  return std::move(CopyTrees(one).front());
 }
 
 Scene::Scene(std::string name) : name_(std::move(name)) {
@@ -250,15 +258,8 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 }
 
 std::vector<GameObject*> Scene::InstantiateAll(std::span<GameObject* const> originals) {
-  std::unordered_map<std::uint32_t, std::uint32_t> map;
-  std::vector<Component*> copies;
-  std::vector<std::unique_ptr<GameObject>> trees;
-  for (GameObject* o : originals) trees.push_back(CloneTree(*o, map, copies));
-  RefRemapper remap(map);
-  for (Component* c : copies) {
-    c->VisitFields(remap);
-    c->VisitState(remap);
-  }
+  std::vector<const GameObject*> sources(originals.begin(), originals.end());
+  auto trees = CopyTrees(sources);
   std::vector<GameObject*> out;
   for (auto& tree : trees) {
     GameObject& ref = *tree;
@@ -274,14 +275,7 @@ std::vector<GameObject*> Scene::InstantiateAll(std::span<GameObject* const> orig
 
 GameObject& Scene::Instantiate(const GameObject& original, Vec3 position, Quat rotation,
                                GameObject* parent) {
-  std::unordered_map<std::uint32_t, std::uint32_t> map;
-  std::vector<Component*> copies;
-  auto tree = CloneTree(original, map, copies);
-  RefRemapper remap(map);
-  for (Component* c : copies) {
-    c->VisitFields(remap);
-    c->VisitState(remap);
-  }
+  auto tree = CopyTree(original);
   GameObject& ref = *tree;
   Adopt(ref);
   if (parent) {
