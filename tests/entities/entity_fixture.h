@@ -49,7 +49,7 @@ inline bool BuildNavigation(Scene& s) {
   return nav.Build(in);
 }
 
-struct UnitSpec {
+struct UnitDef {
   std::string code = "worker";
   float radius = 0.5f;   ///< agent radius
   bool movement = true;  ///< UnitMovement and a navigation agent
@@ -59,7 +59,7 @@ struct UnitSpec {
   int maxHealth = 100;
 };
 
-struct BuildingSpec {
+struct BuildingDef {
   std::string code = "house";
   float radius = 3;
   int addPopulation = 0;
@@ -136,8 +136,8 @@ class EntityFixture : public MatchFixture {
 
   /// A unit template: the unit with its health, movement and agent on the root, a selection
   /// plane, a model with the animator, a target-position marker and optionally an attack.
-  GameObject& UnitTemplate(const UnitSpec& spec) {
-    auto root = std::make_unique<GameObject>(spec.code);
+  GameObject& UnitTemplate(const UnitDef& def) {
+    auto root = std::make_unique<GameObject>(def.code);
     GameObject& plane = *new GameObject("Plane");
     root->AdoptChild(std::unique_ptr<GameObject>(&plane));
     auto& planeRenderer = plane.AddComponent<MeshRenderer>();
@@ -151,35 +151,35 @@ class EntityFixture : public MatchFixture {
     animator.controller = controller.get();
 
     Unit& unit = root->AddComponent<Unit>();
-    unit.code = spec.code;
-    unit._name = spec.code;
-    unit.populationSlots = spec.population;
+    unit.code = def.code;
+    unit._name = def.code;
+    unit.populationSlots = def.population;
     unit.plane = &plane;
     unit.model = &model;
     unit.animator = &animator;
     unit.coloredRenderers.push_back({&bodyRenderer, 1});
     UnitHealth& health = root->AddComponent<UnitHealth>();
-    health.maxHealth = spec.maxHealth;
+    health.maxHealth = def.maxHealth;
     root->AddComponent<Rigidbody>().isKinematic = true;
-    if (spec.movement) {
+    if (def.movement) {
       NavMeshAgent& agent = root->AddComponent<NavMeshAgent>();
-      agent.radius = spec.radius;
+      agent.radius = def.radius;
       GameObject& marker = *new GameObject("Target Position");
       root->AdoptChild(std::unique_ptr<GameObject>(&marker));
       marker.SetLayer(Layers::kUnit);
       auto& markerCollider = marker.AddComponent<SphereCollider>();
-      markerCollider.SetRadius(spec.radius);
+      markerCollider.SetRadius(def.radius);
       markerCollider.SetTrigger(true);
       UnitMovement& mvt = root->AddComponent<UnitMovement>();
       mvt.targetPositionCollider = &markerCollider;
     }
-    if (spec.attack) root->AddComponent<UnitAttack>().rangeTypeCode = spec.rangeType;
+    if (def.attack) root->AddComponent<UnitAttack>().rangeTypeCode = def.rangeType;
     templates.push_back(std::move(root));
     return *templates.back();
   }
 
-  GameObject& BuildingTemplate(const BuildingSpec& spec) {
-    auto root = std::make_unique<GameObject>(spec.code);
+  GameObject& BuildingTemplate(const BuildingDef& def) {
+    auto root = std::make_unique<GameObject>(def.code);
     GameObject& plane = *new GameObject("Plane");
     root->AdoptChild(std::unique_ptr<GameObject>(&plane));
     plane.AddComponent<MeshRenderer>().materials().push_back(Material{});
@@ -187,29 +187,29 @@ class EntityFixture : public MatchFixture {
     root->AdoptChild(std::unique_ptr<GameObject>(&model));
     model.AddComponent<MeshRenderer>();
     Building& building = root->AddComponent<Building>();
-    building.code = spec.code;
-    building._name = spec.code;
-    building.radius = spec.radius;
-    building.addPopulation = spec.addPopulation;
-    building.placedByDefault = spec.placedByDefault;
+    building.code = def.code;
+    building._name = def.code;
+    building.radius = def.radius;
+    building.addPopulation = def.addPopulation;
+    building.placedByDefault = def.placedByDefault;
     building.plane = &plane;
     building.model = &model;
-    if (spec.rallyPoint) {
+    if (def.rallyPoint) {
       GameObject& marker = *new GameObject("Goto");
       root->AdoptChild(std::unique_ptr<GameObject>(&marker));
-      marker.transform().SetLocalPosition(Vec3(0, 0, spec.radius + 6));
+      marker.transform().SetLocalPosition(Vec3(0, 0, def.radius + 6));
       building.gotoPosition = &marker;
       GameObject& spawn = *new GameObject("Spawn");
       root->AdoptChild(std::unique_ptr<GameObject>(&spawn));
-      spawn.transform().SetLocalPosition(Vec3(0, 0, spec.radius + 1));
+      spawn.transform().SetLocalPosition(Vec3(0, 0, def.radius + 1));
       building.spawnPosition = &spawn;
     }
     BuildingHealth& health = root->AddComponent<BuildingHealth>();
-    health.maxHealth = spec.maxHealth;
+    health.maxHealth = def.maxHealth;
     root->AddComponent<BuildingPlacer>();
-    root->AddComponent<BoxCollider>().SetSize(Vec3(spec.radius * 2, 3, spec.radius * 2));
-    if (spec.obstacle)
-      root->AddComponent<NavMeshObstacle>().size = Vec3(spec.radius * 2, 3, spec.radius * 2);
+    root->AddComponent<BoxCollider>().SetSize(Vec3(def.radius * 2, 3, def.radius * 2));
+    if (def.obstacle)
+      root->AddComponent<NavMeshObstacle>().size = Vec3(def.radius * 2, 3, def.radius * 2);
     templates.push_back(std::move(root));
     return *templates.back();
   }
@@ -223,9 +223,9 @@ class EntityFixture : public MatchFixture {
   }
 
   /// A match whose slots use real capital buildings placed by default at their capitalPos.
-  GameManager& StartMatchWithCapitals(const std::vector<SlotSpec>& slots,
+  GameManager& StartMatchWithCapitals(const std::vector<SlotDef>& slots,
                                       DefeatConditions condition = DefeatConditions::destroyCapital,
-                                      BuildingSpec capitalSpec = {"capital", 4, 10, 500, true}) {
+                                      BuildingDef capitalSpec = {"capital", 4, 10, 500, true}) {
     capitalSpec.placedByDefault = true;
     GameObject& capitalTemplate = BuildingTemplate(capitalSpec);
     auto tmpl = GameManagerTemplate(slots);

@@ -57,7 +57,7 @@ TEST_F(GameManagerTest, SetUpFindsTheScenesServicesAndKeepsCarriedUnitsApartInPh
   auto& selection = scene->CreateObject("Selection").AddComponent<SelectionManager>();
   auto& terrain = scene->CreateObject("Terrain").AddComponent<TerrainManager>();
   auto& movement = scene->CreateObject("Movement").AddComponent<MovementManager>();
-  GameManager& gm = StartMatch(std::vector<testing::SlotSpec>{{"Blue", true}});
+  GameManager& gm = StartMatch(std::vector<testing::SlotDef>{{"Blue", true}});
 
   EXPECT_EQ(gm.ResourceMgr.get(), &resources);
   EXPECT_EQ(resources.gameMgr.get(), &gm);
@@ -116,7 +116,7 @@ class PlayerSlotTest : public GameManagerTest,
                        public ::testing::WithParamInterface<PlayerSlotCase> {};
 
 TEST_P(PlayerSlotTest, FindsTheFirstPlayerSlotOrSaysWhatIsWrong) {
-  std::vector<testing::SlotSpec> slots;
+  std::vector<testing::SlotDef> slots;
   for (std::size_t i = 0; i < GetParam().playerFlags.size(); ++i)
     slots.push_back({"F" + std::to_string(i), GetParam().playerFlags[i]});
   GameManager& gm = StartMatch(slots);

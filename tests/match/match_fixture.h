@@ -14,7 +14,7 @@
 
 namespace rts::testing {
 
-struct SlotSpec {
+struct SlotDef {
   std::string name;
   bool player = false;
   Vec3 capitalPos{0, 0, 0};
@@ -44,12 +44,12 @@ class MatchFixture : public SceneFixture {
     return bus;
   }
 
-  /// The game manager's template with one slot per spec; capitals are created in the scene.
-  std::unique_ptr<GameObject> GameManagerTemplate(const std::vector<SlotSpec>& slots) {
+  /// The game manager's template with one slot per definition; capitals are created in the scene.
+  std::unique_ptr<GameObject> GameManagerTemplate(const std::vector<SlotDef>& slots) {
     auto tmpl = std::make_unique<GameObject>("GameManager");
     auto& gm = tmpl->AddComponent<GameManager>();
     gm.randomPlayerFaction = false;
-    for (const SlotSpec& s : slots) {
+    for (const SlotDef& s : slots) {
       GameObject& capital = scene->CreateObject(s.name + " Capital");
       capital.transform().SetPosition(s.capitalPos);
       GameManager::FactionInfo slot;
@@ -68,7 +68,7 @@ class MatchFixture : public SceneFixture {
   GameManager& StartMatch(const GameObject& tmpl) {
     return *scene->Instantiate(tmpl).GetComponent<GameManager>();
   }
-  GameManager& StartMatch(const std::vector<SlotSpec>& slots) {
+  GameManager& StartMatch(const std::vector<SlotDef>& slots) {
     auto tmpl = GameManagerTemplate(slots);
     return StartMatch(*tmpl);
   }
