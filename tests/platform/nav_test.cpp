@@ -306,6 +306,30 @@ TEST_F(NavTest, FlyersCrossTheWallOnTheirOwnMesh) {
   EXPECT_LT(DistanceXZ(flyer.transform().position(), {20, 0, 30}), 0.3f);
 }
 
+TEST_F(NavTest, ADenseBlockOfAgentsSpreadsUntilNoneOverlap) {
+  BuildField();
+  // 100 agents 0.3 m apart marching east as a block: far more than the crowd's own neighbour
+  // search returns for each.
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 100; ++i)
+    agents.push_back(&MakeAgent({8.0f + (i % 10) * 0.3f, 0, 6.0f + (i / 10) * 0.3f}));
+  Step();
+  for (auto* a : agents) ASSERT_TRUE(a->SetDestination(a->transform().position() + Vec3(25, 0, 0)));
+  Step(90);
+  float closest = 1e9f;
+  for (std::size_t a = 0; a < agents.size(); ++a)
+    for (std::size_t b = a + 1; b < agents.size(); ++b)
+      closest = std::min(closest, DistanceXZ(agents[a]->transform().position(),
+                                             agents[b]->transform().position()));
+  // Touching is 1 m (two radii of 0.5 m).
+  EXPECT_GT(closest, 0.9f);
+  for (auto* a : agents) {
+    EXPECT_TRUE(a->isOnNavMesh());
+    Vec3 p = a->transform().position();
+    EXPECT_FALSE(std::abs(p.z - 20) < 1.0f && (p.x < 17.5f || p.x > 22.5f)) << "pushed into the wall";
+  }
+}
+
 // Twenty agents crossing through each other, run twice from scratch.
 std::vector<Vec3> RunCrowd(std::uint64_t* hash) {
   Time::Reset();

@@ -434,4 +434,134 @@ void NavLayer::SetAvoidance(int quality) {
   crowd->setObstacleAvoidanceParams(0, &p);
 }
 
+void NavLayer::SeparateOverlaps() {
+  bodies.clear();
+  float maxRadius = 0, minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+  const int slots = std::min(crowd->getAgentCount(), static_cast<int>(agents.size()));
+  for (int i = 0; i < slots; ++i) {
+    if (!agents[i]) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    if (!ag->active || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+    const float* p = ag->npos;
+    if (bodies.empty()) {
+      minX = maxX = p[0];
+      minZ = maxZ = p[2];
+    }
+    minX = std::min(minX, p[0]);
+    maxX = std::max(maxX, p[0]);
+    minZ = std::min(minZ, p[2]);
+    maxZ = std::max(maxZ, p[2]);
+    maxRadius = std::max(maxRadius, ag->params.radius);
+    bodies.push_back({i, p[0], p[1], p[2], ag->params.radius, ag->params.height,
+                      std::max(ag->params.separationWeight, 1e-3f), 0, 0, p[0], p[2],
+                      ag->targetState != DT_CROWDAGENT_TARGET_NONE && ag->params.maxSpeed > 0});
+  }
+  const int n = static_cast<int>(bodies.size());
+  if (n < 2 || !(maxRadius > 0)) return;
+
+  // Cells two radii wide hold every overlapping pair in one cell or two neighbouring ones. Far
+  // apart agents widen the cells so the grid stays in proportion to the agent count.
+  float cell = 2 * maxRadius;
+  int cols = 0, rows = 0;
+  for (;; cell *= 2) {
+    cols = static_cast<int>((maxX - minX) / cell) + 1;
+    rows = static_cast<int>((maxZ - minZ) / cell) + 1;
+    if (static_cast<long long>(cols) * rows <= 16ll * n + 1024) break;
+  }
+  auto cellOf = [&](const Body& b) {
+    int cx = std::min(cols - 1, static_cast<int>((b.x - minX) / cell));
+    int cz = std::min(rows - 1, static_cast<int>((b.z - minZ) / cell));
+    return cz * cols + cx;
+  };
+  // Counting sort by cell; within a cell bodies stay in crowd index order.
+  cellStart.assign(static_cast<std::size_t>(cols) * rows + 1, 0);
+  for (const Body& b : bodies) ++cellStart[cellOf(b) + 1];
+  for (std::size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+  cellBodies.resize(n);
+  {
+    std::vector<int>& fill = cellStart;  // advanced while filling, then shifted back
+    for (int i = 0; i < n; ++i) cellBodies[fill[cellOf(bodies[i])]++] = i;
+    for (std::size_t c = fill.size() - 1; c > 0; --c) fill[c] = fill[c - 1];
+    fill[0] = 0;
+  }
+
+  pairs.clear();
+  for (int a = 0; a < n; ++a) {
+    const Body& ba = bodies[a];
+    int cx = std::min(cols - 1, static_cast<int>((ba.x - minX) / cell));
+    int cz = std::min(rows - 1, static_cast<int>((ba.z - minZ) / cell));
+    for (int z = std::max(0, cz - 1); z <= std::min(rows - 1, cz + 1); ++z)
+      for (int x = std::max(0, cx - 1); x <= std::min(cols - 1, cx + 1); ++x) {
+        int c = z * cols + x;
+        for (int k = cellStart[c]; k < cellStart[c + 1]; ++k) {
+          int b = cellBodies[k];
+          if (b <= a) continue;
+          const Body& bb = bodies[b];
+          // Two standing units are left to the crowd: it parts them gently, and a unit that
+          // stopped where it stands keeps its place and the facing it was given there.
+          if (!ba.moving && !bb.moving) continue;
+          if (std::abs(ba.y - bb.y) >= (ba.height + bb.height) * 0.5f) continue;
+          float dx = ba.x - bb.x, dz = ba.z - bb.z, r = ba.radius + bb.radius;
+          if (dx * dx + dz * dz < r * r) pairs.emplace_back(a, b);
+        }
+      }
+  }
+  if (pairs.empty()) return;
+  // Pair order is creation order of the first agent, then of the second: sort so it does not
+  // depend on the grid.
+  std::sort(pairs.begin(), pairs.end());
+
+  // A few relaxation rounds over the pairs found. Each agent moves by the sum of its pushes, at
+  // most a quarter radius a round, so one squeezed from many sides is not thrown out of the
+  // group and a dense block still spreads within a second or two. Less important agents (higher
+  // avoidance priority numbers, hence higher separation weights) take more of the push.
+  std::vector<int>& counts = cellBodies;  // no longer needed as a cell list
+  constexpr int kRounds = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (Body& b : bodies) b.dx = b.dz = 0;
+    for (auto [a, b] : pairs) {
+      Body& ba = bodies[a];
+      Body& bb = bodies[b];
+      float dx = ba.x - bb.x, dz = ba.z - bb.z, r = ba.radius + bb.radius;
+      float d2 = dx * dx + dz * dz;
+      if (d2 >= r * r) continue;
+      float d = std::sqrt(d2);
+      if (d < 1e-4f) {
+        // On top of each other: split along x, the lower index going west.
+        dx = -1;
+        dz = 0;
+      } else {
+        dx /= d;
+        dz /= d;
+      }
+      float pen = r - d, share = ba.weight / (ba.weight + bb.weight);
+      ba.dx += dx * pen * share;
+      ba.dz += dz * pen * share;
+      bb.dx -= dx * pen * (1 - share);
+      bb.dz -= dz * pen * (1 - share);
+      ++counts[a];
+      ++counts[b];
+    }
+    for (int i = 0; i < n; ++i)
+      if (counts[i] > 0) {
+        Body& b = bodies[i];
+        float len = std::sqrt(b.dx * b.dx + b.dz * b.dz), cap = b.radius * 0.25f;
+        float k = len > cap ? cap / len : 1.0f;
+        b.x += b.dx * k;
+        b.z += b.dz * k;
+      }
+  }
+
+  // Moving through the corridor keeps each agent on the mesh (a push into a wall slides along it).
+  for (int i = 0; i < n; ++i) {
+    const Body& b = bodies[i];
+    if (std::abs(b.x - b.x0) + std::abs(b.z - b.z0) < 1e-5f) continue;
+    dtCrowdAgent* ag = crowd->getEditableAgent(b.index);
+    float target[3] = {b.x, ag->npos[1], b.z};
+    ag->corridor.movePosition(target, query.get(), crowd->getFilter(ag->params.queryFilterType));
+    dtVcopy(ag->npos, ag->corridor.getPos());
+  }
+}
+
 }  // namespace rts

@@ -1,6 +1,7 @@
 #pragma once
 // One navigation mesh with its tile cache, query and crowd. Internal to src/platform/nav.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <DetourCrowd.h>
@@ -32,6 +33,10 @@ class NavLayer {
   /// Query filter for an area mask; the crowd keeps up to 16 of them.
   int CrowdFilterFor(std::uint32_t areaMask);
   void SetAvoidance(int quality);
+  /// Pushes apart walking agents that still overlap after the crowd step. The crowd resolves
+  /// collisions only with the few neighbours its coarse grid hands it, which in a dense group are
+  /// often not the nearest ones.
+  void SeparateOverlaps();
 
   std::unique_ptr<dtTileCacheAlloc> alloc;
   std::unique_ptr<dtTileCacheCompressor> compressor;
@@ -44,6 +49,17 @@ class NavLayer {
   std::vector<NavMeshAgent*> agents;
   std::vector<std::uint32_t> filterMasks;  ///< crowd filter index -> area mask
   float areaCosts[kMaxNavAreas] = {};
+  /// Scratch for SeparateOverlaps, kept to spare the allocations each frame.
+  struct Body {
+    int index;  ///< crowd index
+    float x, y, z, radius, height, weight;
+    float dx, dz;  ///< push gathered in one round
+    float x0, z0;  ///< where the crowd left it
+    bool moving;   ///< has a move target and may move
+  };
+  std::vector<Body> bodies;
+  std::vector<int> cellStart, cellBodies;
+  std::vector<std::pair<int, int>> pairs;
   float tileWorldSize = 0;
   Vec3 origin{0, 0, 0};
   int tilesX = 0, tilesZ = 0;

@@ -24,6 +24,8 @@ constexpr float kDestinationSnap[3] = {5, 10, 5};
 /// Remaining distance that counts as arrived when the stopping distance is 0 (metres).
 constexpr float kArriveEpsilon = 0.05f;
 constexpr float kStallTime = 0.5f;
+/// Within this many radii of the end of its path an agent steers without obstacle avoidance.
+constexpr float kNoAvoidanceRadii = 3;
 
 float RemainingAlongCorners(const dtCrowdAgent& ag) {
   float d = 0;
@@ -85,7 +87,10 @@ void NavMeshAgent::ApplyParameters() {
   p.height = std::max(height, 0.01f);
   p.maxAcceleration = std::max(acceleration, 0.0f);
   p.maxSpeed = CrowdSpeed();
-  p.collisionQueryRange = p.radius * 8;  // 6 neighbours at most are kept anyway
+  // Six neighbours at most are kept. A shorter range is cheaper but lets moving units see the
+  // ones standing on their spots too late, and they shove them off (and out of their facing).
+  // NavLayer::SeparateOverlaps catches the close neighbours the crowd's grid misses.
+  p.collisionQueryRange = p.radius * 8;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 4.0f * static_cast<float>(std::clamp(avoidancePriority, 0, 99) + 1) / 100;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
@@ -157,7 +162,7 @@ void NavMeshAgent::ResetPath() {
 void NavMeshAgent::SetStopped(bool stopped) {
   stopped_ = stopped;
   NavWorld* w = World();
-  if (w && slot_.index >= 0) BeforeCrowdStep(*w->LayerFor(slot_.flying)->crowd);
+  if (w && slot_.index >= 0) BeforeCrowdStep(*w->LayerFor(slot_.flying)->crowd, w->avoidanceQuality());
 }
 
 bool NavMeshAgent::Warp(Vec3 position) {
@@ -216,9 +221,17 @@ float NavMeshAgent::remainingDistance() const { return remaining_; }
 
 Vec3 NavMeshAgent::velocity() const { return velocity_; }
 
-void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd) {
+void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality) {
   if (slot_.index < 0) return;
-  crowd.getEditableAgent(slot_.index)->params.maxSpeed = CrowdSpeed();
+  dtCrowdAgent* ag = crowd.getEditableAgent(slot_.index);
+  ag->params.maxSpeed = CrowdSpeed();
+  // Close to the goal avoidance only holds it off: on a goal by a wall or a building's side the
+  // sampled velocities that reach it all count as hitting the edge. Separation and the crowd's
+  // collisions still keep it off its neighbours.
+  bool avoid = avoidanceQuality > 0 &&
+               !(hasDestination_ && !arrived_ && remaining_ < kNoAvoidanceRadii * radius);
+  if (avoid) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  else ag->params.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
 }
 
 void NavMeshAgent::AfterCrowdStep(dtCrowd& crowd, float dt) {

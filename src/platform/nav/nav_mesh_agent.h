@@ -71,7 +71,7 @@ class NavMeshAgent : public Component {
   NavWorld* World() const;
   /// Asks the crowd for a path to destination_ again.
   bool RequestPath();
-  void BeforeCrowdStep(dtCrowd& crowd);
+  void BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality);
   void AfterCrowdStep(dtCrowd& crowd, float dt);
   float CrowdSpeed() const;
 

@@ -481,8 +481,9 @@ void NavWorld::Update(float dt) {
   for (NavLayer* layer : {ground_.get(), flying_.get()}) {
     if (!layer) continue;
     for (NavMeshAgent* a : layer->agents)
-      if (a) a->BeforeCrowdStep(*layer->crowd);
+      if (a) a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
     layer->crowd->update(dt, nullptr);
+    layer->SeparateOverlaps();
     for (NavMeshAgent* a : layer->agents)
       if (a) a->AfterCrowdStep(*layer->crowd, dt);
   }
