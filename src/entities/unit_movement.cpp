@@ -36,6 +36,9 @@ constexpr float kAgentAngularSpeed = 999;
 constexpr float kAgentAcceleration = 200;
 constexpr int kMovingAvoidancePriority = 50;
 constexpr int kStandingAvoidancePriority = 0;
+/// A standing unit moved further than this since it was aimed turns to its point again
+/// [metres]. Smaller moves are the crowd's settling and change the facing by nothing visible.
+constexpr float kReaimDistance = 0.05f;
 
 }  // namespace
 
@@ -104,6 +107,19 @@ void UnitMovement::UpdateRotationTarget(Vec3 target) {
   Vec3 direction = target - transform().position();
   direction.y = 0;
   rotationTarget = direction == Vec3(0, 0, 0) ? IdentityQuat() : LookRotation(direction);
+  rotationTargetPoint = target;
+  rotationTargetFrom = transform().position();
+}
+
+void UnitMovement::ReaimIfPushed() {
+  const Vec3 at = transform().position();
+  if (DistanceXZ(at, rotationTargetFrom) <= kReaimDistance) return;
+  Vec3 direction = rotationTargetPoint - at;
+  direction.y = 0;
+  // Pushed right onto the point, no way is towards it: keep the facing it had.
+  if (direction == Vec3(0, 0, 0)) return;
+  rotationTarget = LookRotation(direction);
+  rotationTargetFrom = at;
 }
 
 void UnitMovement::CheckPathLocal(Vec3 targetPosition, GameObject* targetObject, Vec3 lookAt,
@@ -205,6 +221,8 @@ void UnitMovement::Update() {
     if (!canIdleRotate || rotationTarget == IdentityQuat()) return;
     if (GameObject* target = lookAtTransform.get())
       UpdateRotationTarget(target->transform().position());
+    else
+      ReaimIfPushed();
     transform().SetRotation(glm::slerp(transform().rotation(), rotationTarget,
                                        std::clamp(Time::deltaTime * rotationDamping, 0.f, 1.f)));
     return;
@@ -279,6 +297,8 @@ void UnitMovement::VisitState(FieldVisitor& v) {
   v("lastRemaining", lastRemaining);
   v("DestinationReached", DestinationReached);
   v("rotationTarget", rotationTarget);
+  v("rotationTargetPoint", rotationTargetPoint);
+  v("rotationTargetFrom", rotationTargetFrom);
   v("lookAtTarget", lookAtTarget);
   v("lookAtTransform", lookAtTransform);
 }

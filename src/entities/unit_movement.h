@@ -52,6 +52,10 @@ class UnitMovement : public Component {
   /// components see that the unit has arrived.
   bool DestinationReached = false;
   Quat rotationTarget{1, 0, 0, 0};  ///< the facing the unit turns to while standing
+  /// The point rotationTarget looks at, and where the unit stood when it was aimed. A standing
+  /// unit that other units push aside aims at the point again from where it now stands.
+  Vec3 rotationTargetPoint{0, 0, 0};
+  Vec3 rotationTargetFrom{0, 0, 0};
   Vec3 lookAtTarget{0, 0, 0};       ///< the point to face once the order is done
   Ref<GameObject> lookAtTransform;  ///< the order's target; while it exists the unit faces it
 
@@ -97,6 +101,9 @@ class UnitMovement : public Component {
   bool MadeNoHeadway() const;
   /// The order cannot be carried out: stop, drop every job, and tell the player.
   void DropOrder();
+  /// Standing and moved off the spot the rotation target was aimed from (the crowd makes way
+  /// for walking units by pushing standing ones): aims it at its point again from here.
+  void ReaimIfPushed();
   /// Cancels the jobs that moving to `targetObject` does not continue.
   void CancelObsoleteJobs(GameObject* targetObject);
 };

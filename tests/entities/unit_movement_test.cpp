@@ -35,6 +35,22 @@ TEST_F(UnitMovementTest, AUnitWalksToItsSpotStopsFacesThePointAndGoesIdle) {
   EXPECT_GT(u.transform().forward().z, 0.95f);  // turned to the point it was told to look at
 }
 
+TEST_F(UnitMovementTest, AStandingUnitPushedAsideTurnsToItsPointAgain) {
+  Unit& u = SpawnUnit(*worker, {-10, 0, 0}, 0);
+  Step();
+  u.MovementComp->CheckPathLocal({0, 0, 0}, nullptr, {0, 0, 10}, 0.1f, InputMode::none);
+  Step(150);
+  ASSERT_FALSE(u.MovementComp->IsMoving());
+  ASSERT_GT(u.transform().forward().z, 0.95f);
+  // Shoved well to the side of the point: the old facing would now miss it by almost 80 degrees.
+  ASSERT_TRUE(u.MovementComp->navAgent->Warp({10, 0, 8}));
+  Step(90);
+  Vec3 toPoint = Vec3(0, 0, 10) - u.transform().position();
+  toPoint.y = 0;
+  EXPECT_GT(glm::dot(u.transform().forward(), glm::normalize(toPoint)), 0.99f);
+  EXPECT_FALSE(u.MovementComp->IsMoving());  // it turns on the spot; it does not walk back
+}
+
 TEST_F(UnitMovementTest, AStoppedUnitsMarkerSitsOnTheGroundUnderIt) {
   Unit& u = SpawnUnit(*worker, {-10, 0, 0}, 0);
   Step();
