@@ -87,10 +87,11 @@ void NavMeshAgent::ApplyParameters() {
   p.height = std::max(height, 0.01f);
   p.maxAcceleration = std::max(acceleration, 0.0f);
   p.maxSpeed = CrowdSpeed();
-  // Six neighbours at most are kept; four radii is the cheapest range that still separates
-  // them. Moving units then see the ones standing on their spots late and push them aside a
-  // little; a pushed unit turns back to what it was facing (UnitMovement). NavLayer::
-  // SeparateOverlaps catches the close neighbours the crowd's grid misses.
+  // Six neighbours at most are kept. Four radii lets an agent steer round one a body's width
+  // ahead; below two it would only see the ones it already touches. Moving units see the ones
+  // standing on their spots late and push them aside a little; a pushed unit turns back to
+  // face its point (UnitMovement). NavLayer::SeparateOverlaps catches the close neighbours the
+  // crowd's grid misses.
   p.collisionQueryRange = p.radius * 4;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 4.0f * static_cast<float>(std::clamp(avoidancePriority, 0, 99) + 1) / 100;
