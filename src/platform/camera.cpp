@@ -82,18 +82,11 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
 }
 
 Ray Camera::ViewportPointToRay(Vec3 v) const {
-  const Transform& t = transform();
-  Vec2 half = HalfExtent();
-  Vec2 ndc(v.x * 2 - 1, v.y * 2 - 1);
+  // The ray starts on the near plane under the point; a perspective ray leaves the eye through it.
   Ray ray;
-  if (orthographic) {
-    ray.origin = t.position() + t.rotation() * Vec3(ndc.x * half.x, ndc.y * half.y, nearClipPlane);
-    ray.direction = glm::normalize(t.rotation() * kForward);
-  } else {
-    Vec3 local(ndc.x * half.x, ndc.y * half.y, 1);
-    ray.origin = t.position() + t.rotation() * (local * nearClipPlane);
-    ray.direction = glm::normalize(t.rotation() * local);
-  }
+  ray.origin = ViewportToWorldPoint({v.x, v.y, nearClipPlane});
+  ray.direction = orthographic ? glm::normalize(transform().rotation() * kForward)
+                               : glm::normalize(ray.origin - transform().position());
   return ray;
 }
 
