@@ -165,7 +165,11 @@ void GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
 }
 
 void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
+  // Trees outside a scene (templates) belong to whoever built them; they are assembled with
+  // AdoptChild, never re-parented.
+  if (!scene_ || destroyed_) return;
   if (parent == parent_ || parent == this || (parent && parent->IsChildOf(*this))) return;
+  if (parent && parent->scene_ != scene_) return;
   const Vec3 worldPos = transform_.position();
   const Quat worldRot = transform_.rotation();
   std::unique_ptr<GameObject> self;
@@ -177,17 +181,14 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
         siblings.erase(it);
         break;
       }
-  } else if (scene_) {
+  } else {
     self = scene_->TakeRoot(*this);
   }
   parent_ = parent;
-  if (parent) {
-    if (self) parent->children_.push_back(std::move(self));
-  } else if (scene_ && self) {
+  if (parent)
+    parent->children_.push_back(std::move(self));
+  else
     scene_->roots_.push_back(std::move(self));
-  } else {
-    self.release();  // a template root stays with its owner
-  }
   if (keepWorldPose) {
     transform_.SetPosition(worldPos);
     transform_.SetRotation(worldRot);

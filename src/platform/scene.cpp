@@ -414,25 +414,22 @@ std::unique_ptr<GameObject> Scene::TakeRoot(GameObject& object) {
 }
 
 void Scene::RunDestructions() {
-  // Index loop: OnDestroy hooks may queue more destructions, due at once.
-  std::vector<bool> done(destroyQueue_.size(), false);
+  std::vector<PendingDestroy> later;
+  // Index loop with a copy of each entry: OnDestroy hooks may queue more, due at once.
   for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
-    if (done.size() < destroyQueue_.size()) done.resize(destroyQueue_.size(), false);
     const PendingDestroy p = destroyQueue_[i];
-    if (p.due > Time::time + kStepEpsilon) continue;
-    done[i] = true;
     if (!p.target.Alive()) continue;
+    if (p.due > Time::time + kStepEpsilon) {
+      later.push_back(p);
+      continue;
+    }
     const HandleSlot& slot = HandleTable::Slot(p.target.index());
     if (slot.isObject)
       DestroyNow(*static_cast<GameObject*>(slot.target));
     else
       DestroyNow(*static_cast<Component*>(slot.target));
   }
-  done.resize(destroyQueue_.size(), false);
-  std::size_t w = 0;
-  for (std::size_t i = 0; i < destroyQueue_.size(); ++i)
-    if (!done[i] && destroyQueue_[i].target.Alive()) destroyQueue_[w++] = destroyQueue_[i];
-  destroyQueue_.resize(w);
+  destroyQueue_ = std::move(later);
 }
 
 void Scene::Compact() {
