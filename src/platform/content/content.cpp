@@ -220,6 +220,7 @@ class ContentLoader {
     std::string name;
     std::string kind;
     json doc;
+    std::string pointer;  ///< where the entry starts in its file ("" or "/items/name")
     bool built = false;
     bool building = false;
   };
@@ -286,18 +287,16 @@ class ContentLoader {
       return;
     }
     names[name] = file;
-    entries_.push_back({file, name, kind, std::move(doc)});
-    entryPointers_.push_back(pointer);
+    entries_.push_back({file, name, kind, std::move(doc), pointer});
   }
 
   void Build() {
     // Pass 2: allocate.
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = entries_[i];
+    for (Entry& e : entries_) {
       if (e.kind == "asset") {
         auto type = e.doc.find("type");
         if (type == e.doc.end() || !type->is_string()) {
-          Error(e.file, entryPointers_[i] + "/type",
+          Error(e.file, e.pointer + "/type",
                 fmt::format("expected the name of an asset type, got {}",
                             type == e.doc.end() ? std::string("nothing") : Describe(*type)));
           e.built = true;
@@ -305,7 +304,7 @@ class ContentLoader {
         }
         auto asset = types_.MakeAsset(type->get<std::string>());
         if (!asset) {
-          Error(e.file, entryPointers_[i] + "/type",
+          Error(e.file, e.pointer + "/type",
                 fmt::format("unknown asset type {}", Describe(*type)));
           e.built = true;
           continue;
@@ -317,34 +316,29 @@ class ContentLoader {
       }
     }
     // Pass 3: fill.
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = entries_[i];
+    for (Entry& e : entries_) {
       if (e.kind != "asset" || e.built) continue;
       e.built = true;
       Asset* asset = c_.assets_[e.name].get();
       std::vector<PendingRef> refs;
-      JsonFieldReader reader(*this, e.file, e.doc, entryPointers_[i], &refs, {"kind", "type"});
+      JsonFieldReader reader(*this, e.file, e.doc, e.pointer, &refs, {"kind", "type"});
       asset->VisitFields(reader);
       reader.Finish(fmt::format("a {} asset", asset->TypeName()));
       for (auto& r : refs) Error(r.file, r.pointer, "an asset cannot refer to scene objects");
     }
     // Cross-field checks wait until every asset is filled: a check may follow a name to another.
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = entries_[i];
+    for (Entry& e : entries_) {
       if (e.kind != "asset") continue;
       auto it = c_.assets_.find(e.name);
       if (it == c_.assets_.end()) continue;
       std::vector<ContentProblem> problems;
       it->second->CheckContent(problems);
-      for (auto& p : problems) Error(e.file, entryPointers_[i] + p.at, p.message);
+      for (auto& p : problems) Error(e.file, e.pointer + p.at, p.message);
     }
     for (Entry& e : entries_)
       if (e.kind == "template") BuildTemplate(e);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      Entry& e = entries_[i];
-      if (e.kind != "scene") continue;
-      BuildScene(e);
-    }
+    for (Entry& e : entries_)
+      if (e.kind == "scene") BuildScene(e);
   }
 
   Entry* FindEntry(std::string_view kind, std::string_view name) {
@@ -614,7 +608,6 @@ class ContentLoader {
   Content& c_;
   const TypeRegistry& types_;
   std::vector<Entry> entries_;
-  std::vector<std::string> entryPointers_;
   /// Components filled from JSON whose CheckContent has not run yet, with their JSON pointer.
   std::map<const Component*, std::string> filledComponents_;
   std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
