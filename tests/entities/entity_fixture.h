@@ -27,6 +27,7 @@
 #include "platform/nav/nav_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "game/scene_setup.h"
 #include "platform/render.h"
 #include "platform/terrain.h"
 #include "selection/selection_manager.h"
@@ -34,20 +35,8 @@
 
 namespace rts::testing {
 
-/// The navigation mesh of the scene's terrain. (Map scenes will build theirs at load; until then
-/// a test builds it the same way.)
-inline bool BuildNavigation(Scene& s) {
-  const Terrain* terrain = s.FindObjectOfType<Terrain>();
-  if (!terrain) return false;
-  NavWorld& nav = s.GetSystem<NavWorld>() ? *s.GetSystem<NavWorld>()
-                                          : s.AddSystem(std::make_unique<NavWorld>(s));
-  NavBuildInput in;
-  const Vec3 o = terrain->origin();
-  in.minXZ = {o.x, o.z};
-  in.maxXZ = Vec2(o.x, o.z) + terrain->size;
-  in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
-  return nav.Build(in);
-}
+/// The navigation mesh of the scene's terrain, built as a match scene builds it at load.
+inline bool BuildNavigation(Scene& s) { return BuildSceneNavigation(s); }
 
 struct UnitDef {
   std::string code = "worker";
