@@ -20,6 +20,7 @@
 #include "platform/nav/nav_world.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/statics.h"
 #include "platform/terrain.h"
 #include "platform/time.h"
 
@@ -33,12 +34,10 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 }
 
 void GroupMove(const Content& content, int count) {
-  Time::Reset();
+  MatchStatics::ResetAll();
   Random::InitState(1);
-  GameManager::ResetStatics();
-  CustomEvents::ResetForTests();
-  UnitManager::allUnits.clear();
   auto scene = std::make_unique<Scene>("Bench");
+  scene->MakeActive();
   content.Populate(*scene, "proving_ground");
   const Terrain* terrain = scene->FindObjectOfType<Terrain>();
   NavWorld& nav = scene->AddSystem(std::make_unique<NavWorld>(*scene));
@@ -69,7 +68,7 @@ void GroupMove(const Content& content, int count) {
   fmt::print("group_move_frame_{}: {:.3f} ms\n", units.size(), Ms(t1, t2) / frames);
   fmt::print("group_move_still_moving_after_30s_{}: {} units\n", units.size(), moving);
   scene.reset();
-  UnitManager::allUnits.clear();
+  MatchStatics::ResetAll();
 }
 
 }  // namespace

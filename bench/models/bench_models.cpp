@@ -15,6 +15,7 @@ namespace {
 struct Hud {
   Scene scene;
   Hud(int buttons) {
+    scene.MakeActive();
     GameObject& canvas = scene.CreateObject("Canvas");
     canvas.AddComponent<RectTransform>();
     canvas.AddComponent<Canvas>();
@@ -71,6 +72,7 @@ void BM_AnimatorFrame(benchmark::State& state) {
     graph.states.push_back(s);
   }
   Scene scene;
+  scene.MakeActive();
   std::vector<Animator*> animators;
   for (int i = 0; i < state.range(0); ++i) {
     auto& a = scene.CreateObject("Unit").AddComponent<Animator>();

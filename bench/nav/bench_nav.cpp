@@ -41,6 +41,7 @@ NavBuildInput Map() {
 void Crowd(int count, int quality, const char* label) {
   Time::Reset();
   Scene scene("Bench");
+  scene.MakeActive();
   auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
   NavBuildSettings settings;
   settings.avoidanceQuality = quality;
@@ -99,6 +100,7 @@ int main() {
   {
     Time::Reset();
     Scene scene("Build");
+    scene.MakeActive();
     auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
     auto t0 = Clock::now();
     bool ok = nav.Build(Map());

@@ -177,6 +177,7 @@ void BenchPhysics(const HeightField& ground) {
 /// The same queries through the scene: 2,000 collider components, Physics's static front.
 void BenchScene(const HeightField& ground) {
   Scene scene("Bench");
+  scene.MakeActive();
   Random::InitState(5);
   for (int i = 0; i < 2000; ++i) {
     GameObject& o = scene.CreateObject("Body");

@@ -8,17 +8,7 @@
 
 namespace rts {
 
-void UnitManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    if (Scene* s = scene()) s->Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-}
-
-void UnitManager::OnDestroy() {
-  if (Instance.get() == this) Instance = nullptr;
-}
+void UnitManager::Awake() { Instance.Claim(*this); }
 
 void UnitManager::OnEnable() {
   CustomEvents::UnitConverted.Subscribe(

@@ -95,15 +95,7 @@ float AttackBaseDistance(const GameObject& target, const UnitAttackRange* rangeT
 }  // namespace
 
 void MovementManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  Instance = this;
-}
-
-void MovementManager::OnDestroy() {
-  if (Instance.get() == this) Instance = nullptr;
+  if (!Instance.Claim(*this)) return;
 }
 
 void MovementManager::ShowPlayerMessage(const std::string& text) const {

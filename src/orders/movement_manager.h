@@ -12,6 +12,7 @@
 #include "common/input_mode.h"
 #include "platform/object.h"
 #include "platform/physics/layers.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -47,7 +48,7 @@ class MovementManager : public Component {
   /// then stays where it is and the order reports a failed move.
   static constexpr int kMaxEmptyRings = 32;
 
-  static inline Ref<MovementManager> Instance;
+  static inline SceneSingleton<MovementManager> Instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   LayerMask GroundUnitLayerMask;     ///< layers whose colliders block a spot for ground units
@@ -109,7 +110,6 @@ class MovementManager : public Component {
                                        std::uint32_t areaMask);
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;
 

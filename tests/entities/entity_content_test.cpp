@@ -14,13 +14,8 @@ namespace {
 class EntityContentTest : public testing::MatchFixture {
  protected:
   void SetUp() override {
-    UnitManager::allUnits.clear();
     content = LoadGameContent(RTS_SOURCE_DIR "/content");
     ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-  }
-  ~EntityContentTest() override {
-    scene.reset();
-    UnitManager::allUnits.clear();
   }
   void Load(const char* map) {
     ASSERT_TRUE(content->Populate(*scene, map));
@@ -153,10 +148,7 @@ TEST_F(EntityContentTest, AUnitOrderedOntoABuildingTakesTheNearestFreeSpotAround
 
 TEST_F(EntityContentTest, TheSameOrderGivesTheSameMatchState) {
   auto run = [&] {
-    scene = std::make_unique<Scene>("Run");
-    GameManager::ResetStatics();
-    CustomEvents::ResetForTests();
-    UnitManager::allUnits.clear();
+    NewScene("Run");
     Random::InitState(7);
     Load("proving_ground");
     const std::vector<Ref<Unit>> units = GameManager::Instance->Factions[0].FactionMgr->Units;

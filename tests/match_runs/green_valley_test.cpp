@@ -24,7 +24,6 @@ class GreenValleyTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-    GameManager::ResetStatics();
   }
   static Content* content;
   LogCapture log;
@@ -33,7 +32,6 @@ Content* GreenValleyTest::content = nullptr;
 
 TEST_F(GreenValleyTest, SameSeedSameMatchAndTheReportHasEveryKey) {
   auto run = [&](std::uint64_t seed) {
-    GameManager::ResetStatics();
     MatchRunner runner(*content);
     MatchOptions o;
     o.map = "green_valley";

@@ -334,6 +334,7 @@ TEST_F(SceneTest, StateHashIsEqualForEqualRunsAndSeesState) {
     Time::Reset();
     Random::InitState(seed);
     Scene s;
+    s.MakeActive();
     auto& o = s.CreateObject("o");
     o.AddComponent<Counter>();
     o.transform().SetPosition({Random::Range(0.f, 10.f), 0, 0});
@@ -352,7 +353,7 @@ TEST_F(SceneTest, ObjectsMarkedToSurviveMoveToTheNextScene) {
   auto survivors = scene->TakeSurvivors();
   ASSERT_EQ(survivors.size(), 1u);
   trace.clear();
-  scene = std::make_unique<Scene>("Next");
+  NewScene("Next");
   scene->Adopt(std::move(survivors));
   EXPECT_TRUE(trace.empty());  // moving is no destruction
   EXPECT_NE(scene->Find("Keep"), nullptr);
