@@ -44,6 +44,8 @@ Unit* UnitManager::CreateUnitLocal(const Unit* unitTemplate, Vec3 spawnPosition,
   unit->free = freeUnit;
   if (!freeUnit) unit->factionID = factionID;
   unit->Creator = createdBy;
+  // A faction unit is made by a task, which reserved its population when it was queued.
+  unit->populationReserved = !freeUnit;
   return unit;
 }
 

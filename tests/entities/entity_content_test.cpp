@@ -44,6 +44,23 @@ TEST_F(EntityContentTest, TheTemplatesCarryTheirDesignerValues) {
   EXPECT_EQ(content->FindTemplate("house")->GetComponent<Building>()->GetRadius(), 2.5f);
 }
 
+TEST_F(EntityContentTest, UnitsPlacedInTheMapTakeTheirPopulationAndGiveItBackOnce) {
+  Load("green_valley");
+  GameManager& gm = *GameManager::Instance;
+  for (const auto& slot : gm.Factions) {
+    int slots = 0;
+    for (const Ref<Unit>& u : slot.FactionMgr->Units) slots += u->GetPopulationSlots();
+    EXPECT_GT(slots, 0) << slot.Name;
+    EXPECT_EQ(slot.GetCurrentPopulation(), slots) << slot.Name;
+  }
+  // Every unit of the player's faction dies: the count comes back to zero, never below it.
+  GameManager::FactionInfo& player = gm.Factions[GameManager::PlayerFactionID];
+  const std::vector<Ref<Unit>> units = player.FactionMgr->Units;
+  for (const Ref<Unit>& u : units) u->HealthComp->AddHealth(-100000, nullptr);
+  Step(5);
+  EXPECT_EQ(player.GetCurrentPopulation(), 0);
+}
+
 TEST_F(EntityContentTest, BadUnitAndBuildingDataIsReportedWithFileFieldAndExpectation) {
   struct Case {
     const char* unit;
