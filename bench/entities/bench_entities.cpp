@@ -1,13 +1,13 @@
 // Group movement figures on one core, on the proving-ground map: one order of N units to a point
 // (ring search, spot assignment and path requests), and the average frame while they walk there
-// and settle. Prints "name: value unit", one a line.
+// and settle. Prints "name: value unit", one a line, in this thread's CPU time.
 #include <fmt/core.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "../bench_clock.h"
 #include "entities/unit.h"
 #include "entities/unit_manager.h"
 #include "entities/unit_movement.h"
@@ -25,13 +25,9 @@
 #include "platform/time.h"
 
 using namespace rts;
-using Clock = std::chrono::steady_clock;
+using rts::bench::ThreadMs;
 
 namespace {
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 void GroupMove(const Content& content, int count) {
   MatchStatics::ResetAll();
@@ -55,17 +51,17 @@ void GroupMove(const Content& content, int count) {
   scene->Tick(1.f / 30);
   const std::vector<Ref<Unit>> units = GameManager::Instance->Factions[0].FactionMgr->Units;
 
-  const auto t0 = Clock::now();
+  const double t0 = ThreadMs();
   MovementManager::Instance->Move(units, {10, 0, 15}, 0, nullptr, InputMode::movement);
-  const auto t1 = Clock::now();
+  const double t1 = ThreadMs();
   const int frames = 30 * 30;
   for (int f = 0; f < frames; ++f) scene->Tick(1.f / 30);
-  const auto t2 = Clock::now();
+  const double t2 = ThreadMs();
   int moving = 0;
   for (const Ref<Unit>& u : units) moving += u && u->MovementComp && u->MovementComp->IsMoving();
 
-  fmt::print("group_move_order_{}: {:.3f} ms\n", units.size(), Ms(t0, t1));
-  fmt::print("group_move_frame_{}: {:.3f} ms\n", units.size(), Ms(t1, t2) / frames);
+  fmt::print("group_move_order_{}: {:.3f} ms\n", units.size(), t1 - t0);
+  fmt::print("group_move_frame_{}: {:.3f} ms\n", units.size(), (t2 - t1) / frames);
   fmt::print("group_move_still_moving_after_30s_{}: {} units\n", units.size(), moving);
   scene.reset();
   MatchStatics::ResetAll();

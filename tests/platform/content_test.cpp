@@ -135,6 +135,7 @@ struct BadCase {
   const char* text;
   const char* error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class ContentErrorTest : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -189,7 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(content/units/worker.json: /kind: expected "template", "asset", "assets" or "scene", got nothing)"},
         BadCase{"bad vector",
                 R"({"kind": "template", "position": [1, 2]})",
-                "content/units/worker.json: /position: expected an array of 3 numbers, got an array"}));
+                "content/units/worker.json: /position: expected an array of 3 numbers, got an array"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
 
 TEST_F(ContentTest, OneBadFileDoesNotHideTheOthers) {
   EXPECT_FALSE(content.LoadTexts(
