@@ -1,5 +1,6 @@
 #include "game/match_report.h"
 
+#include "economy/resource_manager.h"
 #include "match/faction_manager.h"
 #include "platform/physics/physics.h"
 #include "match/game_manager.h"
@@ -34,6 +35,12 @@ void FillMatchReport(const Scene& scene, MatchReport& report) {
     if (const FactionManager* factionMgr = slot.FactionMgr.get()) {
       f.units = static_cast<int>(factionMgr->Units.size());
       f.buildings = static_cast<int>(factionMgr->Buildings.size());
+    }
+    if (const ResourceManager* resources = ResourceManager::instance.get()) {
+      const int id = static_cast<int>(report.factions.size());
+      if (id < static_cast<int>(resources->FactionResourcesInfo.size()))
+        for (const auto& type : resources->FactionResourcesInfo[id].ResourcesTypes)
+          f.resources.emplace_back(type.TypeInfo ? type.TypeInfo->Name : "", type.Amount);
     }
     f.population = slot.GetCurrentPopulation();
     f.maxPopulation = slot.GetMaxPopulation();
