@@ -110,9 +110,16 @@ bool BuildingPlacer::IsBuildingNearResource() const {
 
 bool BuildingPlacer::TouchesStaticObstacle() const {
   const Building* b = building.get();
-  const Collider* boundary = b ? b->BoundaryCollider.get() : nullptr;
+  const auto* boundary = b ? dynamic_cast<const BoxCollider*>(b->BoundaryCollider.get()) : nullptr;
   if (!boundary) return false;
-  const Bounds mine = boundary->bounds();
+  // From the transform: a preview's collider bounds follow it only at the next physics step.
+  const Transform& t = b->transform();
+  const glm::mat3 turn = glm::mat3_cast(t.rotation());
+  const Vec3 half = glm::abs(boundary->size() * t.lossyScale()) * 0.5f;
+  Bounds mine;
+  mine.center = t.TransformPoint(boundary->center());
+  mine.extents = Vec3(glm::abs(turn[0]) * half.x + glm::abs(turn[1]) * half.y +
+                      glm::abs(turn[2]) * half.z);
   const float reach = std::sqrt(mine.extents.x * mine.extents.x + mine.extents.z * mine.extents.z);
   for (Collider* other : Physics::OverlapSphere(mine.center, reach)) {
     GameObject& root = other->gameObject().root();
@@ -121,8 +128,9 @@ bool BuildingPlacer::TouchesStaticObstacle() const {
     if (!root.GetComponent<Building>() && !root.GetComponent<Resource>()) continue;
     const Bounds theirs = other->bounds();
     if (std::abs(theirs.center.x - mine.center.x) < theirs.extents.x + mine.extents.x &&
-        std::abs(theirs.center.z - mine.center.z) < theirs.extents.z + mine.extents.z)
+        std::abs(theirs.center.z - mine.center.z) < theirs.extents.z + mine.extents.z) {
       return true;
+    }
   }
   return false;
 }
