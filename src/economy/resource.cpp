@@ -85,6 +85,12 @@ void Resource::DestroyResourceLocal(Unit* source) {
 }
 
 void Resource::OnDestroy() {
+  if (Scene* s = scene(); s && s->unloading()) return;
+  // Its collectors stop now, while it can still be named in their stop events, rather than find
+  // it gone on their next frame.
+  if (WorkerManager* workers = WorkerMgr.get())
+    for (Unit* u : workers->GetAll())
+      if (ResourceCollector* c = u->CollectorComp.get(); c && c->GetTarget() == this) c->Stop();
   if (ResourceManager* mgr = ResourceManager::instance.get()) mgr->UnregisterResource(*this);
   if (Border* border = ClaimedBy.get()) border->ReleaseResource(*this);
 }

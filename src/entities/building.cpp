@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "economy/builder.h"
 #include "economy/building_drop_off.h"
 #include "economy/resource.h"
 #include "economy/resource_generator.h"
@@ -23,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/physics/collider.h"
+#include "platform/scene.h"
 
 namespace rts {
 namespace {
@@ -73,6 +75,14 @@ void Building::Start() {
   if (BuildingPlacer* placer = PlacerComp.get()) placer->PlaceBuilding();
   if (BuildingHealth* health = HealthComp.get())
     health->AddHealthLocal(health->MaxHealth(), nullptr);
+}
+
+void Building::OnDestroy() {
+  if (Scene* s = scene(); s && s->unloading()) return;
+  if (WorkerManager* workers = WorkerMgr.get())
+    for (Unit* u : workers->GetAll())
+      if (Builder* builder = u->BuilderComp.get(); builder && builder->GetTarget() == this)
+        builder->Stop();
 }
 
 void Building::UpdateAttackComp(AttackEntity* attackEntity) {

@@ -114,6 +114,8 @@ class Building : public FactionEntity {
 
   void Awake() override;
   void Start() override;
+  /// Its builders stop at once.
+  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;
