@@ -11,6 +11,7 @@
 #include "economy/builder.h"
 #include "economy/building_drop_off.h"
 #include "economy/resource.h"
+#include "economy/resource_collector.h"
 #include "economy/resource_generator.h"
 #include "economy/worker_manager.h"
 #include "entities/border.h"
@@ -152,6 +153,18 @@ void Building::RemovePopulationSlots() {
 void Building::SendUnitToRallyPoint(Unit& unit) {
   GameObject* rally = RallyPoint.get();
   if (!rally) return;
+  if (Building* site = rally->GetComponent<Building>())
+    if (Builder* builder = unit.BuilderComp.get())
+      if (site->WorkerMgr && site->WorkerMgr->HasFreePosition()) {
+        builder->SetTarget(site, InputMode::none);
+        return;
+      }
+  if (Resource* resource = rally->GetComponent<Resource>())
+    if (ResourceCollector* collector = unit.CollectorComp.get())
+      if (resource->WorkerMgr && resource->WorkerMgr->HasFreePosition()) {
+        collector->SetTarget(resource, InputMode::none);
+        return;
+      }
   if (MovementManager* mvtMgr = MovementManager::Instance.get())
     mvtMgr->Move(unit, rally->transform().position(), 0, nullptr, InputMode::movement);
 }

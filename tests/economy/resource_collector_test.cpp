@@ -178,6 +178,19 @@ TEST_F(CollectorTest, TheAutomaticSearchSkipsResourcesWithoutAFreeSpot) {
   EXPECT_EQ(c.transform().position(), before);
 }
 
+TEST_F(CollectorTest, NewWorkersGoToWorkAtTheirCreatorsRallyPointWhileItHasRoom) {
+  Resource& r = SceneResource(ResourceTemplate("wood", 100, 1, 1), {10, 0, 0});
+  StartWith(*capital, {0, 0, 0});
+  Building& c = *GameManager::Instance->Factions[0].CapitalBuilding->GetComponent<Building>();
+  c.RallyPoint = &r.gameObject();
+  Unit& first = SpawnUnit(*worker, {5, 0, 5}, 0, &c);
+  Unit& second = SpawnUnit(*worker, {5, 0, -5}, 0, &c);
+  Step();
+  EXPECT_EQ(Collector(first).GetTarget(), &r);
+  EXPECT_FALSE(Collector(second).IsActive());  // no room left: it walks there instead
+  EXPECT_TRUE(second.MovementComp->IsMoving());
+}
+
 TEST_F(CollectorTest, ATreasureThatStaysOnTheMapEmptyStillPaysItsBundleOnce) {
   resourceMgr->AutoCollect = true;
   GameObject& chest = ResourceTemplate("gold", 1, 0.2f, 2, false);
