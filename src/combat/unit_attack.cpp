@@ -1,3 +1,8 @@
+// Unit attack.
+//
+// The chase goes through group movement, which places the attacker at its range type's stopping
+// distance and ends in SetTargetLocal. Without moveOnAttack the unit is in range exactly when its
+// movement reports the attack position reached.
 #include "combat/unit_attack.h"
 
 #include <fmt/format.h>
@@ -38,12 +43,76 @@ const UnitAttackRange* UnitAttack::RangeType() const {
 
 bool UnitAttack::CanEngage() const {
   const Unit* u = unit.get();
-  return u && !(u->HealthComp && u->HealthComp->IsDead());
+  return u && !(u->HealthComp && u->HealthComp->IsDead()) && coolDownTimer <= 0;
 }
 
 bool UnitAttack::IsIdle() const {
   const Unit* u = unit.get();
   return u && u->IsIdle();
+}
+
+bool UnitAttack::IsTargetInRange() const {
+  const FactionEntity* target = Target.get();
+  const Unit* u = unit.get();
+  if (!target || !u) return false;
+  const UnitMovement* mvt = u->MovementComp.get();
+  if (!moveOnAttack) return !mvt || mvt->DestinationReached;
+  const UnitAttackRange* range = RangeType();
+  const MovementManager* mvtMgr = MovementManager::Instance.get();
+  const float reach = (mvtMgr ? mvtMgr->MvtStoppingDistance : 0) +
+                      (range ? range->GetStoppingDistance(target->Type == FactionEntityTypes::unit) +
+                                   range->GetMoveOnAttackOffset()
+                             : 0);
+  return glm::distance(u->transform().position(), target->transform().position()) <= reach;
+}
+
+void UnitAttack::Chase(FactionEntity& target) {
+  Unit* u = unit.get();
+  MovementManager* mvtMgr = MovementManager::Instance.get();
+  if (!u || !mvtMgr) return;
+  if (UnitMovement* mvt = u->MovementComp.get()) mvt->DestinationReached = false;
+  mvtMgr->LaunchAttackLocal(*u, target.gameObject(), MovementManager::AttackModes::Change);
+}
+
+void UnitAttack::OnTargetUpdate() {
+  Unit* u = unit.get();
+  FactionEntity* target = Target.get();
+  if (!u || !target) return;
+  UnitMovement* mvt = u->MovementComp.get();
+  const Vec3 targetPos = target->transform().position();
+  if (target->Type == FactionEntityTypes::unit) {
+    const float distance = glm::distance(u->transform().position(), targetPos);
+    if (!SearchRangeCenter && wasInTargetRange &&
+        distance > std::max(followDistance, initialEngagementDistance)) {
+      Stop();
+      return;
+    }
+    const UnitAttackRange* range = RangeType();
+    const float updateDistance = range ? range->GetUpdateMvtDistance() : 2.f;
+    if (mvt && glm::distance(targetPos, lastTargetPosition) >= updateDistance) {
+      Chase(*target);
+      if (Target.get() != target) return;
+    }
+  }
+  if (mvt && !mvt->DestinationReached && !mvt->IsMoving()) {
+    Chase(*target);
+    if (Target.get() != target) return;
+  }
+  if ((!moveOnAttack && mvt && mvt->IsMoving()) || !IsTargetInRange()) return;
+  if (reloadTimer <= 0 && canTriggerAnimation &&
+      (triggerAnimationInDelay || (delayTimer <= 0 && triggered)))
+    TriggerAnimation();
+  AttackEntity::OnTargetUpdate();
+}
+
+void UnitAttack::TriggerAnimation() {
+  if (Unit* u = unit.get()) u->SetAnimState(UnitAnimState::attacking);
+  canTriggerAnimation = false;
+}
+
+void UnitAttack::OnAttackComplete() {
+  AttackEntity::OnAttackComplete();
+  canTriggerAnimation = true;
 }
 
 void UnitAttack::SetTarget(FactionEntity& target) {
@@ -59,11 +128,20 @@ void UnitAttack::SetTargetLocal(FactionEntity& target) {
   AttackEntity::SetTargetLocal(target);
 }
 
+void UnitAttack::CheckContent(std::vector<ContentProblem>& out) const {
+  AttackEntity::CheckContent(out);
+  if (followDistance < 0)
+    out.push_back({"/followDistance",
+                   fmt::format("expected a distance of 0 or more, got {}", followDistance)});
+}
+
 void UnitAttack::VisitFields(FieldVisitor& v) {
   AttackEntity::VisitFields(v);
   v("rangeTypeCode", rangeTypeCode);
   v("moveOnAttack", moveOnAttack);
   v("followDistance", followDistance);
+  v("canTriggerAnimation", canTriggerAnimation);
+  v("triggerAnimationInDelay", triggerAnimationInDelay);
 }
 
 void UnitAttack::VisitState(FieldVisitor& v) {

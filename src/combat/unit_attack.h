@@ -18,6 +18,8 @@ class UnitAttack : public AttackEntity {
   std::string rangeTypeCode = "shortrange";  ///< a range type of the attack manager
   bool moveOnAttack = false;                 ///< may attack while moving
   float followDistance = 15;  ///< metres a unit target may get away before it is given up
+  bool canTriggerAnimation = true;        ///< the attack animation may be started
+  bool triggerAnimationInDelay = false;   ///< start it once reloaded, before delay and trigger
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<Unit> unit;
@@ -27,10 +29,14 @@ class UnitAttack : public AttackEntity {
   /// when this returns the same record. The pointer is for use inside one call.
   const UnitAttackRange* RangeType() const;
 
-  /// The unit is alive.
-  bool CanEngage() const;
+  /// The unit is alive and no cooldown time is left.
+  bool CanEngage() const override;
   /// The unit reports itself idle.
-  bool IsIdle() const;
+  bool IsIdle() const override;
+  /// Arrived at its attack position; or, attacking while moving, close enough by distance.
+  bool IsTargetInRange() const override;
+  void OnAttackComplete() override;
+  void TriggerAnimation();
 
   /// The chase: group movement with attack mode None, which ends in SetTargetLocal.
   void SetTarget(FactionEntity& target) override;
@@ -38,9 +44,16 @@ class UnitAttack : public AttackEntity {
   void SetTargetLocal(FactionEntity& target) override;
 
   void Awake() override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
   void Start() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
+
+ protected:
+  /// Gives up a unit target that got away, re-paths after one that moved, then strikes.
+  void OnTargetUpdate() override;
+  /// Sends the unit after its target again (the chase through group movement).
+  void Chase(FactionEntity& target);
 };
 
 }  // namespace rts

@@ -6,6 +6,8 @@
 // were initialised and placed by their creator.
 #include "entities/building.h"
 
+#include "combat/building_attack.h"
+
 #include <fmt/format.h>
 
 #include "economy/builder.h"
@@ -45,6 +47,7 @@ void Building::Awake() {
   Type = FactionEntityTypes::building;
   PlacerComp = GetComponent<BuildingPlacer>();
   HealthComp = GetComponent<BuildingHealth>();
+  if (!AttackComp) AttackComp = GetComponent<BuildingAttack>();
   NavObstacle = GetComponent<NavMeshObstacle>();
   BoundaryCollider = GetComponent<Collider>();
   BorderComp = GetComponent<Border>();
@@ -87,9 +90,13 @@ void Building::OnDestroy() {
 }
 
 void Building::UpdateAttackComp(AttackEntity* attackEntity) {
-  if (attackEntity)
+  auto* buildingAttack = dynamic_cast<BuildingAttack*>(attackEntity);
+  if (attackEntity && !buildingAttack) {
     Log::Error(
         fmt::format("[Building]: {} was given an attack that is not a building attack.", _name));
+    return;
+  }
+  AttackComp = buildingAttack;
 }
 
 void Building::InitPlacementInstance(int fID, Border* buildingCenter) {

@@ -22,6 +22,7 @@
 namespace rts {
 
 class Border;
+class BuildingAttack;
 class BuildingDropOff;
 class BuildingHealth;
 class BuildingPlacer;
@@ -79,6 +80,7 @@ class Building : public FactionEntity {
   Ref<GameObject> RallyPoint;  ///< where new units are sent; starts as gotoPosition
   Ref<BuildingPlacer> PlacerComp;
   Ref<BuildingHealth> HealthComp;
+  Ref<BuildingAttack> AttackComp;  ///< the active attack, if it has one
   Ref<NavMeshObstacle> NavObstacle;
   Ref<Collider> BoundaryCollider;  ///< the first collider on the building's own object
   Ref<Border> BorderComp;          ///< its own territory, on building centres
@@ -97,7 +99,7 @@ class Building : public FactionEntity {
   bool PlacedByDefault() const { return placedByDefault; }
   GameObject* GotoPosition() const { return gotoPosition.get(); }
 
-  /// Buildings carry no unit attack; any attack given is refused.
+  /// Stores the active attack; one that is not a building attack is refused.
   void UpdateAttackComp(AttackEntity* attackEntity) override;
 
   /// Prepares a placement preview for `factionID` in `buildingCenter`'s territory (or none).

@@ -15,6 +15,11 @@ namespace rts {
 
 void FactionEntityHealth::Awake() { factionEntity = GetComponent<FactionEntity>(); }
 
+void FactionEntityHealth::Update() {
+  if (!dotActive || isDead) return;
+  if (DoT.Update(this)) dotActive = false;
+}
+
 void FactionEntityHealth::AddHealthLocal(int value, FactionEntity* source) {
   if (value < 0 && !takeDamage) return;
   CurrHealth += value;
@@ -75,6 +80,7 @@ void FactionEntityHealth::VisitFields(FieldVisitor& v) {
   v("destroyObjectTime", destroyObjectTime);
   v("destroyAward", destroyAward);
   v("destructionAudio", destructionAudio);
+  v("damageEffect", damageEffect);
 }
 
 void FactionEntityHealth::VisitState(FieldVisitor& v) {
@@ -84,6 +90,8 @@ void FactionEntityHealth::VisitState(FieldVisitor& v) {
   v("IsDestroyed", IsDestroyed);
   v("killerFactionID", killerFactionID);
   v("destructionStarted", destructionStarted);
+  v("dotActive", dotActive);
+  if (dotActive) DoT.State(v);
 }
 
 }  // namespace rts

@@ -3,6 +3,7 @@
 // handlers, the destroy award and the shared part of destruction.
 #include <vector>
 
+#include "combat/attack_damage.h"
 #include "economy/resource_manager.h"
 #include "platform/audio.h"
 #include "platform/object.h"
@@ -24,6 +25,7 @@ class FactionEntityHealth : public Component {
   float destroyObjectTime = 0;  ///< seconds between destruction and removal [>= 0]
   std::vector<ResourceManager::Resources> destroyAward;  ///< paid to the killer's faction
   AssetRef<AudioClip> destructionAudio;                  ///< played on the destruction effect
+  TemplateRef damageEffect;  ///< pooled effect shown on the entity at each hit
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<FactionEntity> factionEntity;
@@ -31,6 +33,9 @@ class FactionEntityHealth : public Component {
   bool isDead = false;
   bool IsDestroyed = false;  ///< the object has been scheduled for removal
   int killerFactionID = -1;  ///< kept for scripts; nothing writes it
+  /// The running damage over time (at most one; a new one replaces it), ticked every frame.
+  DamageOverTime DoT;
+  bool dotActive = false;
 
   int MaxHealth() const { return maxHealth; }
   bool IsDead() const { return isDead; }
@@ -49,6 +54,8 @@ class FactionEntityHealth : public Component {
   void DestroyFactionEntityLocal(bool upgrade);
 
   void Awake() override;
+  /// Ticks the damage over time.
+  void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;

@@ -34,7 +34,16 @@ void Unit::Awake() {
   Type = FactionEntityTypes::unit;
   HealthComp = GetComponent<UnitHealth>();
   MovementComp = GetComponent<UnitMovement>();
-  AttackComp = GetComponent<UnitAttack>();
+  // With several attacks the switcher keeps one active (it may have run its creation step first).
+  if (!AttackComp || !AttackComp->IsActive()) {
+    AttackComp = nullptr;
+    for (UnitAttack* attack : gameObject().GetComponents<UnitAttack>())
+      if (attack->IsActive()) {
+        AttackComp = attack;
+        break;
+      }
+    if (!AttackComp) AttackComp = GetComponent<UnitAttack>();
+  }
   BuilderComp = GetComponent<Builder>();
   CollectorComp = GetComponent<ResourceCollector>();
 }

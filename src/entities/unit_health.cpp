@@ -49,6 +49,7 @@ void UnitHealth::OnHealthUpdated(int value, FactionEntity* source) {
 }
 
 void UnitHealth::Update() {
+  FactionEntityHealth::Update();
   if (isDead || !enableDamageAnimation || !damageAnimationActive) return;
   if (damageAnimationTimer > 0) damageAnimationTimer -= Time::deltaTime;
   // Ended once the timer is no longer above zero: a timer that lands exactly on zero must not

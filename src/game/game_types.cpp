@@ -1,6 +1,11 @@
 #include "game/game_types.h"
 
 #include "combat/attack_manager.h"
+#include "combat/attack_object.h"
+#include "combat/building_attack.h"
+#include "combat/effect_obj.h"
+#include "combat/effect_obj_pool.h"
+#include "combat/multiple_attack_manager.h"
 #include "combat/unit_attack.h"
 #include "economy/builder.h"
 #include "economy/building_drop_off.h"
@@ -74,9 +79,14 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<Builder>().Requires<Unit>();
   registry.Component<BuildingDropOff>().Requires<Building>();
   registry.Component<ResourceGenerator>().Requires<Building>();
-  // Combat: range types and unit attacks
+  // Combat
   registry.Component<AttackManager>();
   registry.Component<UnitAttack>().Requires<Unit>();
+  registry.Component<BuildingAttack>().Requires<Building>();
+  registry.Component<MultipleAttackManager>().Requires<FactionEntity>();
+  registry.Component<EffectObjPool>();
+  registry.Component<EffectObj>();
+  registry.Component<AttackObject>().Requires<EffectObj>();
   // Selection: the unit selection and order flashes
   registry.Component<SelectionManager>();
   // HUD

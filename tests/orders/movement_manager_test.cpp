@@ -285,6 +285,8 @@ class GroupAttackTest : public MovementManagerTest {
     idle = &SpawnUnit(*soldier, {2, 0, -10}, 0);
     notOnAssign = &SpawnUnit(*archer, {4, 0, -10}, 0);
     notOnAssign->AttackComp->engageOnAssign = false;
+    // Idle attackers search on their own; these must stay idle until the orders under test.
+    for (Unit* u : {fighting, idle, notOnAssign}) u->AttackComp->engageInRange = false;
     oldTarget = &SpawnUnit(*worker, {10, 0, -10}, 1);
     target = &SpawnUnit(*worker, {0, 0, 10}, 1);
     Step();
