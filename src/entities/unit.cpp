@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include "combat/converter.h"
+#include "combat/healer.h"
 #include "combat/unit_attack.h"
 #include "economy/builder.h"
 #include "economy/resource_collector.h"
@@ -46,6 +48,8 @@ void Unit::Awake() {
   }
   BuilderComp = GetComponent<Builder>();
   CollectorComp = GetComponent<ResourceCollector>();
+  HealerComp = GetComponent<Healer>();
+  ConverterComp = GetComponent<Converter>();
 }
 
 void Unit::Start() {
@@ -125,6 +129,7 @@ void Unit::OnMouseClick() {
 
 void Unit::Convert(Unit& converter) {
   if (!free && factionID == converter.FactionID()) return;
+  if (HealthComp && HealthComp->IsDead()) return;
   ConvertLocal(converter);
 }
 
@@ -138,6 +143,7 @@ void Unit::ConvertLocal(Unit& converter) {
   RemoveFromFaction(false);
   free = false;
   AssignFaction(*target);
+  if (Converter* converterComp = converter.ConverterComp.get()) converterComp->EnableConvertEffect();
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitConverted(&converter, this);
   if (UnitMovement* mvt = MovementComp.get()) mvt->Stop();
   CancelJob(jobType::all);
@@ -166,6 +172,9 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
       if (GameObject* capital = gm->Factions[factionID].CapitalBuilding.get())
         Creator = capital->GetComponent<Building>();
   factionMgr.AddUnitToLists(*this);
+  if (GameManager* gm = GameManager::Instance.get())
+    if (factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
+      gm->Factions[factionID].UpdateCurrentPopulation(populationSlots);
   SetFactionColors();
 }
 
@@ -177,6 +186,10 @@ void Unit::CancelJob(jobType job) {
     if (Builder* builder = BuilderComp.get()) builder->Stop();
   if (all || job == jobType::collecting)
     if (ResourceCollector* collector = CollectorComp.get()) collector->Stop();
+  if (all || job == jobType::healing)
+    if (Healer* healer = HealerComp.get()) healer->Stop();
+  if (all || job == jobType::converting)
+    if (Converter* converterComp = ConverterComp.get()) converterComp->Stop();
 }
 
 void Unit::CancelJob(std::span<const jobType> jobs) {
@@ -192,6 +205,10 @@ bool Unit::IsIdle() const {
     if (builder->IsActive()) return false;
   if (const ResourceCollector* collector = CollectorComp.get())
     if (collector->IsActive()) return false;
+  if (const Healer* healer = HealerComp.get())
+    if (healer->IsActive()) return false;
+  if (const Converter* converterComp = ConverterComp.get())
+    if (converterComp->IsActive()) return false;
   return true;
 }
 
@@ -253,6 +270,8 @@ void Unit::VisitState(FieldVisitor& v) {
   v("HealthComp", HealthComp);
   v("MovementComp", MovementComp);
   v("AttackComp", AttackComp);
+  v("HealerComp", HealerComp);
+  v("ConverterComp", ConverterComp);
   v("BuilderComp", BuilderComp);
   v("CollectorComp", CollectorComp);
 }

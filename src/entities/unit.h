@@ -11,6 +11,8 @@
 namespace rts {
 
 class Builder;
+class Converter;
+class Healer;
 class Building;
 class FactionManager;
 class ResourceCollector;
@@ -69,6 +71,8 @@ class Unit : public FactionEntity {
   Ref<UnitAttack> AttackComp;  ///< the active attack; replaced by the attack switcher
   Ref<Builder> BuilderComp;
   Ref<ResourceCollector> CollectorComp;
+  Ref<Healer> HealerComp;
+  Ref<Converter> ConverterComp;
 
   int GetPopulationSlots() const { return populationSlots; }
   bool CanBeConverted() const { return canBeConverted; }
@@ -82,14 +86,15 @@ class Unit : public FactionEntity {
   /// selection while the multiple-selection key is held) and, without that key, the window opens.
   void OnMouseClick();
 
-  /// Changes the unit's faction to the converter's; ignored when it already belongs to it.
+  /// Changes the unit's faction to the converter's; ignored when it already belongs to it or is
+  /// dead.
   void Convert(Unit& converter);
   void ConvertLocal(Unit& converter);
   /// Leaves the faction's registries (a free unit leaves every enemy list) and frees its
   /// population. `destroyed`: the unit is dying.
   void RemoveFromFaction(bool destroyed);
-  /// Joins `factionMgr`'s faction: registries, colours, its capital as creator. Conversion does
-  /// not charge population.
+  /// Joins `factionMgr`'s faction: registries, colours, its capital as creator, and its
+  /// population: the unit's death later releases it there, so the new faction must have paid it.
   void AssignFaction(FactionManager& factionMgr);
 
   /// Stops the work components that do `job` (every one for `all`), in the order attack,

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "combat/escape_on_attack.h"
 #include "combat/unit_attack.h"
 #include "entities/unit.h"
 #include "entities/unit_movement.h"
@@ -41,6 +42,7 @@ void UnitHealth::OnHealthUpdated(int value, FactionEntity* source) {
     damageAnimationActive = true;
     damageAnimationTimer = damageAnimationDuration;
   }
+  if (!damageAnimationActive) TriggerEscape();
   if (!source) return;
   if (UnitAttack* attack = u->AttackComp.get())
     if (attack->CanEngageWhenAttacked() && u->IsIdle())
@@ -57,7 +59,14 @@ void UnitHealth::Update() {
   if (damageAnimationTimer <= 0) {
     damageAnimationTimer = 0;
     damageAnimationActive = false;
+    TriggerEscape();
   }
+}
+
+void UnitHealth::TriggerEscape() {
+  if (isDead) return;
+  if (EscapeOnAttack* escape = GetComponent<EscapeOnAttack>(); escape && escape->IsActive())
+    escape->Trigger();
 }
 
 void UnitHealth::OnEntityDestroyed(bool /*upgrade*/) {

@@ -33,6 +33,10 @@ class UnitHealth : public FactionEntityHealth {
  protected:
   void OnHealthUpdated(int value, FactionEntity* source) override;
   void OnEntityDestroyed(bool upgrade) override;
+
+ private:
+  /// Escape comes after the damage animation, and never for a dead unit.
+  void TriggerEscape();
 };
 
 }  // namespace rts

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+#include "combat/converter.h"
+#include "combat/healer.h"
 #include "combat/unit_attack.h"
 #include "economy/builder.h"
 #include "economy/resource.h"
@@ -196,8 +198,21 @@ void UnitMovement::CancelObsoleteJobs(GameObject* targetObject) {
       if (const Builder* builder = u->BuilderComp.get();
           builder && builder->GetTarget() == entity)
         keep[static_cast<int>(job::building)] = true;
-    } else if (entity->Type == FactionEntityTypes::unit && ownFaction) {
-      keep[static_cast<int>(job::healing)] = true;
+    } else if (entity->Type == FactionEntityTypes::unit) {
+      // Healers and converters stop at their own distance from the unit they work on.
+      float stopAt = -1;
+      if (ownFaction) {
+        keep[static_cast<int>(job::healing)] = true;
+        if (const Healer* healer = u->HealerComp.get()) stopAt = healer->GetStoppingDistance();
+      } else if (const Converter* converter = u->ConverterComp.get();
+                 converter && converter->GetTarget() == entity) {
+        keep[static_cast<int>(job::converting)] = true;
+        stopAt = converter->GetStoppingDistance();
+      }
+      if (NavMeshAgent* agent = navAgent.get(); agent && stopAt >= 0) {
+        agent->stoppingDistance = stopAt;
+        agent->ApplyParameters();
+      }
     }
   } else if (const Resource* resource = targetObject->GetComponent<Resource>()) {
     if (const ResourceCollector* collector = u->CollectorComp.get();

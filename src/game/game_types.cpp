@@ -3,6 +3,11 @@
 #include "combat/attack_manager.h"
 #include "combat/attack_object.h"
 #include "combat/building_attack.h"
+#include "combat/converter.h"
+#include "combat/escape_on_attack.h"
+#include "combat/healer.h"
+#include "combat/mvt_target_effect.h"
+#include "combat/wander.h"
 #include "combat/effect_obj.h"
 #include "combat/effect_obj_pool.h"
 #include "combat/multiple_attack_manager.h"
@@ -87,6 +92,11 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<EffectObjPool>();
   registry.Component<EffectObj>();
   registry.Component<AttackObject>().Requires<EffectObj>();
+  registry.Component<Healer>().Requires<Unit>();
+  registry.Component<Converter>().Requires<Unit>();
+  registry.Component<EscapeOnAttack>().Requires<Unit>();
+  registry.Component<Wander>().Requires<Unit>();
+  registry.Component<MvtTargetEffect>();
   // Selection: the unit selection and order flashes
   registry.Component<SelectionManager>();
   // HUD

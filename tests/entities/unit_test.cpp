@@ -114,7 +114,9 @@ TEST_F(UnitTest, AConvertedFreeUnitJoinsTheConvertersFactionWithItsCapitalAsCrea
   EXPECT_EQ(Faction(0).EnemyUnits.size(), 0u);
   EXPECT_EQ(Faction(1).EnemyUnits, (std::vector<Ref<Unit>>{&converter, &wanderer}));
   EXPECT_EQ(Faction(0).Army, (std::vector<Ref<Unit>>{&wanderer}));
-  EXPECT_EQ(GameManager::Instance->Factions[0].currentPopulation, popBefore);  // not charged
+  // Charged on joining: its death will release the slot in this faction.
+  EXPECT_EQ(GameManager::Instance->Factions[0].currentPopulation,
+            popBefore + wanderer.GetPopulationSlots());
   EXPECT_EQ(events, std::vector<std::string>{"worker>soldier"});
   wanderer.Convert(converter);  // already its faction
   EXPECT_EQ(events.size(), 1u);
