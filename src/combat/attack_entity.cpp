@@ -321,7 +321,9 @@ void AttackEntity::CheckContent(std::vector<ContentProblem>& out) const {
     const GameObject* tmpl = src.attackObject.get();
     if (!tmpl) {
       out.push_back({at + "/attackObject", "expected an attack object template"});
-    } else if (!tmpl->GetComponent<EffectObj>() || !tmpl->GetComponent<AttackObject>()) {
+    } else if (!tmpl->components().empty() &&
+               (!tmpl->GetComponent<EffectObj>() || !tmpl->GetComponent<AttackObject>())) {
+      // A template in a file loaded later has no components yet; its own file checks it.
       out.push_back({at + "/attackObject",
                      fmt::format("expected the template '{}' to carry an EffectObj and an "
                                  "AttackObject component",

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "combat/effect_obj_pool.h"
 #include "entities/faction_entity.h"
 #include "platform/scene.h"
 
@@ -55,6 +56,10 @@ void FactionEntityHealth::DestroyFactionEntityLocal(bool upgrade) {
   destructionStarted = true;
   CurrHealth = 0;
   isDead = true;
+  dotActive = false;
+  EffectObjPool::SpawnEffectObj(destructionEffect.get(), EffectObjTypes::damageEffect,
+                                transform().position(), transform().rotation(), nullptr, true,
+                                true, 0);
   if (destroyObject) {
     if (Scene* s = scene()) s->Destroy(gameObject(), destroyObjectTime);
     IsDestroyed = true;
@@ -81,6 +86,7 @@ void FactionEntityHealth::VisitFields(FieldVisitor& v) {
   v("destroyAward", destroyAward);
   v("destructionAudio", destructionAudio);
   v("damageEffect", damageEffect);
+  v("destructionEffect", destructionEffect);
 }
 
 void FactionEntityHealth::VisitState(FieldVisitor& v) {

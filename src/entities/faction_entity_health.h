@@ -26,6 +26,7 @@ class FactionEntityHealth : public Component {
   std::vector<ResourceManager::Resources> destroyAward;  ///< paid to the killer's faction
   AssetRef<AudioClip> destructionAudio;                  ///< played on the destruction effect
   TemplateRef damageEffect;  ///< pooled effect shown on the entity at each hit
+  TemplateRef destructionEffect;  ///< pooled effect left where the entity is destroyed
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<FactionEntity> factionEntity;
