@@ -97,13 +97,16 @@ TEST_F(EntityContentTest, BadUnitAndBuildingDataIsReportedWithFileFieldAndExpect
 TEST_F(EntityContentTest, TwentyUnitsOfTwoKindsEndOnRingsAroundThePointFacingIt) {
   Load("proving_ground");
   GameManager& gm = *GameManager::Instance;
+  // The map's two armies would fight; this is about moving the workers and soldiers.
+  gm.PeaceTime = 1e6f;
   FactionManager& player = *gm.Factions[0].FactionMgr;
-  ASSERT_EQ(player.Units.size(), 20u);
-  EXPECT_EQ(player.Buildings.size(), 2u);
-  EXPECT_EQ(gm.Factions[0].maxPopulation, 25);  // 10 + capital 10 + house 5
+  ASSERT_GE(player.Units.size(), 20u);
+  EXPECT_EQ(player.Buildings.size(), 3u);       // capital, house, tower
+  EXPECT_EQ(gm.Factions[0].maxPopulation, 55);  // 40 + capital 10 + house 5
 
-  const Vec3 point{0, 0, 10};
-  const std::vector<Ref<Unit>> units = player.Units;
+  const Vec3 point{-20, 0, 10};  // open ground away from the armies
+  // The map lists ten workers and then ten soldiers first.
+  const std::vector<Ref<Unit>> units(player.Units.begin(), player.Units.begin() + 20);
   MovementManager::Instance->Move(units, point, 0, nullptr, InputMode::movement);
   std::set<std::pair<int, int>> spots;
   std::vector<Vec3> goals;
