@@ -26,6 +26,7 @@
 #include "platform/physics/collider.h"
 #include "platform/time.h"
 #include "selection/selection_manager.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -144,6 +145,7 @@ void Unit::RemoveFromFaction(bool /*destroyed*/) {
     return;
   }
   if (FactionManager* fm = FactionMgr.get()) fm->RemoveUnitFromLists(*this);
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->CancelAllInProgressTasks();
   if (gm && factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
     gm->Factions[factionID].UpdateCurrentPopulation(-populationSlots);
 }
@@ -158,6 +160,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
         Creator = capital->GetComponent<Building>();
   factionMgr.AddUnitToLists(*this);
   SetFactionColors();
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->SetFactionInfo();
 }
 
 void Unit::CancelJob(jobType job) {
