@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(content/units/worker.json: /components/0/model: expected a path to an object, got "Body" (no such object))"},
         BadCase{"component need",
                 R"({"kind": "template", "name": "W", "components": [{"type": "Rider"}]})",
-                "content/units/worker.json: /: object 'worker': a Rider needs a Mover on the same object"},
+                "content/units/worker.json: /components/0: object 'worker': a Rider needs a Mover on the same object"},
         BadCase{"self copy",
                 R"({"kind": "template", "children": [{"template": "worker"}]})",
                 "content/units/worker.json: /children/0/template: template 'worker' contains itself"},

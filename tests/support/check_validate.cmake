@@ -4,7 +4,7 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "rts validate passed a broken content folder")
 endif()
 set(expected
-  "units/worker.json: /layer: expected a layer from 0 to 31, got 40"
+  "units/worker.json: /layer: expected a whole number from 0 to 31, got 40"
   "units/worker.json: /components/0/type: unknown component type \"NoSuchComponent\""
   "units/worker.json: /children/0/template: expected the name of a template, got \"ghost\" (no such template)"
   "maps/bad_map.json: /: not valid JSON")
