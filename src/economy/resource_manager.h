@@ -22,7 +22,7 @@ class ResourceManager : public Component {
     int Amount = 0;
     void Fields(FieldVisitor& v) {
       v("Name", Name);
-      v("Amount", Amount);
+      v("Amount", Amount, Between(0, 1000000));
     }
     bool operator==(const Resources&) const = default;
   };

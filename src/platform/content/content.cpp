@@ -184,16 +184,34 @@ class StrictJsonBuilder final : public nlohmann::json_sax<json> {
   std::string message_;
 };
 
-/// "0 to 1", "greater than 0 and at most 1000000": the numbers a range lets through.
-std::string RangeText(double lo, bool loExclusive, double hi, bool hiExclusive) {
-  auto num = [](double x) {
-    if (x == std::floor(x) && std::fabs(x) < 1e15) return fmt::format("{}", static_cast<long long>(x));
-    return fmt::format("{}", x);
-  };
-  if (!loExclusive && !hiExclusive) return fmt::format("from {} to {}", num(lo), num(hi));
-  return fmt::format("{} {} and {} {}", loExclusive ? "greater than" : "of at least", num(lo),
-                     hiExclusive ? "less than" : "at most", num(hi));
-}
+/// The numbers a range lets through, as an expectation: "from 0 to 1" when the field names both
+/// ends, else the end `value` is beyond ("of 0 or more", "of at most 2147483647").
+struct Range {
+  double lo, hi;
+  bool loExclusive, hiExclusive;
+  bool bothNamed;  ///< the field's limit gives both ends (not the type or the default)
+
+  bool Accepts(double v) const {
+    return (loExclusive ? v > lo : v >= lo) && (hiExclusive ? v < hi : v <= hi);
+  }
+  std::string Text(double value) const {
+    auto num = [](double x) {
+      if (x == std::floor(x) && std::fabs(x) < 1e15)
+        return fmt::format("{}", static_cast<long long>(x));
+      return fmt::format("{}", x);
+    };
+    if (bothNamed && !loExclusive && !hiExclusive)
+      return fmt::format("from {} to {}", num(lo), num(hi));
+    if (bothNamed)
+      return fmt::format("{} {} and {} {}", loExclusive ? "greater than" : "of at least", num(lo),
+                         hiExclusive ? "less than" : "at most", num(hi));
+    if (loExclusive ? !(value > lo) : !(value >= lo))
+      return loExclusive ? fmt::format("greater than {}", num(lo))
+                         : fmt::format("of {} or more", num(lo));
+    return hiExclusive ? fmt::format("less than {}", num(hi))
+                       : fmt::format("of at most {}", num(hi));
+  }
+};
 
 struct PendingRef {
   RefBase* ref;
@@ -327,10 +345,11 @@ class JsonFieldReader final : public FieldVisitor {
   template <class T>
   bool Whole(const json& j, const std::string& pointer, T& out) {
     const auto [lo, hi] = WholeRange<T>();
+    const Range range{static_cast<double>(lo), static_cast<double>(hi), false, false,
+                      std::isfinite(limit().min) && std::isfinite(limit().max)};
     auto fail = [&] {
       ErrorAt(pointer, fmt::format("expected a whole number {}, got {}",
-                                   RangeText(static_cast<double>(lo), false, static_cast<double>(hi), false),
-                                   Describe(j)));
+                                   range.Text(j.get<double>()), Describe(j)));
       return false;
     };
     std::int64_t n = 0;
@@ -370,10 +389,10 @@ class JsonFieldReader final : public FieldVisitor {
     const double d = j.get<double>();
     const double lo = std::max(l.min, -FieldLimit::kDefaultMagnitude);
     const double hi = std::min(l.max, FieldLimit::kDefaultMagnitude);
-    const bool loEx = l.minExclusive && lo == l.min, hiEx = l.maxExclusive && hi == l.max;
-    if (!((loEx ? d > lo : d >= lo) && (hiEx ? d < hi : d <= hi))) {
-      ErrorAt(pointer, fmt::format("expected a number {}, got {}", RangeText(lo, loEx, hi, hiEx),
-                                   Describe(j)));
+    const Range range{lo, hi, l.minExclusive && lo == l.min, l.maxExclusive && hi == l.max,
+                      std::isfinite(l.min) && std::isfinite(l.max)};
+    if (!range.Accepts(d)) {
+      ErrorAt(pointer, fmt::format("expected a number {}, got {}", range.Text(d), Describe(j)));
       return false;
     }
     out = d;
