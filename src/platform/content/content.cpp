@@ -1051,34 +1051,80 @@ bool Content::LoadTexts(const std::vector<std::pair<std::string, std::string>>& 
                         const TypeRegistry& types) {
   const std::size_t before = errors_.size();
   ContentLoader loader(*this, types);
-  for (auto& [name, text] : files) loader.Parse(name, text);
+  for (auto& [name, text] : files) {
+    files_.push_back(name);
+    loader.Parse(name, text);
+  }
   loader.Build();
   return errors_.size() == before;
 }
 
+namespace {
+
+/// Every *.json file under `dir`; a folder or entry that cannot be read is an error, never a
+/// silent gap. Symbolic links to folders are not followed (no loops).
+void CollectFiles(const std::filesystem::path& dir, int depth,
+                  std::vector<std::filesystem::path>& out, std::vector<std::string>& errors) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    errors.push_back(fmt::format("{}: cannot be read: {}", dir.string(), ec.message()));
+    return;
+  }
+  std::vector<fs::path> folders;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code sec;
+    const fs::file_status st = it->symlink_status(sec);
+    if (fs::is_directory(st)) {
+      folders.push_back(it->path());
+    } else if (it->path().extension() == ".json" && it->is_regular_file(sec)) {
+      out.push_back(it->path());
+    }
+  }
+  if (ec) errors.push_back(fmt::format("{}: cannot be read: {}", dir.string(), ec.message()));
+  for (const fs::path& f : folders) {
+    if (depth >= 16) {
+      errors.push_back(fmt::format("{}: expected at most 16 levels of folders, got more",
+                                   f.string()));
+      continue;
+    }
+    CollectFiles(f, depth + 1, out, errors);
+  }
+}
+
+}  // namespace
+
 bool Content::LoadDirectory(const std::filesystem::path& dir, const TypeRegistry& types) {
+  const std::size_t before = errors_.size();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    errors_.push_back(fmt::format("{}: not a directory", dir.string()));
+    errors_.push_back(fmt::format("{}: not a folder", dir.string()));
     return false;
   }
   std::vector<std::filesystem::path> paths;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file() && it->path().extension() == ".json") paths.push_back(it->path());
+  CollectFiles(dir, 0, paths, errors_);
   std::sort(paths.begin(), paths.end());
   std::vector<std::pair<std::string, std::string>> files;
   for (auto& p : paths) {
+    const auto size = std::filesystem::file_size(p, ec);
+    if (!ec && size > kMaxFileBytes) {
+      errors_.push_back(fmt::format("{}: /: expected a file of at most {} MiB, got {} bytes",
+                                    p.string(), kMaxFileBytes >> 20, size));
+      continue;
+    }
     std::ifstream in(p, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    if (!in && !in.eof()) {
+    if (!in.is_open() || (!in && !in.eof())) {
       errors_.push_back(fmt::format("{}: cannot be read", p.string()));
       continue;
     }
     files.emplace_back(p.string(), text.str());
   }
-  return LoadTexts(files, types) && !ec;
+  LoadTexts(files, types);
+  return errors_.size() == before;
 }
 
 GameObject* Content::FindTemplate(std::string_view name) const {
