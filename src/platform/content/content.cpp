@@ -643,7 +643,27 @@ class ContentLoader {
         }
       return nullptr;
     });
+    // Scene checks name a component by where this file gave it, else by its object.
+    const auto components = filledComponents_;
     CheckNeeds(e.file, objects);
+    std::vector<GameObject*> roots;
+    for (auto& r : proto.roots) roots.push_back(r.get());
+    for (const auto& check : types_.sceneChecks())
+      check(roots, [&](const Component& c, ContentProblem p) {
+        if (auto it = components.find(&c); it != components.end()) {
+          Error(e.file, it->second + p.at, p.message);
+          return;
+        }
+        // A component copied unchanged from a template: the nearest object this file gave.
+        std::string at;
+        for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+          if (auto it = objectPointers_.find(o); it != objectPointers_.end()) {
+            at = it->second;
+            break;
+          }
+        Error(e.file, at, fmt::format("the {} of '{}'{}: {}", c.TypeName(), c.gameObject().name(),
+                                      p.at, p.message));
+      });
   }
 
   /// An object of a scene or a child: from a template copy when it names one.
@@ -700,6 +720,7 @@ class ContentLoader {
                   GameObject& obj, std::vector<PendingRef>& refs, std::vector<GameObject*>& objects,
                   bool isTemplateRoot, int depth) {
     ++treeObjects_;
+    objectPointers_[&obj] = pointer;
     static const std::set<std::string> kObjectKeys = {"name",   "position", "rotation", "scale",
                                                       "active", "layer",    "tag",      "template",
                                                       "components", "children"};
@@ -871,6 +892,8 @@ class ContentLoader {
   std::vector<Entry> entries_;
   /// Components filled from JSON whose CheckContent has not run yet, with their JSON pointer.
   std::map<const Component*, std::string> filledComponents_;
+  /// Where each object built from this load's files starts in its file.
+  std::map<const GameObject*, std::string> objectPointers_;
   /// Objects of the template or scene being built so far.
   std::size_t treeObjects_ = 0;
   std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
