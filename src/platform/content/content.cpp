@@ -102,6 +102,7 @@ class StrictJsonBuilder final : public nlohmann::json_sax<json> {
       return Fail(Here() + "/" + PointerEscape(k),
                   fmt::format("expected each key once in an object, got \"{}\" twice", k));
     l.key = std::move(k);
+    keyPending_ = true;
     return true;
   }
   bool end_object() override { return Close(); }
@@ -109,10 +110,20 @@ class StrictJsonBuilder final : public nlohmann::json_sax<json> {
   bool end_array() override { return Close(); }
   bool parse_error(std::size_t, const std::string& token,
                    const nlohmann::detail::exception& e) override {
+    // Inside an array or after a key, the value being read is where it went wrong.
+    const bool inValue = !levels_.empty() && (levels_.back().node->is_array() || keyPending_);
+    const std::string at = levels_.empty() ? std::string() : (inValue ? Next() : Here());
     if (e.id == 406)  // number overflow
-      return Fail(Next(), fmt::format("expected a finite number, got {}", token));
-    return Fail(levels_.empty() ? std::string() : Here(),
-                fmt::format("not valid JSON: {}", e.what()));
+      return Fail(at, fmt::format("expected a finite number, got {}", token));
+    // The library quotes the bytes it read; keep the message plain ASCII.
+    std::string what;
+    for (char c : std::string_view(e.what())) {
+      if (static_cast<unsigned char>(c) < 0x80)
+        what += c;
+      else
+        what += fmt::format("\\x{:02X}", static_cast<unsigned char>(c));
+    }
+    return Fail(at, "not valid JSON: " + what);
   }
 
  private:
@@ -143,6 +154,7 @@ class StrictJsonBuilder final : public nlohmann::json_sax<json> {
     return false;
   }
   json* Insert(json&& v, std::string* segment) {
+    keyPending_ = false;
     if (levels_.empty()) {
       root_ = std::move(v);
       return &root_;
@@ -180,6 +192,7 @@ class StrictJsonBuilder final : public nlohmann::json_sax<json> {
 
   json& root_;
   std::vector<Level> levels_;
+  bool keyPending_ = false;  ///< a key was read and its value has not begun
   std::string pointer_;
   std::string message_;
 };
@@ -705,9 +718,12 @@ class ContentLoader {
       return nullptr;
     }
     if (treeObjects_ + count > kMaxTreeObjects) {
-      Error(file, pointer, fmt::format("expected at most {} objects in one template or scene "
-                                       "(template copies included), got more",
-                                       kMaxTreeObjects));
+      // Once per tree: every later object is past the limit too.
+      if (treeObjects_ <= kMaxTreeObjects)
+        Error(file, pointer, fmt::format("expected at most {} objects in one template or scene "
+                                         "(template copies included), got more",
+                                         kMaxTreeObjects));
+      treeObjects_ = kMaxTreeObjects + 1;
       return nullptr;
     }
     treeObjects_ += count - 1;  // FillObject counts the object itself
