@@ -137,6 +137,8 @@ class NavWorld : public SceneSystem {
   // --- SceneSystem ----------------------------------------------------------------------------
   void Update(float dt) override;
   void OnComponentRemoved(Component& c) override;
+  /// Scene end: the crowds and the tile cache go whole, not agent by agent.
+  void OnSceneUnload() override;
   void HashState(std::uint64_t& hash) const override;
 
   /// Rebuilds every tile that obstacles changed and re-plans the agents concerned. Update does

@@ -350,6 +350,32 @@ BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   return IdOf(b);
 }
 
+void PhysicsWorld::Clear() {
+  contacts_.clear();
+  // One pass frees the pairs' collision algorithms (and their manifolds). Without broadphase
+  // handles the collision world's destructor then skips its per-object pair cleanup, and the
+  // broadphase frees its trees and pair cache whole.
+  btOverlappingPairCache* cache = broadphase_->getOverlappingPairCache();
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) cache->cleanOverlappingPair(pairs[i], dispatcher_.get());
+  for (auto& b : bodies_)
+    if (b && b->object) b->object->setBroadphaseHandle(nullptr);
+  world_.reset();
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
+  world_->setForceUpdateAllAabbs(false);
+  for (auto& b : bodies_)
+    if (b && b->live) {
+      b->inWorld = false;
+      b->object.reset();
+      b->shape.reset();
+      b->live = false;
+      ++b->generation;
+      freeSlots_.push_back(static_cast<std::uint32_t>(&b - bodies_.data()));
+    }
+  liveBodies_ = 0;
+}
+
 void PhysicsWorld::Remove(BodyId id, std::vector<ContactEvent>* ended) {
   Body* b = Get(id);
   if (!b) return;
