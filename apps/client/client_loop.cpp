@@ -22,7 +22,9 @@ bool ClientLoop::Open(const LoopOptions& options, const std::string& who, bool& 
   who_ = who;
   std::string error;
   if (!window_.Open(options.window, error, noDisplay)) {
-    if (noDisplay)
+    if (!window_.unopenedDisplay().empty())
+      Log::Errorf("{}: {} (is an X server running there?)", who, error);
+    else if (noDisplay)
       Log::Error(NoDisplayMessage(who, error));
     else
       Log::Errorf("{}: cannot draw: {}", who, error);

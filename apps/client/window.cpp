@@ -59,6 +59,7 @@ bool Window::TryContext(const WindowOptions& options, bool gles, std::string& er
 
 bool Window::Open(const WindowOptions& options, std::string& error, bool& noDisplay) {
   noDisplay = false;
+  unopenedDisplay_.clear();
 #if defined(__linux__) && !defined(__ANDROID__)
   // Asking SDL anyway would only add the noise of each driver it tries.
   if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
@@ -67,7 +68,22 @@ bool Window::Open(const WindowOptions& options, std::string& error, bool& noDisp
     return false;
   }
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // With only an X display named, X11 is the one driver to try. SDL would otherwise probe
+  // Wayland too (whose client library complains about XDG_RUNTIME_DIR under Xvfb), and an X
+  // display that cannot be opened would end in the invisible offscreen driver instead of an error
+  // naming it.
+  const char* xDisplay = SDL_getenv("DISPLAY");
+  const bool xOnly = xDisplay && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER");
+  if (xOnly) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (xOnly) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started && xOnly) {
+    error = fmt::format("cannot open the display '{}' named by DISPLAY", xDisplay);
+    unopenedDisplay_ = xDisplay;
+    noDisplay = true;
+    return false;
+  }
+  if (!started) {
     error = fmt::format("SDL cannot start its video: {}", SDL_GetError());
     noDisplay = true;
     return false;

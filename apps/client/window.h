@@ -25,6 +25,8 @@ class Window {
   /// Opens the window and makes its context current with the GL entry points loaded. On failure
   /// `error` says why; `noDisplay` tells whether it failed because there is no display at all.
   bool Open(const WindowOptions& options, std::string& error, bool& noDisplay);
+  /// After a failed Open: the X display named by DISPLAY that could not be opened, else empty.
+  const std::string& unopenedDisplay() const { return unopenedDisplay_; }
 
   SDL_Window* sdl() const { return window_; }
   SDL_GLContext context() const { return context_; }
@@ -46,6 +48,7 @@ class Window {
   bool gles_ = false;
   bool sdlStarted_ = false;
   bool windowFailed_ = false;
+  std::string unopenedDisplay_;
 };
 
 }  // namespace rts::client

@@ -1,11 +1,17 @@
 // The command-line program: play, sim, validate, replay, bench.
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <type_traits>
 
 #include "client/client.h"
 #include "game/content_check.h"
@@ -93,61 +99,137 @@ std::unique_ptr<rts::Content> LoadContentOrExplain(const std::string& dir, const
 
 struct SimArgs {
   rts::MatchOptions match;
+  std::string seconds = "300";
+  std::string seed = "1";
+  std::string runs = "1";
   std::string report = "text";
   bool quiet = false;
   std::string contentDir = "content";
 };
 
-int Sim(const SimArgs& args) {
+// --- Argument checks: every user error is one line on stderr and exit code 2 ---------------
+
+constexpr int kUserError = 2;
+
+int UserError(const char* command, const std::string& what) {
+  std::fprintf(stderr, "rts %s: %s\n", command, what.c_str());
+  return kUserError;
+}
+
+/// Empty when `text` is a finite number greater than 0; the problem otherwise.
+std::string ParseSeconds(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  if (text.empty() || ptr != end || ec == std::errc::invalid_argument)
+    return fmt::format("--seconds: '{}' is not a number", text);
+  if (ec == std::errc::result_out_of_range || !std::isfinite(out))
+    return fmt::format("--seconds must be a finite number, got '{}'", text);
+  if (out <= 0) return "--seconds must be greater than 0";
+  return {};
+}
+
+/// Empty when `text` is a whole number in [min, max]; the problem otherwise.
+template <class T>
+std::string ParseWhole(const char* flag, const std::string& text, T min, T max, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  // An unsigned parse refuses a sign: "-5" is a whole number, only out of range.
+  const bool negative = std::is_unsigned_v<T> && text.size() > 1 && text[0] == '-' &&
+                        text.find_first_not_of("0123456789", 1) == std::string::npos;
+  if (!negative && (text.empty() || ptr != end || ec == std::errc::invalid_argument))
+    return fmt::format("{}: '{}' is not a whole number", flag, text);
+  if (negative || ec == std::errc::result_out_of_range || out < min || out > max)
+    return fmt::format("{} must be a whole number from {} to {}, got {}", flag, min, max, text);
+  return {};
+}
+
+std::string ParseSeed(const std::string& text, std::uint64_t& out) {
+  return ParseWhole<std::uint64_t>("--seed", text, 0, UINT64_MAX, out);
+}
+
+/// Empty when the content has a map of that name; the problem, with the maps there are, otherwise.
+std::string CheckMap(const rts::Content& content, const std::string& map) {
+  if (content.HasScene(map)) return {};
+  std::string names;
+  for (const auto& n : content.SceneNames()) names += (names.empty() ? "" : ", ") + n;
+  return fmt::format("there is no map named '{}' (maps: {})", map, names.empty() ? "none" : names);
+}
+
+int Sim(SimArgs args) {
+  std::string problem = ParseSeconds(args.seconds, args.match.seconds);
+  if (problem.empty()) problem = ParseSeed(args.seed, args.match.seed);
+  int runs = 1;
+  if (problem.empty()) problem = ParseWhole("--runs", args.runs, 1, 1000000, runs);
+  if (!problem.empty()) return UserError("sim", problem);
   auto content = LoadContentOrExplain(args.contentDir, "sim");
   if (!content) return 1;
-  rts::MatchRunner runner(*content);
-  if (!runner.Start(args.match)) return 1;
-  // Wall time is measured for the report and the progress bar only; play never reads it.
-  const auto t0 = std::chrono::steady_clock::now();
+  if (problem = CheckMap(*content, args.match.map); !problem.empty())
+    return UserError("sim", problem);
+
   const bool bar = !args.quiet && isatty(STDERR_FILENO);
-  runner.RunToEnd([&](const rts::MatchRunner& r) {
-    if (!bar) return;
-    const double wall =
+  for (int run = 0; run < runs; ++run) {
+    // Each run is a whole match from a fresh scene: nothing of the one before reaches it.
+    rts::MatchRunner runner(*content);
+    if (!runner.Start(args.match)) return 1;
+    // Wall time is measured for the report and the progress bar only; play never reads it.
+    const auto t0 = std::chrono::steady_clock::now();
+    runner.RunToEnd([&](const rts::MatchRunner& r) {
+      if (!bar) return;
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double limit = args.match.seconds;
+      const int width = 30;
+      const int filled = static_cast<int>(width * std::min(1.0, r.gameSeconds() / limit));
+      std::fprintf(stderr, "\r%s[%s%s] %7.1f / %.0f s  %6.0f fps  %zu entities ",
+                   runs > 1 ? fmt::format("run {}/{} ", run + 1, runs).c_str() : "",
+                   std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                   r.gameSeconds(), limit, wall > 0 ? r.frames() / wall : 0.0,
+                   r.scene() ? r.scene()->objectCount() : 0);
+    });
+    if (bar) std::fprintf(stderr, "\n");
+    auto report = runner.Report();
+    report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double limit = args.match.seconds;
-    const int width = 30;
-    const int filled = static_cast<int>(width * std::min(1.0, r.gameSeconds() / limit));
-    std::fprintf(stderr, "\r[%s%s] %7.1f / %.0f s  %6.0f fps  %zu entities ",
-                 std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
-                 r.gameSeconds(), limit, wall > 0 ? r.frames() / wall : 0.0,
-                 r.scene() ? r.scene()->objectCount() : 0);
-  });
-  if (bar) std::fprintf(stderr, "\n");
-  auto report = runner.Report();
-  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (args.report == "json")
-    std::printf("%s\n", report.Json().c_str());
-  else
-    std::printf("%s", report.Text().c_str());
+    // JSON: one report a line; text: reports apart by a blank line.
+    if (args.report == "json")
+      std::printf("%s\n", report.Json().c_str());
+    else
+      std::printf("%s%s", run > 0 ? "\n" : "", report.Text().c_str());
+    std::fflush(stdout);
+  }
   return 0;
 }
 
 struct PlayArgs {
   rts::MatchOptions match;
-  long frames = 0;
+  std::string seed = "1";
+  std::string frames = "0";
   std::string screenshot;
-  int width = 1280, height = 720;
+  std::string width = "1280", height = "720";
   bool gles = false;
   std::string contentDir = "content";
 };
 
 int Play(const PlayArgs& args) {
+  rts::ClientOptions o;
+  long frames = 0;
+  std::string problem = ParseSeed(args.seed, o.match.seed);
+  if (problem.empty() && args.frames != "0")
+    problem = ParseWhole<long>("--frames", args.frames, 1, 100000000, frames);
+  if (problem.empty()) problem = ParseWhole("--width", args.width, 64, 16384, o.width);
+  if (problem.empty()) problem = ParseWhole("--height", args.height, 64, 16384, o.height);
+  if (problem.empty() && !args.screenshot.empty() && frames == 0)
+    problem = "--screenshot needs --frames (the frame to save)";
+  if (!problem.empty()) return UserError("play", problem);
   auto content = LoadContentOrExplain(args.contentDir, "play");
   if (!content) return 1;
-  rts::ClientOptions o;
+  if (problem = CheckMap(*content, args.match.map); !problem.empty())
+    return UserError("play", problem);
   o.content = content.get();
   o.contentDir = args.contentDir;
-  o.match = args.match;
-  o.frames = args.frames;
+  o.match.map = args.match.map;
+  o.frames = frames;
   o.screenshot = args.screenshot;
-  o.width = args.width;
-  o.height = args.height;
   o.gles = args.gles;
   return rts::RunClient(o);
 }
@@ -155,7 +237,8 @@ int Play(const PlayArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"rts: a real-time strategy game"};
+  // Usage lines name the command players type, not the build path.
+  CLI::App app{"rts: a real-time strategy game", "./rts"};
   app.require_subcommand(1);
 
   std::string validateDir = "content";
@@ -165,10 +248,12 @@ int main(int argc, char** argv) {
   SimArgs sim;
   auto* simCmd = app.add_subcommand("sim", "run a match headless and print a report");
   simCmd->add_option("--map", sim.match.map, "map scene")->capture_default_str();
-  simCmd->add_option("--seed", sim.match.seed, "random seed")->capture_default_str();
-  simCmd->add_option("--seconds", sim.match.seconds, "game seconds to run (the limit with --until-over)")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  simCmd->add_option("--seed", sim.seed, "random seed, 0 to 18446744073709551615")
+      ->capture_default_str();
+  simCmd->add_option("--seconds", sim.seconds, "game seconds to run (the limit with --until-over)")
+      ->capture_default_str();
+  simCmd->add_option("--runs", sim.runs, "play the same match this many times in one process")
+      ->capture_default_str();
   simCmd->add_flag("--until-over", sim.match.untilOver, "stop when the match is won or lost");
   simCmd->add_flag("--autoplay", sim.match.autoplay, "an NPC plays the player's slot too");
   simCmd->add_option("--report", sim.report, "report format")
@@ -180,16 +265,28 @@ int main(int argc, char** argv) {
   PlayArgs play;
   auto* playCmd = app.add_subcommand("play", "play a match in a window");
   playCmd->add_option("--map", play.match.map, "map scene")->capture_default_str();
-  playCmd->add_option("--seed", play.match.seed, "random seed")->capture_default_str();
-  playCmd->add_option("--frames", play.frames, "run this many frames, then quit")
-      ->check(CLI::PositiveNumber);
+  playCmd->add_option("--seed", play.seed, "random seed")->capture_default_str();
+  playCmd->add_option("--frames", play.frames, "run this many frames, then quit");
   playCmd->add_option("--screenshot", play.screenshot, "with --frames: write the last frame as a PNG");
   playCmd->add_option("--width", play.width, "window width")->capture_default_str();
   playCmd->add_option("--height", play.height, "window height")->capture_default_str();
   playCmd->add_flag("--gles", play.gles, "use OpenGL ES 3.0");
   playCmd->add_option("--content", play.contentDir, "content folder")->capture_default_str();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line, the subcommand it belongs to, and the way to more help; always exit code 2.
+    std::string where = "rts";
+    for (const auto* sub : app.get_subcommands()) where += " " + sub->get_name();
+    std::fprintf(stderr, "%s: %s (see ./%s --help)\n", where.c_str(), e.what(),
+                 where.c_str());
+    return kUserError;
+  }
   if (*playCmd) return Play(play);
   if (*validate) return Validate(validateDir);
   if (*simCmd) return Sim(sim);

@@ -1,13 +1,13 @@
 // Group movement figures on one core, on the proving-ground map: one order of N units to a point
 // (ring search, spot assignment and path requests), and the average frame while they walk there
-// and settle. Prints "name: value unit", one a line.
+// and settle. Prints "name: value unit", one a line, in this thread's CPU time.
 #include <fmt/core.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "../bench_clock.h"
 #include "entities/unit.h"
 #include "entities/unit_manager.h"
 #include "entities/unit_movement.h"
@@ -20,25 +20,20 @@
 #include "platform/nav/nav_world.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/statics.h"
 #include "platform/terrain.h"
 #include "platform/time.h"
 
 using namespace rts;
-using Clock = std::chrono::steady_clock;
+using rts::bench::ThreadMs;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 void GroupMove(const Content& content, int count) {
-  Time::Reset();
+  MatchStatics::ResetAll();
   Random::InitState(1);
-  GameManager::ResetStatics();
-  CustomEvents::ResetForTests();
-  UnitManager::allUnits.clear();
   auto scene = std::make_unique<Scene>("Bench");
+  scene->MakeActive();
   content.Populate(*scene, "proving_ground");
   const Terrain* terrain = scene->FindObjectOfType<Terrain>();
   NavWorld& nav = scene->AddSystem(std::make_unique<NavWorld>(*scene));
@@ -56,20 +51,57 @@ void GroupMove(const Content& content, int count) {
   scene->Tick(1.f / 30);
   const std::vector<Ref<Unit>> units = GameManager::Instance->Factions[0].FactionMgr->Units;
 
-  const auto t0 = Clock::now();
+  const double t0 = ThreadMs();
   MovementManager::Instance->Move(units, {10, 0, 15}, 0, nullptr, InputMode::movement);
-  const auto t1 = Clock::now();
+  const double t1 = ThreadMs();
   const int frames = 30 * 30;
   for (int f = 0; f < frames; ++f) scene->Tick(1.f / 30);
-  const auto t2 = Clock::now();
+  const double t2 = ThreadMs();
   int moving = 0;
   for (const Ref<Unit>& u : units) moving += u && u->MovementComp && u->MovementComp->IsMoving();
 
-  fmt::print("group_move_order_{}: {:.3f} ms\n", units.size(), Ms(t0, t1));
-  fmt::print("group_move_frame_{}: {:.3f} ms\n", units.size(), Ms(t1, t2) / frames);
+  fmt::print("group_move_order_{}: {:.3f} ms\n", units.size(), t1 - t0);
+  fmt::print("group_move_frame_{}: {:.3f} ms\n", units.size(), (t2 - t1) / frames);
   fmt::print("group_move_still_moving_after_30s_{}: {} units\n", units.size(), moving);
   scene.reset();
-  UnitManager::allUnits.clear();
+  MatchStatics::ResetAll();
+}
+
+/// One unit ordered into the middle of a wide blocked area (a 50 x 50 m block cut out of the
+/// mesh): the ring search has to reach 25 m out. Beside it, the same order to open ground.
+void RingSearch(const Content& content) {
+  MatchStatics::ResetAll();
+  Random::InitState(1);
+  auto scene = std::make_unique<Scene>("Bench");
+  scene->MakeActive();
+  content.Populate(*scene, "proving_ground");
+  const Terrain* terrain = scene->FindObjectOfType<Terrain>();
+  NavWorld& nav = scene->AddSystem(std::make_unique<NavWorld>(*scene));
+  NavBuildInput in;
+  in.minXZ = {terrain->origin().x, terrain->origin().z};
+  in.maxXZ = in.minXZ + terrain->size;
+  in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
+  NavBox block;
+  block.center = {20, 0, 20};
+  block.halfExtents = {25, 5, 25};
+  in.staticObstacles.push_back(block);
+  nav.Build(in);
+  const Unit* worker = content.FindTemplate("worker")->GetComponent<Unit>();
+  Unit* unit = UnitManager::Instance->CreateUnit(worker, {-40, 0, -40}, 0, nullptr, false);
+  scene->Tick(1.f / 30);
+  auto order = [&](Vec3 to) {
+    const int repeats = 20;
+    const double t0 = ThreadMs();
+    for (int i = 0; i < repeats; ++i)
+      MovementManager::Instance->Move(*unit, to, 0, nullptr, InputMode::movement);
+    return (ThreadMs() - t0) / repeats;
+  };
+  const double open = order({-20, 0, -30});
+  const double blocked = order({20, 0, 20});
+  fmt::print("move_order_into_50m_block: {:.3f} ms\n", blocked);
+  fmt::print("move_order_into_50m_block_open_ground_baseline: {:.3f} ms\n", open);
+  scene.reset();
+  MatchStatics::ResetAll();
 }
 
 }  // namespace
@@ -82,5 +114,6 @@ int main() {
     return 1;
   }
   for (int count : {20, 100, 250}) GroupMove(*content, count);
+  RingSearch(*content);
   return 0;
 }

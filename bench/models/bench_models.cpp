@@ -1,8 +1,14 @@
 // Per-frame costs of the data models at match scale: the pointer-over-UI test and the client's
 // walk of a HUD (layout is computed on demand, never cached), and a frame of many animators.
+// Google Benchmark runs them; the figures print as "name: value unit", one a line, in CPU time
+// per iteration (see LineReporter).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/animator.h"
 #include "platform/scene.h"
@@ -15,6 +21,7 @@ namespace {
 struct Hud {
   Scene scene;
   Hud(int buttons) {
+    scene.MakeActive();
     GameObject& canvas = scene.CreateObject("Canvas");
     canvas.AddComponent<RectTransform>();
     canvas.AddComponent<Canvas>();
@@ -49,7 +56,7 @@ void BM_PointerOverUI(benchmark::State& state) {
   Hud hud(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(RaycastUI(hud.scene, {700, 100}));
 }
-BENCHMARK(BM_PointerOverUI)->Arg(30)->Arg(120);
+BENCHMARK(BM_PointerOverUI)->Name("ui_pointer_over_hud")->ArgName("buttons")->Arg(30)->Arg(120);
 
 void BM_ClientWalksTheHud(benchmark::State& state) {
   Hud hud(static_cast<int>(state.range(0)));
@@ -57,7 +64,7 @@ void BM_ClientWalksTheHud(benchmark::State& state) {
     for (Canvas* c : RootCanvasesInDrawOrder(hud.scene))
       for (Graphic* g : c->GraphicsInDrawOrder()) benchmark::DoNotOptimize(g->rectTransform()->ScreenRect());
 }
-BENCHMARK(BM_ClientWalksTheHud)->Arg(30)->Arg(120);
+BENCHMARK(BM_ClientWalksTheHud)->Name("ui_client_walks_hud")->ArgName("buttons")->Arg(30)->Arg(120);
 
 void BM_AnimatorFrame(benchmark::State& state) {
   AnimationClip clip;
@@ -71,6 +78,7 @@ void BM_AnimatorFrame(benchmark::State& state) {
     graph.states.push_back(s);
   }
   Scene scene;
+  scene.MakeActive();
   std::vector<Animator*> animators;
   for (int i = 0; i < state.range(0); ++i) {
     auto& a = scene.CreateObject("Unit").AddComponent<Animator>();
@@ -87,9 +95,41 @@ void BM_AnimatorFrame(benchmark::State& state) {
     ++frame;
   }
 }
-BENCHMARK(BM_AnimatorFrame)->Arg(300);
+BENCHMARK(BM_AnimatorFrame)->Name("animator_frame")->ArgName("animators")->Arg(300);
+
+/// Prints each run as "name: value unit" (CPU time per iteration in microseconds), like every
+/// other benchmark program, and nothing else: no context block, so none of the library's
+/// warnings about its own build either. "ui_pointer_over_hud/buttons:30" prints as
+/// "ui_pointer_over_hud_buttons_30".
+class LineReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      std::string name = run.benchmark_name();
+      for (char& c : name)
+        if (c == '/' || c == ':') c = '_';
+      if (run.error_occurred) {
+        std::fprintf(stderr, "bench_models: %s failed: %s\n", name.c_str(), run.error_message.c_str());
+        failed = true;
+        continue;
+      }
+      const double us = run.GetAdjustedCPUTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      std::printf("%s: %.3f us\n", name.c_str(), us);
+      std::fflush(stdout);
+    }
+  }
+  bool failed = false;
+};
 
 }  // namespace
 }  // namespace rts
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  rts::LineReporter reporter;
+  const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return ran == 0 || reporter.failed ? 1 : 0;
+}

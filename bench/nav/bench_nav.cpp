@@ -1,14 +1,23 @@
 // Navigation figures on one core: mesh build, carving one building, and crowds of 250, 1000 and
-// 2000 agents crossing a 130 x 130 map in groups. Prints "name: value unit", one a line.
-#include <chrono>
+// 2000 agents crossing a 130 x 130 map in groups. Prints "name: value unit", one a line; a figure
+// with a target is followed by `<name>_target_max` (the figure must stay under it), and each crowd
+// by the same agents on a bare DetourCrowd with its default settings (`crowd_<n>_raw_detour_*`),
+// stepped on the same mesh in the same run, so the cost of the game's crowd can be judged.
+//
+//   NAV_AVOIDANCE=0..3 bench_nav   the game crowd's avoidance preset (0 none, 1 low, 2 medium,
+//                                  3 high; default 1, the game's)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/core.h>
 
+#include "../bench_clock.h"
+#include "platform/nav/nav_layer.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/nav/nav_world.h"
@@ -16,12 +25,13 @@
 #include "platform/time.h"
 
 using namespace rts;
-using Clock = std::chrono::steady_clock;
+using rts::bench::ThreadMs;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
+void Print(const std::string& name, double value, const char* unit, int decimals = 3) {
+  fmt::print("{}: {:.{}f} {}\n", name, value, decimals, unit);
+  std::fflush(stdout);
 }
 
 NavBuildInput Map() {
@@ -38,59 +48,162 @@ NavBuildInput Map() {
   return in;
 }
 
-void Crowd(int count, int quality, const char* label) {
-  Time::Reset();
-  Scene scene("Bench");
-  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
-  NavBuildSettings settings;
-  settings.avoidanceQuality = quality;
-  nav.Build(Map(), settings);
-  // Groups of 25 in 5 x 5 blocks, half starting west going east, half the other way.
-  std::vector<NavMeshAgent*> agents;
-  int groups = (count + 24) / 25;
+/// Where agent i of `count` starts: groups of 25 in 5 x 5 blocks, half starting west going east,
+/// half the other way; and where it is sent.
+struct Walker {
+  Vec3 start, goal;
+};
+std::vector<Walker> Walkers(int count) {
+  std::vector<Walker> walkers;
+  const int groups = (count + 24) / 25;
+  const int rows = (groups + 1) / 2;
   for (int i = 0; i < count; ++i) {
     int g = i / 25, k = i % 25;
     bool west = g % 2 == 0;
     int row = g / 2;
-    int rows = (groups + 1) / 2;
     float z = 5 + (120.0f * (row + 0.5f)) / rows;
     float x = west ? 4 + (k % 5) * 1.2f : 120 + (k % 5) * 1.2f;
-    GameObject& o = scene.CreateObject("Unit");
-    o.transform().SetPosition({x, 0, z + ((k / 5) - 2) * 1.2f * std::min(1.0f, 4.0f / rows)});
-    agents.push_back(&o.AddComponent<NavMeshAgent>());
+    Vec3 start{x, 0, z + ((k / 5) - 2) * 1.2f * std::min(1.0f, 4.0f / rows)};
+    walkers.push_back({start, {west ? 122.0f : 6.0f, 0, 130 - start.z}});
   }
-  scene.Tick(1.0f / 30);
-  for (int i = 0; i < count; ++i) {
-    int g = i / 25;
-    Vec3 p = agents[i]->transform().position();
-    agents[i]->SetDestination({g % 2 == 0 ? 122 : 6, 0, 130 - p.z});
-  }
-  const int frames = 300;
-  double total = 0, worst = 0;
+  return walkers;
+}
+
+/// Share of sampled agents (every fifth) with a neighbour closer than 0.6 m: agents of radius 0.5
+/// that close visibly overlap.
+struct OverlapCount {
   int overlaps = 0, samples = 0;
-  for (int f = 0; f < frames; ++f) {
-    auto t0 = Clock::now();
-    scene.Tick(1.0f / 30);
-    double ms = Ms(t0, Clock::now());
-    total += ms;
-    worst = std::max(worst, ms);
-    if (f % 60 == 59) {
-      // Agents (radius 0.5) with a neighbour closer than 0.6 m count as visibly overlapping.
-      for (std::size_t a = 0; a < agents.size(); a += 5) {
-        ++samples;
-        for (std::size_t b = 0; b < agents.size(); ++b)
-          if (a != b && DistanceXZ(agents[a]->transform().position(),
-                                   agents[b]->transform().position()) < 0.6f) {
-            ++overlaps;
-            break;
-          }
-      }
+  void Sample(const std::vector<Vec3>& at) {
+    for (std::size_t a = 0; a < at.size(); a += 5) {
+      ++samples;
+      for (std::size_t b = 0; b < at.size(); ++b)
+        if (a != b && DistanceXZ(at[a], at[b]) < 0.6f) {
+          ++overlaps;
+          break;
+        }
     }
   }
-  fmt::print("crowd_{}_{}_frame: {:.3f} ms\n", count, label, total / frames);
-  fmt::print("crowd_{}_{}_worst_frame: {:.3f} ms\n", count, label, worst);
-  fmt::print("crowd_{}_{}_overlapping_agents: {:.1f} %\n", count, label,
-             samples ? 100.0 * overlaps / samples : 0.0);
+  double Percent() const { return samples ? 100.0 * overlaps / samples : 0.0; }
+};
+
+struct CrowdFigures {
+  double frame = 0, worst = 0, overlapping = 0;
+};
+
+constexpr int kFrames = 300;
+constexpr float kDt = 1.0f / 30;
+
+/// The game's crowd: NavMeshAgent components on a NavWorld, stepped by the scene.
+CrowdFigures GameCrowd(int count, int quality) {
+  Time::Reset();
+  Scene scene("Bench");
+  scene.MakeActive();
+  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
+  NavBuildSettings settings;
+  settings.avoidanceQuality = quality;
+  nav.Build(Map(), settings);
+  const std::vector<Walker> walkers = Walkers(count);
+  std::vector<NavMeshAgent*> agents;
+  for (const Walker& w : walkers) {
+    GameObject& o = scene.CreateObject("Unit");
+    o.transform().SetPosition(w.start);
+    agents.push_back(&o.AddComponent<NavMeshAgent>());
+  }
+  scene.Tick(kDt);
+  for (int i = 0; i < count; ++i) agents[i]->SetDestination(walkers[i].goal);
+  CrowdFigures fig;
+  OverlapCount overlaps;
+  std::vector<Vec3> at(count);
+  for (int f = 0; f < kFrames; ++f) {
+    const double t0 = ThreadMs();
+    scene.Tick(kDt);
+    const double ms = ThreadMs() - t0;
+    fig.frame += ms / kFrames;
+    fig.worst = std::max(fig.worst, ms);
+    if (f % 60 == 59) {
+      for (int i = 0; i < count; ++i) at[i] = agents[i]->transform().position();
+      overlaps.Sample(at);
+    }
+  }
+  fig.overlapping = overlaps.Percent();
+  return fig;
+}
+
+/// The same agents on a bare DetourCrowd over the same mesh, with the library's defaults: the
+/// avoidance parameters dtCrowd::init sets, and the agent settings of Recast's own demo
+/// (collision query range 12 radii, path optimisation range 30 radii, separation weight 2, every
+/// steering flag). Only dtCrowd::update is timed; nothing else runs.
+CrowdFigures RawCrowd(int count) {
+  Time::Reset();
+  Scene scene("Raw");
+  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
+  NavBuildSettings settings;
+  settings.buildFlyingMesh = false;
+  NavLayer layer;
+  CrowdFigures fig;
+  if (!layer.Build(Map(), settings, nav.areas())) return fig;
+  std::unique_ptr<dtCrowd, NavDtDeleter> crowd(dtAllocCrowd());
+  if (!crowd || !crowd->init(settings.maxAgents, settings.maxAgentRadius, layer.mesh.get()))
+    return fig;
+  const NavMeshAgent defaults;  // the game agent's radius, height, speed and acceleration
+  dtCrowdAgentParams p{};
+  p.radius = defaults.radius;
+  p.height = defaults.height;
+  p.maxAcceleration = defaults.acceleration;
+  p.maxSpeed = defaults.speed;
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.separationWeight = 2;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  const std::vector<Walker> walkers = Walkers(count);
+  const dtNavMeshQuery* query = crowd->getNavMeshQuery();
+  const float* extents = crowd->getQueryHalfExtents();
+  std::vector<int> ids;
+  for (const Walker& w : walkers) {
+    const int id = crowd->addAgent(&w.start.x, &p);
+    if (id < 0) continue;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    query->findNearestPoly(&w.goal.x, extents, crowd->getFilter(0), &ref, nearest);
+    if (ref) crowd->requestMoveTarget(id, ref, nearest);
+    ids.push_back(id);
+  }
+  OverlapCount overlaps;
+  std::vector<Vec3> at(ids.size());
+  for (int f = 0; f < kFrames; ++f) {
+    const double t0 = ThreadMs();
+    crowd->update(kDt, nullptr);
+    const double ms = ThreadMs() - t0;
+    fig.frame += ms / kFrames;
+    fig.worst = std::max(fig.worst, ms);
+    if (f % 60 == 59) {
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const float* pos = crowd->getAgent(ids[i])->npos;
+        at[i] = {pos[0], pos[1], pos[2]};
+      }
+      overlaps.Sample(at);
+    }
+  }
+  fig.overlapping = overlaps.Percent();
+  if (static_cast<int>(ids.size()) != count)
+    std::fprintf(stderr, "bench_nav: the bare crowd took %zu of %d agents\n", ids.size(), count);
+  return fig;
+}
+
+void Crowd(int count, int quality, double targetMs) {
+  const CrowdFigures game = GameCrowd(count, quality);
+  const CrowdFigures raw = RawCrowd(count);
+  const std::string name = fmt::format("crowd_{}", count);
+  Print(name + "_frame", game.frame, "ms");
+  if (targetMs > 0) Print(name + "_frame_target_max", targetMs, "ms");
+  Print(name + "_raw_detour_frame", raw.frame, "ms");
+  Print(name + "_worst_frame", game.worst, "ms");
+  Print(name + "_raw_detour_worst_frame", raw.worst, "ms");
+  Print(name + "_overlapping_agents", game.overlapping, "%", 1);
+  Print(name + "_raw_detour_overlapping_agents", raw.overlapping, "%", 1);
 }
 
 }  // namespace
@@ -99,18 +212,16 @@ int main() {
   {
     Time::Reset();
     Scene scene("Build");
+    scene.MakeActive();
     auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
-    auto t0 = Clock::now();
-    bool ok = nav.Build(Map());
-    auto t1 = Clock::now();
-    if (!ok) return 1;
-    fmt::print("mesh_build_130x130_ground_and_flying: {:.1f} ms\n", Ms(t0, t1));
+    double t0 = ThreadMs();
+    if (!nav.Build(Map())) return 1;
+    Print("mesh_build_130x130_ground_and_flying", ThreadMs() - t0, "ms", 1);
     NavBuildSettings groundOnly;
     groundOnly.buildFlyingMesh = false;
-    t0 = Clock::now();
+    t0 = ThreadMs();
     nav.Build(Map(), groundOnly);
-    t1 = Clock::now();
-    fmt::print("mesh_build_130x130_ground: {:.1f} ms\n", Ms(t0, t1));
+    Print("mesh_build_130x130_ground", ThreadMs() - t0, "ms", 1);
 
     // One 10 x 10 building dropped on open ground, then removed; average of 20 tries each.
     double carve = 0, uncarve = 0;
@@ -119,24 +230,23 @@ int main() {
       o.transform().SetPosition({20.0f + (i % 5) * 20, 2, 20.0f + (i / 5) * 25});
       auto& ob = o.AddComponent<NavMeshObstacle>();
       ob.size = {10, 4, 10};
-      t0 = Clock::now();
+      t0 = ThreadMs();
       nav.ApplyObstacleChanges();
-      t1 = Clock::now();
-      carve += Ms(t0, t1);
-      t0 = Clock::now();
+      carve += ThreadMs() - t0;
+      t0 = ThreadMs();
       scene.DestroyImmediate(o);
       nav.ApplyObstacleChanges();
-      t1 = Clock::now();
-      uncarve += Ms(t0, t1);
+      uncarve += ThreadMs() - t0;
     }
-    fmt::print("carve_one_building_10x10: {:.3f} ms\n", carve / 20);
-    fmt::print("uncarve_one_building_10x10: {:.3f} ms\n", uncarve / 20);
+    Print("carve_one_building_10x10", carve / 20, "ms");
+    Print("carve_one_building_10x10_target_max", 1, "ms");
+    Print("uncarve_one_building_10x10", uncarve / 20, "ms");
   }
   int quality = 1;
-  if (const char* q = std::getenv("NAV_AVOIDANCE")) quality = std::atoi(q);
-  fmt::print("avoidance_quality: {} (0 none, 1 low, 2 medium, 3 high)\n", quality);
-  Crowd(250, quality, "q");
-  Crowd(1000, quality, "q");
-  Crowd(2000, quality, "q");
+  if (const char* q = std::getenv("NAV_AVOIDANCE")) quality = std::clamp(std::atoi(q), 0, 3);
+  Print("crowd_avoidance_quality", quality, "preset", 0);
+  Crowd(250, quality, 0);
+  Crowd(1000, quality, 3);  // the frame budget for a thousand agents moving in groups
+  Crowd(2000, quality, 0);
   return 0;
 }

@@ -1,5 +1,7 @@
 // Benchmarks of the physics queries and trigger contacts among 2,000 colliders on a 130 × 130 m
-// map. Plain timing on one core; the scene is fixed by a seed, so runs compare.
+// map. Plain timing on one core (thread CPU time); the scene is fixed by a seed, so runs compare.
+// Prints "name: value unit", one a line; a figure with a target is followed by
+// `<name>_target_max`, which it must stay under.
 //
 //   bench_physics [--quick]
 //
@@ -7,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
+#include "../bench_clock.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/random.h"
@@ -20,18 +22,15 @@ using namespace rts;
 
 namespace {
 
-// Thread CPU time: the machines these run on are shared, and time spent descheduled is not the
-// work's. (Cache and frequency effects of neighbours still show.)
 struct Clock {
-  using time_point = double;  // milliseconds
-  static time_point now() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
-  }
+  using time_point = double;  // milliseconds of this thread's CPU time
+  static time_point now() { return rts::bench::ThreadMs(); }
 };
 
 double Ms(Clock::time_point a, Clock::time_point b) { return b - a; }
+
+/// A sphere overlap among 2,000 colliders must stay under this.
+constexpr double kOverlapTargetUs = 2;
 
 void Print(const char* name, double value, const char* unit) {
   std::printf("%s: %.3f %s\n", name, value, unit);
@@ -124,6 +123,7 @@ void BenchPhysics(const HeightField& ground) {
     best = std::min(best, Ms(t0, Clock::now()));
   }
   Print("physics_overlap_sphere_r1_among_2000", best * 1000.0 / n, "us");
+  Print("physics_overlap_sphere_r1_among_2000_target_max", kOverlapTargetUs, "us");
   Print("physics_overlap_sphere_r1_hits_per_query", static_cast<double>(total) / n, "colliders");
 
   int hits = 0;
@@ -177,6 +177,7 @@ void BenchPhysics(const HeightField& ground) {
 /// The same queries through the scene: 2,000 collider components, Physics's static front.
 void BenchScene(const HeightField& ground) {
   Scene scene("Bench");
+  scene.MakeActive();
   Random::InitState(5);
   for (int i = 0; i < 2000; ++i) {
     GameObject& o = scene.CreateObject("Body");
@@ -215,6 +216,7 @@ void BenchScene(const HeightField& ground) {
     best = std::min(best, Ms(t0, Clock::now()));
   }
   Print("physics_scene_overlap_sphere_r1_among_2000", best * 1000.0 / n, "us");
+  Print("physics_scene_overlap_sphere_r1_among_2000_target_max", kOverlapTargetUs, "us");
   best = 1e30;
   for (int r = 0; r < (g_quick ? 1 : 5); ++r) {
     auto t0 = Clock::now();

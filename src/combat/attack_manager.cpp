@@ -5,15 +5,7 @@
 namespace rts {
 
 void AttackManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
-}
-
-void AttackManager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (!instance.Claim(*this)) return;
 }
 
 int AttackManager::GetRangeTypeID(const std::string& code) const {

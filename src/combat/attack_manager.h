@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -35,7 +36,7 @@ class AttackManager : public Component {
   RTS_COMPONENT(AttackManager)
 
  public:
-  static inline Ref<AttackManager> instance;
+  static inline SceneSingleton<AttackManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   /// Never resized in play, so an index into it names one range type for the whole match.
@@ -47,7 +48,6 @@ class AttackManager : public Component {
   const UnitAttackRange* GetRangeType(const std::string& code) const;
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override { v("rangeTypes", rangeTypes); }
 };
 

@@ -15,15 +15,7 @@ bool FreeForPlayer(int factionID) {
 }  // namespace
 
 void ResourceManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
-}
-
-void ResourceManager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (!instance.Claim(*this)) return;
 }
 
 void ResourceManager::InitFactionResources() {

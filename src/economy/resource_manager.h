@@ -7,6 +7,7 @@
 
 #include "economy/resource_type_info.h"
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -48,7 +49,7 @@ class ResourceManager : public Component {
     }
   };
 
-  static inline Ref<ResourceManager> instance;
+  static inline SceneSingleton<ResourceManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   std::vector<ResourcesVars> ResourcesInfo;  ///< the match's types; index = resource ID
@@ -73,7 +74,6 @@ class ResourceManager : public Component {
   void GiveBackResources(const std::vector<Resources>& required, int factionID);
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
 };

@@ -9,15 +9,7 @@
 namespace rts {
 
 void BuildingManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
-}
-
-void BuildingManager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (!instance.Claim(*this)) return;
 }
 
 Building* BuildingManager::CreatePlacedInstanceLocal(const Building* buildingTemplate,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -14,7 +15,7 @@ class BuildingManager : public Component {
   RTS_COMPONENT(BuildingManager)
 
  public:
-  static inline Ref<BuildingManager> instance;
+  static inline SceneSingleton<BuildingManager> instance;
 
   /// Creates a building from `buildingTemplate` (a Building on a template object) at
   /// `placementPosition` for `factionID`. Placed by default, it is placed and completed in its
@@ -39,7 +40,6 @@ class BuildingManager : public Component {
   static Building* GetClosestBuilding(Vec3 pos, const std::vector<Ref<Building>>& buildings);
 
   void Awake() override;
-  void OnDestroy() override;
 };
 
 }  // namespace rts

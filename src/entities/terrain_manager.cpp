@@ -12,15 +12,7 @@ constexpr float kRayLength = 50;
 }  // namespace
 
 void TerrainManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  Instance = this;
-}
-
-void TerrainManager::OnDestroy() {
-  if (Instance.get() == this) Instance = nullptr;
+  if (!Instance.Claim(*this)) return;
 }
 
 float TerrainManager::SampleHeight(Vec3 p) const {

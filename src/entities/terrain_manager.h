@@ -2,6 +2,7 @@
 // The scene-wide ground service: the ground height at a point and whether an object is ground.
 #include "platform/object.h"
 #include "platform/physics/layers.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -9,7 +10,7 @@ class TerrainManager : public Component {
   RTS_COMPONENT(TerrainManager)
 
  public:
-  static inline Ref<TerrainManager> Instance;
+  static inline SceneSingleton<TerrainManager> Instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   LayerMask GroundTerrainMask;  ///< layers of the ground objects
@@ -31,7 +32,6 @@ class TerrainManager : public Component {
   }
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
 };
 

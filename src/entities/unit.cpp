@@ -1,8 +1,9 @@
 // Unit.
 //
 // Awake caches the work components; Start sets the animator up and binds the faction (Init),
-// which registers the unit, sends it to its creator's rally point and raises UnitCreated.
-// Conversion rebinds the faction without charging population. The animator is written only
+// which registers the unit, takes its population (unless its creator reserved it), sends it to
+// its creator's rally point and raises UnitCreated. Conversion rebinds the faction without
+// charging population. The animator is written only
 // through SetAnimState, which movement locks while a new order replaces the old one, so that
 // the jobs it cancels do not flash the unit to idle between two moving states.
 #include "entities/unit.h"
@@ -67,6 +68,12 @@ void Unit::Init(int fID) {
         if (FactionManager* fm = slot.FactionMgr.get()) fm->EnemyUnits.push_back(this);
   } else if (FactionManager* fm = FactionMgr.get()) {
     fm->AddUnitToLists(*this);
+    // Units placed in the map pay like trained ones; otherwise their death would free slots
+    // that were never taken and drive the count below zero.
+    if (!populationReserved && gm && factionID >= 0 &&
+        factionID < static_cast<int>(gm->Factions.size()))
+      gm->Factions[factionID].UpdateCurrentPopulation(populationSlots);
+    populationReserved = true;
     if (Building* creator = Creator.get()) creator->SendUnitToRallyPoint(*this);
   }
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitCreated(this);
@@ -216,6 +223,7 @@ void Unit::VisitFields(FieldVisitor& v) {
 void Unit::VisitState(FieldVisitor& v) {
   FactionEntity::VisitState(v);
   v("Creator", Creator);
+  v("populationReserved", populationReserved);
   v("LastWorkerPosID", LastWorkerPosID);
   v("doubleClickTimer", doubleClickTimer);
   v("clickedOnce", clickedOnce);

@@ -53,6 +53,9 @@ class Unit : public FactionEntity {
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<Building> Creator;       ///< new units go to its rally point
+  /// Its creator reserved the unit's population when it queued it (CreateUnitLocal sets this);
+  /// a unit placed in the scene takes its population when it first joins its faction.
+  bool populationReserved = false;
   int LastWorkerPosID = 0;     ///< worker position last taken at a building or resource
   float doubleClickTimer = 0;  ///< seconds left of the double-tap window
   bool clickedOnce = false;    ///< the double-tap window is open

@@ -8,17 +8,7 @@
 
 namespace rts {
 
-void UnitManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    if (Scene* s = scene()) s->Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-}
-
-void UnitManager::OnDestroy() {
-  if (Instance.get() == this) Instance = nullptr;
-}
+void UnitManager::Awake() { Instance.Claim(*this); }
 
 void UnitManager::OnEnable() {
   CustomEvents::UnitConverted.Subscribe(
@@ -54,6 +44,8 @@ Unit* UnitManager::CreateUnitLocal(const Unit* unitTemplate, Vec3 spawnPosition,
   unit->free = freeUnit;
   if (!freeUnit) unit->factionID = factionID;
   unit->Creator = createdBy;
+  // A faction unit is made by a task, which reserved its population when it was queued.
+  unit->populationReserved = !freeUnit;
   return unit;
 }
 

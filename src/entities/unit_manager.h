@@ -6,6 +6,7 @@
 #include "match/custom_events.h"
 #include "platform/animator.h"
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -16,9 +17,9 @@ class UnitManager : public Component {
   RTS_COMPONENT(UnitManager)
 
  public:
-  static inline Ref<UnitManager> Instance;
+  static inline SceneSingleton<UnitManager> Instance;
   /// Every faction-owned unit, in registration order; faction managers add and remove them.
-  static inline std::vector<Ref<Unit>> allUnits;
+  static inline MatchStatic<std::vector<Ref<Unit>>> allUnits;
 
   // --- Designer data ---------------------------------------------------------------------------
   std::vector<Ref<Unit>> FreeUnits;          ///< the free units placed in the scene (for scripts)
@@ -37,7 +38,6 @@ class UnitManager : public Component {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
 
  private:

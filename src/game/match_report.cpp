@@ -7,7 +7,7 @@
 namespace rts {
 
 MatchSetupOptions& MatchSetup() {
-  static MatchSetupOptions options;
+  static MatchSetupOptions options;  // not match state: the runner sets it before each match
   return options;
 }
 
@@ -25,7 +25,7 @@ void FillMatchReport(const Scene& scene, MatchReport& report) {
     return;
   }
   report.gameState =
-      std::string(EnumNames<GameStates>::names[static_cast<int>(GameManager::GameState)]);
+      std::string(EnumNames<GameStates>::names[static_cast<int>(GameManager::GameState.value())]);
   int standing = 0;
   for (const GameManager::FactionInfo& slot : gm->Factions) {
     FactionReport f;

@@ -63,7 +63,6 @@ MatchRunner::~MatchRunner() { SceneManager::Shutdown(); }
 bool MatchRunner::Start(const MatchOptions& options) {
   options_ = options;
   frames_ = 0;
-  Time::Reset();
   Random::InitState(options.seed);
   MatchSetup().autoplay = options.autoplay;
   SceneManager::Init(

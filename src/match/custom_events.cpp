@@ -1,9 +1,8 @@
 // The event bus.
 //
-// Handler lists are static members with constant initialisation, so a script may subscribe from
-// anywhere (even before the first match scene exists) and the subscription stays until it is
-// removed. `instance` is a weak handle: it empties itself when the match's bus is destroyed, and
-// the next match's bus takes its place.
+// Handler lists are static members that start empty with every scene: a listener subscribes from
+// its Awake, OnEnable or Start. `instance` is a weak handle: it empties itself when the match's
+// bus is destroyed, and the next match's bus takes its place.
 #include "match/custom_events.h"
 
 #include <fmt/format.h>
@@ -21,69 +20,7 @@ std::string_view SlotName(const GameManager::FactionInfo* slot) {
 
 }  // namespace
 
-void CustomEvents::ResetForTests() {
-  instance = nullptr;
-  UnitCreated.Clear();
-  UnitDead.Clear();
-  UnitSelected.Clear();
-  UnitDeselcted.Clear();
-  UnitMoveAttempt.Clear();
-  UnitHealthUpdated.Clear();
-  UnitStartCollecting.Clear();
-  UnitStopCollecting.Clear();
-  UnitCollectionOrder.Clear();
-  UnitStartBuilding.Clear();
-  UnitStopBuilding.Clear();
-  UnitBuildingOrder.Clear();
-  UnitStartHealing.Clear();
-  UnitStopHealing.Clear();
-  UnitStartConverting.Clear();
-  UnitStopConverting.Clear();
-  UnitConverted.Clear();
-  AttackSwitch.Clear();
-  AttackTargetLocked.Clear();
-  AttackPerformed.Clear();
-  AttackerInRange.Clear();
-  BuildingPlaced.Clear();
-  BuildingBuilt.Clear();
-  BuildingDestroyed.Clear();
-  BuildingSelected.Clear();
-  BuildingDeselected.Clear();
-  BuildingStartPlacement.Clear();
-  BuildingStopPlacement.Clear();
-  BuildingHealthUpdated.Clear();
-  UnitUpgraded.Clear();
-  BuildingUpgraded.Clear();
-  BorderActivated.Clear();
-  BorderDeactivated.Clear();
-  TaskLauncherAdded.Clear();
-  TaskLauncherRemoved.Clear();
-  TaskLaunched.Clear();
-  TaskCanceled.Clear();
-  TaskCompleted.Clear();
-  CurrentPopulationUpdated.Clear();
-  MaxPopulationUpdated.Clear();
-  ResourceEmpty.Clear();
-  ResourceSelected.Clear();
-  ResourceDeselected.Clear();
-  APCAddUnit.Clear();
-  APCRemoveUnit.Clear();
-  APCCallUnits.Clear();
-  UnitTeleport.Clear();
-  PortalDoubleClick.Clear();
-  FactionEliminated.Clear();
-  FactionWin.Clear();
-  CustomCommand.Clear();
-}
-
-void CustomEvents::Awake() {
-  if (!instance) {
-    instance = this;
-  } else if (instance.get() != this) {
-    // A second bus removes itself; its object stays.
-    scene()->Destroy(*this);
-  }
-}
+void CustomEvents::Awake() { instance.Claim(*this); }
 
 void CustomEvents::OnTaskLauncherAdded(TaskLauncher* taskComp, int taskID, int taskQueueID) {
   if (DebugEnabled) Log::Info("Task Launcher has been added.");

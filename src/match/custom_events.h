@@ -7,9 +7,10 @@
 //   CustomEvents::instance->OnUnitCreated(unit);
 //
 // Handlers are called synchronously, in subscription order, after a no-op that every list
-// starts with. The handler lists are static: they belong to the program and outlive a match, so
-// a listener unsubscribes the same handler when it is disabled. See event.h for what a raise in
-// progress sees of changes to its list.
+// starts with. The handler lists are static, but they belong to one match: they are emptied when
+// a scene loads and when it ends, and a listener's subscriptions end when it is destroyed. A
+// listener still unsubscribes the same handler when it is disabled. See event.h for what a raise
+// in progress sees of changes to its list.
 #include "common/input_mode.h"
 #include "match/event.h"
 #include "match/game_manager.h"
@@ -63,12 +64,12 @@ class CustomEvents : public Component {
 
  public:
   /// The bus of the running match (empty once its object is destroyed).
-  static inline Ref<CustomEvents> instance;
+  static inline SceneSingleton<CustomEvents> instance;
 
   // --- Designer data ---
   bool DebugEnabled = false;  ///< each raise writes one information line before notifying
 
-  // --- Events (static: shared by the whole program) ---
+  // --- Events (static: reset with every scene) ---
   static inline Event<Unit*> UnitCreated;
   static inline Event<Unit*> UnitDead;
   static inline Event<Unit*> UnitSelected;
@@ -120,9 +121,6 @@ class CustomEvents : public Component {
   static inline Event<GameManager::FactionInfo*> FactionEliminated;
   static inline Event<GameManager::FactionInfo*> FactionWin;
   static inline Event<NetworkInput> CustomCommand;
-
-  /// Every handler list back to the no-op alone and no instance (tests start from here).
-  static void ResetForTests();
 
   // --- Raise operations: the debug line (when DebugEnabled), then the handlers ---
   // Task events: the launcher is not dereferenced, so any payload is safe.

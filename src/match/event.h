@@ -10,11 +10,21 @@
 // started with, so a handler that subscribes or unsubscribes during a raise changes what the next
 // raise calls, never the one in progress. (Everything runs on the game-loop thread, so the swap
 // needs no compare-and-retry.)
+//
+// A subscription ends with its listener: a handler bound to a component is skipped from the
+// moment the component is being destroyed (also in the middle of a raise) and dropped from the
+// list at the next change, so a listener that never unsubscribed is never called on a dead
+// object. Every list is a match-wide static (platform/statics.h): it is emptied when a scene
+// loads and when it ends.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
+
+#include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -35,14 +45,23 @@ class EventHandler {
     EventHandler h;
     h.object_ = object;
     h.thunk_ = &CallMember<T, Method>;
+    if constexpr (std::is_base_of_v<Component, T>)
+      if (object) h.listener_ = Ref<Component>(static_cast<Component*>(object));
     return h;
   }
 
   void operator()(Args... args) const {
     if (function_)
       function_(args...);
-    else
+    else if (Live())
       thunk_(object_, args...);
+  }
+
+  /// False once a component listener is being destroyed; other handlers are always live.
+  bool Live() const {
+    if (!listener_.IsSet()) return true;
+    const Component* c = listener_.AnyComponent();
+    return c && !c->destroyed();
   }
 
   bool operator==(const EventHandler& o) const {
@@ -60,21 +79,20 @@ class EventHandler {
   Function function_ = nullptr;
   void* object_ = nullptr;
   void (*thunk_)(void*, Args...) = nullptr;
+  RefBase listener_;  ///< the component the handler is bound to, if it is one
 };
 
-/// One event's handler list. Constant-initialised, so it exists before any code can subscribe.
+/// One event's handler list.
 template <class... Args>
-class Event {
+class Event final : public MatchStaticBase {
  public:
   using Handler = EventHandler<Args...>;
 
-  constexpr Event() = default;
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
+  Event() = default;
 
   /// Appends a registration; a handler subscribed twice runs twice.
   void Subscribe(Handler handler) {
-    auto next = std::make_shared<std::vector<Handler>>(Current());
+    auto next = LiveCopy();
     next->push_back(handler);
     list_ = std::move(next);
   }
@@ -85,9 +103,7 @@ class Event {
     // Index 0 is the no-op, which callers cannot name.
     for (std::size_t i = current.size(); i-- > 1;) {
       if (current[i] == handler) {
-        auto next = std::make_shared<std::vector<Handler>>(current);
-        next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = std::move(next);
+        list_ = LiveCopy(i);
         return;
       }
     }
@@ -101,14 +117,29 @@ class Event {
     for (const Handler& h : *list) h(args...);
   }
 
-  /// Registrations including the no-op.
-  std::size_t HandlerCount() const { return list_ ? list_->size() : 1; }
+  /// Live registrations including the no-op.
+  std::size_t HandlerCount() const {
+    const std::vector<Handler>& current = Current();
+    return static_cast<std::size_t>(
+        std::count_if(current.begin(), current.end(), [](const Handler& h) { return h.Live(); }));
+  }
 
-  /// Back to the no-op alone (tests, and a program that wants a clean slate).
+  /// Back to the no-op alone.
   void Clear() { list_.reset(); }
+  void ResetToDeclared() override { Clear(); }
 
  private:
   static void Noop(Args...) {}
+
+  /// The current list without the registrations of dead listeners and without entry `skip`.
+  std::shared_ptr<std::vector<Handler>> LiveCopy(std::size_t skip = SIZE_MAX) const {
+    const std::vector<Handler>& current = Current();
+    auto next = std::make_shared<std::vector<Handler>>();
+    next->reserve(current.size() + 1);
+    for (std::size_t i = 0; i < current.size(); ++i)
+      if (i != skip && current[i].Live()) next->push_back(current[i]);
+    return next;
+  }
 
   const std::vector<Handler>& Current() const {
     static const std::vector<Handler> onlyNoop{Handler(&Noop)};

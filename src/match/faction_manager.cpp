@@ -44,7 +44,7 @@ void FactionManager::CheckFactionDefeat() {
 
 void FactionManager::AddUnitToLists(Unit& unit) {
   Units.push_back(&unit);
-  UnitManager::allUnits.push_back(&unit);
+  UnitManager::allUnits->push_back(&unit);
   if (GameManager* gm = GameMgr.get())
     for (std::size_t i = 0; i < gm->Factions.size(); ++i)
       if (static_cast<int>(i) != unit.FactionID())
@@ -60,7 +60,7 @@ void FactionManager::AddUnitToLists(Unit& unit) {
 
 void FactionManager::RemoveUnitFromLists(Unit& unit) {
   EraseFirst(Units, &unit);
-  EraseFirst(UnitManager::allUnits, &unit);
+  EraseFirst(UnitManager::allUnits.value(), &unit);
   if (GameManager* gm = GameMgr.get())
     for (std::size_t i = 0; i < gm->Factions.size(); ++i)
       if (static_cast<int>(i) != unit.FactionID())

@@ -7,10 +7,10 @@
 // the NPC controllers, keep carried units apart from the others in physics, and mark the match
 // running. Problems found on the way are logged and set-up carries on with what it has.
 //
-// The statics (Instance, GameState, PlayerFactionID, PlayerFactionMgr, initialized) belong to the
-// program: the menu and the match scenes share them, and a new match's set-up resets them.
-// Instance and PlayerFactionMgr are weak handles, so a finished match's controller never lingers
-// in them.
+// The statics (Instance, GameState, PlayerFactionID, PlayerFactionMgr, initialized) are match-wide
+// statics: every scene load and end puts them back to their declared values (platform/statics.h),
+// and Instance and PlayerFactionMgr are weak handles besides, so a finished match's controller
+// never lingers in them.
 #include "match/game_manager.h"
 
 #include <fmt/format.h>
@@ -99,22 +99,8 @@ void GameManager::FactionInfo::State(FieldVisitor& v) {
 
 // --- Set-up --------------------------------------------------------------------------------
 
-void GameManager::ResetStatics() {
-  Instance = nullptr;
-  GameState = GameStates::Running;
-  PlayerFactionID = -1;
-  PlayerFactionMgr = nullptr;
-  initialized = false;
-  GodMode::Enabled = false;
-}
-
 void GameManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    // The match already has its controller; a second one must not set the slots up again.
-    scene()->Destroy(gameObject());
-    return;
-  }
-  Instance = this;
+  if (!Instance.Claim(*this)) return;
   SetUp();
 }
 

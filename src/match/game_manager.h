@@ -5,6 +5,7 @@
 
 #include "platform/asset.h"
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -75,12 +76,12 @@ class GameManager : public Component {
     void State(FieldVisitor& v);
   };
 
-  // --- Statics: they outlive a match; the set-up resets what a new match needs ---
-  static inline Ref<GameManager> Instance;
-  static inline GameStates GameState = GameStates::Running;
-  static inline int PlayerFactionID = -1;
-  static inline Ref<FactionManager> PlayerFactionMgr;
-  static inline bool initialized = false;
+  // --- Match-wide statics: back to these values with every scene ---
+  static inline SceneSingleton<GameManager> Instance;
+  static inline MatchStatic<GameStates> GameState{GameStates::Running};
+  static inline MatchStatic<int> PlayerFactionID{-1};
+  static inline MatchStatic<Ref<FactionManager>> PlayerFactionMgr;
+  static inline MatchStatic<bool> initialized{false};
 
   // --- Designer data ---
   std::string MainMenuScene = "Menu";  ///< loaded by LeaveGame
@@ -130,10 +131,6 @@ class GameManager : public Component {
   /// The object carries a unit (looked for first) or a building of the player's faction.
   static bool IsLocalPlayer(const GameObject& object);
 
-  /// Puts every static of the match controller and of GodMode back to its program-start value
-  /// (tests start each case from here).
-  static void ResetStatics();
-
   void Awake() override;
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
@@ -157,7 +154,7 @@ class GodMode : public Component {
   RTS_COMPONENT(GodMode)
 
  public:
-  static inline bool Enabled = false;
+  static inline MatchStatic<bool> Enabled{false};
 
   // --- Designer data ---
   Ref<Text> ButtonText;  ///< the toggle button's label: green while on, red while off

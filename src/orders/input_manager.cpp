@@ -12,18 +12,14 @@ void InputManager::VisitFields(FieldVisitor& v) {
 void InputManager::VisitState(FieldVisitor& v) { v("spawnedObjects", spawnedObjects); }
 
 void InputManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   spawnablePrefabs.clear();
   spawnedObjects.clear();
 }
 
 void InputManager::Start() {
   // Single-player: nothing is ever relayed, so the component leaves play.
-  if (instance.get() == this) instance = nullptr;
+  instance.Release(*this);
   Destroy(*this);
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/input_mode.h"
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -14,7 +15,7 @@ class InputManager : public Component {
   RTS_COMPONENT(InputManager)
 
  public:
-  static inline Ref<InputManager> instance;
+  static inline SceneSingleton<InputManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   float snapDistance = 0.5f;                  ///< world units

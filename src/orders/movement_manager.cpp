@@ -10,8 +10,10 @@
 // of the order still stand are then taken. Each unit's marker becomes a trigger again once the
 // unit is sent, so a later ring of the same order is not blocked by the spots already handed out.
 //
-// A ring search is bounded (kMaxEmptyRings): a destination with no free reachable spot for the
-// unit leaves the unit where it stands, and the player hears of it as of any failed move.
+// A ring search is bounded by the map: it skips straight to the first ring that can reach
+// navigable ground and ends where the rings leave the navigation mesh's rectangle. A destination
+// with no free reachable spot for the unit leaves the unit where it stands, and the player hears
+// of it as of any failed move.
 #include "orders/movement_manager.h"
 
 #include <fmt/format.h>
@@ -95,15 +97,7 @@ float AttackBaseDistance(const GameObject& target, const UnitAttackRange* rangeT
 }  // namespace
 
 void MovementManager::Awake() {
-  if (Instance && Instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  Instance = this;
-}
-
-void MovementManager::OnDestroy() {
-  if (Instance.get() == this) Instance = nullptr;
+  if (!Instance.Claim(*this)) return;
 }
 
 void MovementManager::ShowPlayerMessage(const std::string& text) const {
@@ -154,13 +148,40 @@ std::vector<Vec3> MovementManager::CircleFormation(Vec3 origin, float circleRadi
 bool MovementManager::FillRing(std::vector<Vec3>& spots, Vec3 origin, float& circleRadius,
                                float step, const Unit& unit) const {
   const float start = circleRadius;
-  for (int empty = 0; spots.empty(); ++empty) {
-    if (empty == kMaxEmptyRings) {
+  const NavWorld* nav = scene() ? scene()->GetSystem<NavWorld>() : nullptr;
+  const Vec2 lo = nav ? nav->minXZ() : Vec2(0, 0), hi = nav ? nav->maxXZ() : Vec2(0, 0);
+  if (!nav || !(step > 0) || origin.x < lo.x || origin.x > hi.x || origin.z < lo.y ||
+      origin.z > hi.y)
+    return false;
+  const float r = AgentRadius(unit);
+  // Past the farthest corner of the map every candidate is off the mesh.
+  const float dx = std::max(origin.x - lo.x, hi.x - origin.x);
+  const float dz = std::max(origin.z - lo.y, hi.y - origin.z);
+  const float maxRadius = std::sqrt(dx * dx + dz * dz) + r;
+  const UnitMovement* mvt = unit.MovementComp.get();
+  const std::uint32_t areaMask = mvt ? mvt->GetAgentAreaMask() : kAllNavAreas;
+  bool skipped = false;
+  while (spots.empty()) {
+    if (circleRadius > maxRadius) {
       circleRadius = start;
       return false;
     }
     spots = CircleFormation(origin, circleRadius, unit);
     circleRadius += step;
+    if (!spots.empty() || skipped) continue;
+    skipped = true;
+    // No spot lies nearer than the nearest navigable ground, so the rings before it are skipped
+    // (one ring short of it, for the height the nearest-point query also weighs). Only asked
+    // when the ground right at the origin is not navigable, as the wide query costs more.
+    if (nav->SamplePosition(origin, r, areaMask, Flies(unit))) continue;
+    const std::optional<NavHit> nearest =
+        nav->SamplePosition(origin, maxRadius, areaMask, Flies(unit));
+    if (!nearest) {
+      circleRadius = start;
+      return false;
+    }
+    const float reach = DistanceXZ(origin, nearest->position) - r - step;
+    if (reach > circleRadius) circleRadius += std::ceil((reach - circleRadius) / step) * step;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "common/input_mode.h"
 #include "platform/object.h"
 #include "platform/physics/layers.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -42,12 +43,7 @@ class MovementManager : public Component {
     None = 3,      ///< units that have no target yet
   };
 
-  /// A ring search gives up after this many rings in a row without a free, reachable spot, so
-  /// that a destination with no navigable ground for a unit cannot stall the frame. The unit
-  /// then stays where it is and the order reports a failed move.
-  static constexpr int kMaxEmptyRings = 32;
-
-  static inline Ref<MovementManager> Instance;
+  static inline SceneSingleton<MovementManager> Instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   LayerMask GroundUnitLayerMask;     ///< layers whose colliders block a spot for ground units
@@ -109,14 +105,15 @@ class MovementManager : public Component {
                                        std::uint32_t areaMask);
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;
 
  private:
   /// Refills `spots` ring by ring from `circleRadius` (enlarged by `step` after each ring) until
-  /// it holds a spot or kMaxEmptyRings rings came up empty. False when it gave up; the radius is
-  /// then left where it started.
+  /// it holds a spot. Rings that cannot reach navigable ground (inside a lake or a big building)
+  /// are skipped in one go, and the search ends once the rings have left the navigation mesh's
+  /// rectangle, or at once for an origin outside it. False when it gave up; the radius is then
+  /// left where it started.
   bool FillRing(std::vector<Vec3>& spots, Vec3 origin, float& circleRadius, float step,
                 const Unit& unit) const;
   void ShowPlayerMessage(const std::string& text) const;

@@ -157,12 +157,7 @@ std::unique_ptr<GameObject> CopyTree(const GameObject& original) {
   return std::move(CopyTrees(one).front());
 }
 
-Scene::Scene(std::string name) : name_(std::move(name)) {
-  Time::time = 0;
-  Time::unscaledTime = 0;
-  Time::frameCount = 0;
-  active_ = this;
-}
+Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
   unloading_ = true;
@@ -503,7 +498,12 @@ void Scene::StartPending() {
 }
 
 void Scene::Tick(float dt) {
-  MakeActive();
+  if (active_ != this) {
+    // The free helpers would act on another scene: a frame here would be silently wrong.
+    Log::Errorf("Scene '{}' was stepped without being the active scene; the frame is skipped.",
+                name_);
+    return;
+  }
   const float clamped = std::min(dt, Time::maximumDeltaTime);
   Time::unscaledDeltaTime = dt;
   Time::deltaTime = clamped * Time::timeScale;

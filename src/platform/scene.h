@@ -11,7 +11,7 @@
 //   inactive object awake when the object first becomes active. Templates never run hooks.
 // Enable/disable. `SetEnabled` and `SetActive` call `OnEnable`/`OnDisable` when a component's
 //   enabled-and-active state changes; the pair always alternates.
-// A frame, `Tick(dt)`:
+// A frame, `Tick(dt)`, on the active scene only (a scene never activates itself; see Active):
 //   1. Time: deltaTime = min(dt, maximumDeltaTime) * timeScale; time advances by it.
 //   2. Start: every awoken, enabled, active component that has not started gets `Start`, in
 //      creation order; components created by a `Start` are started in the same step.
@@ -68,7 +68,8 @@ class Scene {
   /// True while the scene is being torn down: engine systems then stop calling game hooks.
   bool unloading() const { return unloading_; }
 
-  /// The scene the free helpers (Instantiate, Destroy, FindObjectOfType) act on.
+  /// The scene the free helpers (Instantiate, Destroy, FindObjectOfType) act on and the only one
+  /// that may be stepped. A new scene is not active: the scene manager (or a test) makes it so.
   static Scene* Active() { return active_; }
   void MakeActive() { active_ = this; }
 

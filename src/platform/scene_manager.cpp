@@ -2,6 +2,7 @@
 
 #include "platform/content/content.h"
 #include "platform/log.h"
+#include "platform/statics.h"
 
 namespace rts {
 namespace {
@@ -28,6 +29,7 @@ void SceneManager::Init(const Content* content, std::function<void(Scene&)> onBu
 
 void SceneManager::Shutdown() {
   S().current.reset();
+  MatchStatics::ResetAll();
   S().currentName.clear();
   S().pending.clear();
   S().content = nullptr;
@@ -45,9 +47,12 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
   }
   std::vector<std::unique_ptr<GameObject>> survivors;
   if (s.current) survivors = s.current->TakeSurvivors();
-  // The old scene ends (its components hear OnDisable and OnDestroy) before the new one starts.
+  // The old scene ends (its components hear OnDisable and OnDestroy) before the new one starts,
+  // and nothing of its match-wide state reaches the new one.
   s.current.reset();
+  MatchStatics::ResetAll();
   s.current = std::make_unique<Scene>(std::string(name));
+  s.current->MakeActive();
   s.currentName = std::string(name);
   if (s.onBuilt) s.onBuilt(*s.current);
   s.current->Adopt(std::move(survivors));

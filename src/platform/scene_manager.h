@@ -1,6 +1,9 @@
 #pragma once
 // Scenes by name. The current scene is built from content; LoadScene replaces it at the end of
-// the frame, carrying over the objects marked with DontDestroyOnLoad.
+// the frame, carrying over the objects marked with DontDestroyOnLoad. This is the one place that
+// activates a scene in play: the old scene ends, every match-wide static and the clock go back to
+// their start values (platform/statics.h), and the new scene becomes the active one before its
+// objects are copied in. Survivors keep their objects but not their event subscriptions.
 #include <functional>
 #include <memory>
 #include <string>

@@ -13,16 +13,8 @@
 namespace rts {
 
 void SelectionManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   MultipleSelectionKeyDown = false;
-}
-
-void SelectionManager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
 }
 
 bool SelectionManager::IsUnitSelected(const Unit* unit) const {
@@ -62,7 +54,7 @@ void SelectionManager::SelectUnit(Unit& unit, bool add) {
 }
 
 void SelectionManager::SelectUnitsInRange(Unit& unit) {
-  const FactionManager* player = GameManager::PlayerFactionMgr.get();
+  const FactionManager* player = GameManager::PlayerFactionMgr.value().get();
   if (!player) return;
   // A copy: selecting never changes the faction's list, but a unit dying mid-walk could.
   const std::vector<Ref<Unit>> units = player->Units;

@@ -7,6 +7,7 @@
 
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -16,7 +17,7 @@ class SelectionManager : public Component {
   RTS_COMPONENT(SelectionManager)
 
  public:
-  static inline Ref<SelectionManager> instance;
+  static inline SceneSingleton<SelectionManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   AssetRef<Texture> UnitSelectionTexture;  ///< shown on a selected unit's plane
@@ -45,7 +46,6 @@ class SelectionManager : public Component {
   void FlashSelection(GameObject* target, bool friendly);
 
   void Awake() override;
-  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
 };

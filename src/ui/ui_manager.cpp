@@ -6,15 +6,7 @@
 namespace rts {
 
 void UIManager::Awake() {
-  if (instance && instance.get() != this) {
-    Destroy(*this);
-    return;
-  }
-  instance = this;
-}
-
-void UIManager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (!instance.Claim(*this)) return;
 }
 
 void UIManager::ShowPlayerMessage(const std::string& text, MessageTypes /*type*/) {

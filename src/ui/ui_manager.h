@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/object.h"
+#include "platform/statics.h"
 
 namespace rts {
 
@@ -14,7 +15,7 @@ class UIManager : public Component {
  public:
   enum class MessageTypes : int { Error = 0, Info = 1 };
 
-  static inline Ref<UIManager> instance;
+  static inline SceneSingleton<UIManager> instance;
 
   // --- Designer data ---------------------------------------------------------------------------
   float PlayerMessageReload = 3;  ///< seconds a player message stays [> 0]
@@ -29,7 +30,6 @@ class UIManager : public Component {
   void ShowPlayerMessage(const std::string& text, MessageTypes type);
 
   void Awake() override;
-  void OnDestroy() override;
   void Update() override;
   void VisitFields(FieldVisitor& v) override { v("PlayerMessageReload", PlayerMessageReload, Above(0)); }
   void VisitState(FieldVisitor& v) override;

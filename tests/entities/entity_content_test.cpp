@@ -14,13 +14,8 @@ namespace {
 class EntityContentTest : public testing::MatchFixture {
  protected:
   void SetUp() override {
-    UnitManager::allUnits.clear();
     content = LoadGameContent(RTS_SOURCE_DIR "/content");
     ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-  }
-  ~EntityContentTest() override {
-    scene.reset();
-    UnitManager::allUnits.clear();
   }
   void Load(const char* map) {
     ASSERT_TRUE(content->Populate(*scene, map));
@@ -47,6 +42,23 @@ TEST_F(EntityContentTest, TheTemplatesCarryTheirDesignerValues) {
   EXPECT_EQ(content->FindTemplate("capital")->GetComponent<BuildingHealth>()->builtStates.size(),
             2u);
   EXPECT_EQ(content->FindTemplate("house")->GetComponent<Building>()->GetRadius(), 2.5f);
+}
+
+TEST_F(EntityContentTest, UnitsPlacedInTheMapTakeTheirPopulationAndGiveItBackOnce) {
+  Load("green_valley");
+  GameManager& gm = *GameManager::Instance;
+  for (const auto& slot : gm.Factions) {
+    int slots = 0;
+    for (const Ref<Unit>& u : slot.FactionMgr->Units) slots += u->GetPopulationSlots();
+    EXPECT_GT(slots, 0) << slot.Name;
+    EXPECT_EQ(slot.GetCurrentPopulation(), slots) << slot.Name;
+  }
+  // Every unit of the player's faction dies: the count comes back to zero, never below it.
+  GameManager::FactionInfo& player = gm.Factions[GameManager::PlayerFactionID];
+  const std::vector<Ref<Unit>> units = player.FactionMgr->Units;
+  for (const Ref<Unit>& u : units) u->HealthComp->AddHealth(-100000, nullptr);
+  Step(5);
+  EXPECT_EQ(player.GetCurrentPopulation(), 0);
 }
 
 TEST_F(EntityContentTest, BadUnitAndBuildingDataIsReportedWithFileFieldAndExpectation) {
@@ -153,10 +165,7 @@ TEST_F(EntityContentTest, AUnitOrderedOntoABuildingTakesTheNearestFreeSpotAround
 
 TEST_F(EntityContentTest, TheSameOrderGivesTheSameMatchState) {
   auto run = [&] {
-    scene = std::make_unique<Scene>("Run");
-    GameManager::ResetStatics();
-    CustomEvents::ResetForTests();
-    UnitManager::allUnits.clear();
+    NewScene("Run");
     Random::InitState(7);
     Load("proving_ground");
     const std::vector<Ref<Unit>> units = GameManager::Instance->Factions[0].FactionMgr->Units;

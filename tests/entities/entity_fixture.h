@@ -60,14 +60,7 @@ struct BuildingDef {
 
 class EntityFixture : public MatchFixture {
  protected:
-  EntityFixture() {
-    UnitManager::allUnits.clear();
-    MakeAnimatorController();
-  }
-  ~EntityFixture() override {
-    scene.reset();
-    UnitManager::allUnits.clear();
-  }
+  EntityFixture() { MakeAnimatorController(); }
 
   /// Every service a match scene carries, in the order a map lists them.
   void AddServices() {

@@ -104,7 +104,7 @@ TEST_F(HealthTest, ADyingUnitFreesItsPopulationAndGoesToTheDeadState) {
   EXPECT_EQ(slot.currentPopulation, 0);
   EXPECT_EQ(u.GetCurrAnimatorState(), UnitAnimState::dead);
   EXPECT_TRUE(u.animator->GetBool("IsDead"));
-  EXPECT_TRUE(UnitManager::allUnits.empty());
+  EXPECT_TRUE(UnitManager::allUnits->empty());
 }
 
 }  // namespace

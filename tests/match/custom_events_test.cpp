@@ -164,16 +164,66 @@ TEST_F(CustomEventsTest, ASecondBusRemovesItselfAndTheFirstStaysTheInstance) {
   EXPECT_EQ(CustomEvents::instance.get(), &first);
 }
 
-TEST_F(CustomEventsTest, SubscriptionsOutliveTheMatchScene) {
+// A listener that never unsubscribes; it can destroy another object when it hears the event.
+class WinListener : public Component {
+  RTS_COMPONENT(WinListener)
+ public:
+  std::string name;
+  Ref<GameObject> destroyOnWin;
+  void OnWin(GameManager::FactionInfo*) {
+    calls.push_back(name);
+    if (GameObject* o = destroyOnWin.get()) scene()->DestroyImmediate(*o);
+  }
+  void Awake() override { CustomEvents::FactionWin.Subscribe(GameEventHandler::Bind<&WinListener::OnWin>(this)); }
+};
+
+TEST_F(CustomEventsTest, ADestroyedListenerIsNeverCalledAgain) {
+  CustomEvents& bus = AddBus();
+  auto listen = [&](const std::string& name) -> WinListener& {
+    auto& l = scene->CreateObject(name).AddComponent<WinListener>();
+    l.name = name;
+    return l;
+  };
+  WinListener& a = listen("a");
+  WinListener& b = listen("b");
+  WinListener& c = listen("c");
+  a.destroyOnWin = &b.gameObject();
+  EXPECT_EQ(CustomEvents::FactionWin.HandlerCount(), 4u);
+
+  // b dies in the middle of the raise that has it in its list: it is skipped.
+  bus.OnFactionWin(&slot);
+  EXPECT_THAT(calls, ElementsAre("a", "c"));
+  EXPECT_EQ(CustomEvents::FactionWin.HandlerCount(), 3u);
+
+  // A destruction at the end of the frame ends c's subscription too.
+  calls.clear();
+  scene->Destroy(c.gameObject());
+  Step();
+  bus.OnFactionWin(&slot);
+  EXPECT_THAT(calls, ElementsAre("a"));
+}
+
+TEST_F(CustomEventsTest, ANewSceneStartsWithNoHandlersNoBusAndTheDeclaredStatics) {
   AddBus();
   CustomEvents::FactionWin.Subscribe(&A);
-  scene = std::make_unique<Scene>("Next match");
+  scene->CreateObject("l").AddComponent<WinListener>();
+  GameManager::PlayerFactionID = 3;
+  GameManager::GameState = GameStates::Over;
+  Time::timeScale = 0;
+  Step(5);
+
+  NewScene("Next match");
   EXPECT_FALSE(CustomEvents::instance);
+  EXPECT_EQ(CustomEvents::FactionWin.HandlerCount(), 1u);
+  EXPECT_EQ(GameManager::PlayerFactionID, -1);
+  EXPECT_EQ(GameManager::GameState, GameStates::Running);
+  EXPECT_EQ(Time::timeScale, 1.f);
+  EXPECT_EQ(Time::frameCount, 0);
 
   CustomEvents& next = AddBus();
   EXPECT_EQ(CustomEvents::instance.get(), &next);
   next.OnFactionWin(&slot);
-  EXPECT_THAT(calls, ElementsAre("A Blue"));
+  EXPECT_THAT(calls, IsEmpty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 namespace rts {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -44,7 +45,7 @@ TEST_F(GameManagerTest, SetUpAddsAFactionManagerPerSlotAndStartsTheMatch) {
     EXPECT_EQ(gm.Factions[i].FactionMgr.get(), managers[i]);
     EXPECT_EQ(managers[i]->GameMgr.get(), &gm);
   }
-  EXPECT_EQ(GameManager::PlayerFactionMgr.get(), managers[1]);
+  EXPECT_EQ(GameManager::PlayerFactionMgr.value().get(), managers[1]);
   EXPECT_EQ(gm.Factions[1].CapitalPos, Vec3(-10, 0, 5));
   EXPECT_THAT(log.Errors(), IsEmpty());
 }
@@ -81,8 +82,7 @@ TEST_F(GameManagerTest, StartShuffleMovesCapitalsAndKeepsCapitalPosOnTheCapital)
   auto npcB = NPCTemplate("NPC B");
   std::set<std::string> playerCapitals;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
-    GameManager::ResetStatics();
-    scene = std::make_unique<Scene>("Test");
+    NewScene("Test");
     Random::InitState(seed);
     auto tmpl = GameManagerTemplate({{"Player", true, {1, 0, 0}, nullptr, npcA.get()},
                                      {"Enemy", false, {9, 0, 0}, nullptr, npcB.get()}});
@@ -123,10 +123,10 @@ TEST_P(PlayerSlotTest, FindsTheFirstPlayerSlotOrSaysWhatIsWrong) {
 
   EXPECT_EQ(GameManager::PlayerFactionID, GetParam().expectedID);
   if (GetParam().expectedID >= 0)
-    EXPECT_EQ(GameManager::PlayerFactionMgr.get(),
+    EXPECT_EQ(GameManager::PlayerFactionMgr.value().get(),
               gm.Factions[GetParam().expectedID].FactionMgr.get());
   else
-    EXPECT_FALSE(GameManager::PlayerFactionMgr);
+    EXPECT_FALSE(GameManager::PlayerFactionMgr.value());
   EXPECT_EQ(log.Errors(), GetParam().errors);
   // Set-up carries on either way.
   EXPECT_EQ(GameManager::GameState, GameStates::Running);
@@ -149,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameManagerTest, PlayerSlotStaticsFromAnEarlierMatchAreReset) {
   StartMatch({{"P", true}, {"N", false}});
-  scene = std::make_unique<Scene>("Next");
+  NewScene("Next");
   StartMatch({{"N1", false}, {"N2", false}});
   EXPECT_EQ(GameManager::PlayerFactionID, -1);
-  EXPECT_FALSE(GameManager::PlayerFactionMgr);
+  EXPECT_FALSE(GameManager::PlayerFactionMgr.value());
 }
 
 TEST_F(GameManagerTest, FactionTypeLimitsAreCopiedFreshPerSlot) {
@@ -212,10 +212,14 @@ TEST_F(GameManagerTest, ASecondGameManagerRemovesItselfWithoutTouchingTheMatch) 
   GameManager& first = StartMatch({{"P", true}, {"N", false}});
   auto second = GameManagerTemplate({{"Other", true}});
   GameObject& secondObject = scene->Instantiate(*second);
-  Ref<GameObject> secondRef = &secondObject;
+  Ref<GameManager> secondRef = secondObject.GetComponent<GameManager>();
   EXPECT_THAT(secondObject.GetComponents<FactionManager>(), IsEmpty());
+  EXPECT_THAT(log.Errors(), Contains("[GameManager] 'GameManager' is a second GameManager in the scene "
+                                  "and removes itself; the first stays."));
   Step();
+  // Every scene service refuses a second instance alike: its component goes, its object stays.
   EXPECT_FALSE(secondRef);
+  EXPECT_FALSE(secondObject.destroyed());
   EXPECT_EQ(GameManager::Instance.get(), &first);
   EXPECT_EQ(GameManager::PlayerFactionID, 0);
 }

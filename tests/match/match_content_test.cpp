@@ -76,7 +76,7 @@ TEST_F(MatchContentTest, AMapSceneWithTwoSlotsSetsUpAndCountsPeaceTimeDown) {
 
   FactionManager* player = gm->Factions[1].FactionMgr.get();
   ASSERT_NE(player, nullptr);
-  EXPECT_EQ(player, GameManager::PlayerFactionMgr.get());
+  EXPECT_EQ(player, GameManager::PlayerFactionMgr.value().get());
   EXPECT_EQ(player->Limits,
             (std::vector<FactionTypeInfo::FactionLimitsVars>{{"knight", 4, 0}, {"castle", 1, 0}}));
   EXPECT_THAT(gm->Factions[0].FactionMgr->Limits, IsEmpty());

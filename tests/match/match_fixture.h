@@ -1,7 +1,6 @@
 #pragma once
 // Small match scenes built in code: capitals placed in the scene, a game manager made from a
-// template (so its designer fields are in place before its Awake runs the set-up), and the
-// program-wide statics of the match core reset around each test.
+// template (so its designer fields are in place before its Awake runs the set-up).
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +24,6 @@ struct SlotDef {
 
 class MatchFixture : public SceneFixture {
  protected:
-  MatchFixture() {
-    GameManager::ResetStatics();
-    CustomEvents::ResetForTests();
-    scene->MakeActive();
-  }
-  ~MatchFixture() override {
-    scene.reset();
-    GameManager::ResetStatics();
-    CustomEvents::ResetForTests();
-  }
-
   /// A bus object in the scene, created before the game manager as in a map scene.
   CustomEvents& AddBus(bool debug = false) {
     GameObject& o = scene->CreateObject("Events");

@@ -1,7 +1,10 @@
 // Whole matches on the shipped map, headless.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 #include "game/content_check.h"
 #include "game/match_runner.h"
@@ -24,16 +27,44 @@ class GreenValleyTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-    GameManager::ResetStatics();
   }
   static Content* content;
   LogCapture log;
 };
 Content* GreenValleyTest::content = nullptr;
 
+// The state hash of a match played alone in a fresh `rts sim` process.
+std::string HashOfAFreshProcess(const MatchOptions& o) {
+  const std::string cmd =
+      fmt::format("'{}' sim --map {} --seed {} --seconds {} --report json --quiet --content '{}'",
+                  RTS_BINARY, o.map, o.seed, o.seconds, RTS_SOURCE_DIR "/content");
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  const int status = pclose(pipe);
+  if (status != 0) return fmt::format("exit status {}: {}", status, out);
+  return nlohmann::json::parse(out)["state_hash"].get<std::string>();
+}
+
+TEST_F(GreenValleyTest, MatchesInARowInOneProcessEqualEachMatchPlayedAlone) {
+  // Different maps and seeds one after another, so a leftover of an earlier match (a static, a
+  // subscription, the clock, a handle) would show in a later one's hash.
+  const MatchOptions matches[] = {{"green_valley", 3, 40}, {"proving_ground", 11, 30},
+                                  {"green_valley", 8, 40}};
+  for (const MatchOptions& o : matches) {
+    MatchRunner runner(*content);
+    ASSERT_TRUE(runner.Start(o));
+    runner.RunToEnd();
+    const MatchReport inRow = runner.Report();
+    EXPECT_EQ(fmt::format("{:016x}", inRow.stateHash), HashOfAFreshProcess(o))
+        << o.map << " seed " << o.seed;
+  }
+}
+
 TEST_F(GreenValleyTest, SameSeedSameMatchAndTheReportHasEveryKey) {
   auto run = [&](std::uint64_t seed) {
-    GameManager::ResetStatics();
     MatchRunner runner(*content);
     MatchOptions o;
     o.map = "green_valley";

@@ -8,10 +8,7 @@
 namespace rts {
 namespace {
 
-class InputManagerTest : public testing::SceneFixture {
- protected:
-  ~InputManagerTest() override { InputManager::instance = nullptr; }
-};
+class InputManagerTest : public testing::SceneFixture {};
 
 TEST_F(InputManagerTest, ASecondOneRemovesItselfAndTheFirstLeavesBeforeItsFirstFrame) {
   GameObject& o = scene->CreateObject("Input");

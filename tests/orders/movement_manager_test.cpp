@@ -168,6 +168,42 @@ TEST_F(MovementManagerTest, AUnitOrderedOntoABlockedSpotTakesTheNearestFreeSpotO
   EXPECT_THAT(Goal(u), NearXZ(Vec3(5, 0, 5) + RingSpot(kA, 120), 1e-3f));
 }
 
+// A destination deep inside a wide blocked area: the nearest free ground is 20 m away, further
+// than any fixed number of rings of a small unit would reach.
+class WideObstacleTest : public MovementManagerTest {
+ protected:
+  void SetUp() override {
+    AddServices();
+    GameObject& block = scene->CreateObject("Block");
+    block.SetLayer(Layers::kObstacle);
+    block.transform().SetPosition({0, 0, 10});
+    block.AddComponent<BoxCollider>().SetSize({40, 4, 40});
+    AddGround();
+    StartMatchWithCapitals({{"Player", true, {-30, 0, -30}}, {"Enemy", false, {30, 0, 30}}});
+    worker = &UnitTemplate({.code = "worker", .radius = kA});
+  }
+};
+
+TEST_F(WideObstacleTest, AUnitOrderedIntoAWideBlockedAreaGoesToItsNearestFreeEdge) {
+  Unit& u = SpawnUnit(*worker, {0, 0, -25}, 0);
+  Unit& v = SpawnUnit(*worker, {2, 0, -25}, 0);
+  Step();
+  mvtMgr->Move(u, {0, 0, 10}, 0, nullptr, InputMode::movement);
+  EXPECT_TRUE(u.MovementComp->IsMoving());
+  // The block's near face is at z = -10; the mesh keeps half a metre off it.
+  EXPECT_NEAR(Goal(u).x, 0, 1.0f);
+  EXPECT_NEAR(Goal(u).z, -11, 1.0f);
+  EXPECT_NE(uiMgr->PlayerMessage, "Can't move selected unit!");
+
+  // A group spreads along the same edge.
+  mvtMgr->Move(Refs({&u, &v}), {0, 0, 10}, 0, nullptr, InputMode::movement);
+  EXPECT_TRUE(u.MovementComp->IsMoving());
+  EXPECT_TRUE(v.MovementComp->IsMoving());
+  EXPECT_LT(Goal(u).z, -10);
+  EXPECT_LT(Goal(v).z, -10);
+  EXPECT_GT(DistanceXZ(Goal(u), Goal(v)), 0.5f);
+}
+
 TEST_F(MovementManagerTest, ThreeEqualUnitsTakeTheThreeSpotsOfTheFirstRingEachTheNearest) {
   Unit& north = SpawnUnit(*worker, {0, 0, 20}, 0);
   Unit& east = SpawnUnit(*worker, {20, 0, -11}, 0);

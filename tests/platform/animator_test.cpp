@@ -280,6 +280,7 @@ TEST(AnimatorContent, ControllersAreCheckedWhenLoaded) {
 
   // What loaded is usable: a copy of the template runs the graph.
   Scene scene;
+  scene.MakeActive();
   GameObject& soldier = scene.Instantiate(*content.FindTemplate("soldier"));
   Animator& a = *soldier.GetComponent<Animator>();
   EXPECT_EQ(a.activeOverrideController(), content.Find<AnimatorOverrideController>("carry"));

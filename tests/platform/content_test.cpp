@@ -135,6 +135,7 @@ struct BadCase {
   const char* text;
   const char* error;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class ContentErrorTest : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -166,10 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad record field",
                 R"({"kind": "template", "components": [{"type": "Mover", "costs": [{"Name": "gold", "Amount": 1.5}]}]})",
                 "content/units/worker.json: /components/0/costs/0/Amount: expected a whole number, got 1.5"},
-        BadCase{"below the field's limit",
+        BadCase{"below the field limit",
                 R"({"kind": "template", "components": [{"type": "Mover", "speed": -1}]})",
                 "content/units/worker.json: /components/0/speed: expected a number from 0 to 100, got -1"},
-        BadCase{"above the field's limit",
+        BadCase{"above the field limit",
                 R"({"kind": "template", "components": [{"type": "Mover", "speed": 1000}]})",
                 "content/units/worker.json: /components/0/speed: expected a number from 0 to 100, got 1000"},
         BadCase{"a whole number its type cannot hold",
@@ -207,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(content/units/worker.json: /kind: expected "template", "asset", "assets" or "scene", got nothing)"},
         BadCase{"bad vector",
                 R"({"kind": "template", "position": [1, 2]})",
-                "content/units/worker.json: /position: expected an array of 3 numbers, got an array"}));
+                "content/units/worker.json: /position: expected an array of 3 numbers, got an array"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
 
 // Template copies multiply: the limits hold for the trees they make, not only for the text.
 TEST_F(ContentTest, TemplateCopiesCannotMakeTreesTooLargeOrTooDeep) {

@@ -334,6 +334,7 @@ TEST_F(NavTest, ADenseBlockOfAgentsSpreadsUntilNoneOverlap) {
 std::vector<Vec3> RunCrowd(std::uint64_t* hash) {
   Time::Reset();
   Scene scene("Crowd");
+  scene.MakeActive();
   auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
   NavBuildInput in;
   in.minXZ = {0, 0};

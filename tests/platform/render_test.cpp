@@ -15,6 +15,8 @@ TEST(Renderer, InstanceMaterialsDoNotLeakIntoTheTemplateOrSiblings) {
   body.materials() = {{{0.5f, 0.5f, 0.5f, 1}, {}}, {{1, 1, 1, 1}, {}}};
 
   Scene scene;
+
+  scene.MakeActive();
   GameObject& a = scene.Instantiate(unitTemplate);
   GameObject& b = scene.Instantiate(unitTemplate);
   // The faction tint writes material 1 of one unit only.

@@ -1,5 +1,8 @@
 #include "platform/scene.h"
 
+#include <cmath>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -150,6 +153,9 @@ struct StepCase {
   float timeScale;
   int fixedSteps;
 };
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.frames << " frames of " << c.dt << " s at time scale " << c.timeScale;
+}
 
 class FixedStepTest : public testing::SceneFixture,
                       public ::testing::WithParamInterface<StepCase> {};
@@ -171,7 +177,13 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, FixedStepTest,
                                            StepCase{0.1f, 10, 1, 50},      // five a frame
                                            StepCase{1.f / 30, 30, 0.5f, 25},
                                            StepCase{1.f / 30, 30, 0, 0},   // frozen
-                                           StepCase{1.f, 3, 1, 50}));      // long frames are cut
+                                           StepCase{1.f, 3, 1, 50}),       // long frames are cut
+                         [](const auto& info) {
+                           // "Frame33ms_TimeScale100pct": frame time and time scale tell them apart.
+                           return "Frame" + std::to_string(std::lround(info.param.dt * 1000)) +
+                                  "ms_TimeScale" +
+                                  std::to_string(std::lround(info.param.timeScale * 100)) + "pct";
+                         });
 
 TEST_F(SceneTest, TimeScaleZeroFreezesInvocationsAndDelayedDestruction) {
   auto& o = scene->CreateObject("o");
@@ -334,6 +346,7 @@ TEST_F(SceneTest, StateHashIsEqualForEqualRunsAndSeesState) {
     Time::Reset();
     Random::InitState(seed);
     Scene s;
+    s.MakeActive();
     auto& o = s.CreateObject("o");
     o.AddComponent<Counter>();
     o.transform().SetPosition({Random::Range(0.f, 10.f), 0, 0});
@@ -352,7 +365,7 @@ TEST_F(SceneTest, ObjectsMarkedToSurviveMoveToTheNextScene) {
   auto survivors = scene->TakeSurvivors();
   ASSERT_EQ(survivors.size(), 1u);
   trace.clear();
-  scene = std::make_unique<Scene>("Next");
+  NewScene("Next");
   scene->Adopt(std::move(survivors));
   EXPECT_TRUE(trace.empty());  // moving is no destruction
   EXPECT_NE(scene->Find("Keep"), nullptr);

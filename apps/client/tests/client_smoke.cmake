@@ -8,9 +8,17 @@ separate_arguments(client_args UNIX_COMMAND "${ARGS}")
 execute_process(
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} ${client_args} --frames 10 --screenshot ${OUT}
   RESULT_VARIABLE run_status
+  ERROR_VARIABLE run_errors
   TIMEOUT 240)
+if(run_errors)
+  message("${run_errors}")
+endif()
 if(NOT run_status EQUAL 0)
   message(FATAL_ERROR "the client failed under xvfb-run: ${run_status}")
+endif()
+# Under Xvfb only X11 is there to try; a Wayland probe would complain about XDG_RUNTIME_DIR.
+if(run_errors MATCHES "XDG_RUNTIME_DIR")
+  message(FATAL_ERROR "the client's stderr has the XDG_RUNTIME_DIR warning of a Wayland probe")
 endif()
 if(NOT EXISTS "${OUT}")
   message(FATAL_ERROR "the client wrote no screenshot at ${OUT}")

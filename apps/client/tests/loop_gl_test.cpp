@@ -13,6 +13,7 @@
 
 #include "client/client_loop.h"
 #include "client/texture_cache.h"
+#include "gl_context.h"
 #include "platform/log.h"
 #include "platform/render.h"
 
@@ -46,22 +47,14 @@ class ClientLoopTest : public ::testing::Test {
   void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
   void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
 
-  /// Opens a loop or skips the test where not even an offscreen GL context can be made.
-  bool Open(ClientLoop& loop, LoopOptions options) {
+  /// The options at this test's window size.
+  static LoopOptions Sized(LoopOptions options) {
     options.window.width = kWidth;
     options.window.height = kHeight;
     options.window.vsync = false;
     options.uiScale = 1;
-    bool noDisplay = false;
-    LogCapture log;
-    if (!loop.Open(options, "test", noDisplay)) {
-      const auto errors = log.Errors();
-      skipReason_ = errors.empty() ? "no GL" : errors.front();
-      return false;
-    }
-    return true;
+    return options;
   }
-  std::string skipReason_;
 };
 
 void PushFinger(Uint32 type, float x, float y) {
@@ -82,7 +75,7 @@ TEST_F(ClientLoopTest, RunsExactlyTheScriptedFramesAndWritesTheLastAsAPng) {
   options.frames = 12;
   options.screenshot = png.string();
   ClientLoop loop;
-  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RTS_OPEN_GL_OR_SKIP(loop, Sized(options));
   RecordingWorld world;
   // A red box filling the upper part of the view: the PNG's top rows must be red, its bottom
   // rows not, or the picture came out upside down.
@@ -122,7 +115,7 @@ TEST_F(ClientLoopTest, TexturedShapesShowTheirImage) {
   options.frames = 2;
   options.screenshot = png.string();
   ClientLoop loop;
-  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RTS_OPEN_GL_OR_SKIP(loop, Sized(options));
   TextureCache cache(loop.renderer(), dir);
   Texture halves;
   halves.name = "halves";
@@ -162,7 +155,7 @@ TEST_F(ClientLoopTest, TapOnAButtonClicksItAndGivesTheGameNothing) {
     if (frame == 3) PushFinger(SDL_FINGERUP, 40, 35);
   };
   ClientLoop loop;
-  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RTS_OPEN_GL_OR_SKIP(loop, Sized(options));
   RecordingWorld world;
   loop.Run(world);
   EXPECT_EQ(world.clicks, 1);
@@ -180,7 +173,7 @@ TEST_F(ClientLoopTest, TapOnTheViewIsAPrimaryClickAtThatPixel) {
     }
   };
   ClientLoop loop;
-  if (!Open(loop, options)) GTEST_SKIP() << skipReason_;
+  RTS_OPEN_GL_OR_SKIP(loop, Sized(options));
   RecordingWorld world;
   loop.Run(world);
   EXPECT_EQ(world.clicks, 0);

@@ -13,6 +13,7 @@
 #include "client/client_loop.h"
 #include "client/match_world.h"
 #include "game/content_check.h"
+#include "gl_context.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/ui/ui.h"
@@ -119,11 +120,7 @@ TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
     if (frame == 28) PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN);
   };
   ClientLoop loop;
-  bool noDisplay = false;
-  {
-    LogCapture log;
-    if (!loop.Open(options, "test", noDisplay)) GTEST_SKIP() << "no GL context";
-  }
+  RTS_OPEN_GL_OR_SKIP(loop, options);
   world.UseDisplay(loop.renderer(), loop.ui().textFont(), "content");
   EXPECT_EQ(loop.Run(world), 0);
   EXPECT_EQ(clicks, 1);
@@ -166,11 +163,7 @@ TEST(MatchWorld, DrawsEachSceneCameraIntoItsRectangleWithItsMask) {
   options.frames = 2;
   options.screenshot = png.string();
   ClientLoop loop;
-  bool noDisplay = false;
-  {
-    LogCapture log;
-    if (!loop.Open(options, "test", noDisplay)) GTEST_SKIP() << "no GL context";
-  }
+  RTS_OPEN_GL_OR_SKIP(loop, options);
   world.UseDisplay(loop.renderer(), loop.ui().textFont(), "content");
   ASSERT_EQ(loop.Run(world), 0);
   int w = 0, h = 0, n = 0;

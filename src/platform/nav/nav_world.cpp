@@ -149,6 +149,8 @@ bool NavWorld::Build(const NavBuildInput& input, const NavBuildSettings& setting
   changedRects_.clear();
 
   settings_ = settings;
+  minXZ_ = input.minXZ;
+  maxXZ_ = input.maxXZ;
   auto ground = std::make_unique<NavLayer>();
   if (!ground->Build(input, settings_, areas_)) return false;
   if (settings_.buildFlyingMesh) {

@@ -115,6 +115,9 @@ class NavWorld : public SceneSystem {
   bool Build(const NavBuildInput& input, const NavBuildSettings& settings = {});
   bool built() const;
   const NavBuildSettings& settings() const { return settings_; }
+  /// The map rectangle the meshes cover (x/z, metres).
+  Vec2 minXZ() const { return minXZ_; }
+  Vec2 maxXZ() const { return maxXZ_; }
 
   // --- Queries (ground mesh unless `flying`) ---------------------------------------------------
   /// The nearest navigable point within maxDistance (metres) on an area of areaMask.
@@ -166,6 +169,7 @@ class NavWorld : public SceneSystem {
 
   Scene& scene_;
   NavBuildSettings settings_;
+  Vec2 minXZ_{0, 0}, maxXZ_{0, 0};
   std::vector<NavArea> areas_;
   std::unique_ptr<NavLayer> ground_;
   std::unique_ptr<NavLayer> flying_;
