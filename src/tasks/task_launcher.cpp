@@ -43,7 +43,7 @@ void TaskLauncher::TasksVars::Fields(FieldVisitor& v) {
   v("AllowedTaskType", AllowedTaskType);
   v("TaskPanelCategory", TaskPanelCategory);
   v("TaskIcon", TaskIcon);
-  v("ReloadTime", ReloadTime);
+  v("ReloadTime", ReloadTime, Between(0, 3600));
   v("RequiredResources", RequiredResources);
   v("TaskCompletedAudio", TaskCompletedAudio);
   v("UseOnce", UseOnce);
@@ -52,7 +52,7 @@ void TaskLauncher::TasksVars::Fields(FieldVisitor& v) {
   v("UnitCreationSettings", UnitCreationSettings);
   v("unitUpgrade", unitUpgrade);
   v("buildingUpgrade", buildingUpgrade);
-  v("upgradeTargetID", upgradeTargetID);
+  v("upgradeTargetID", upgradeTargetID, Between(0, 1000));
   v("tasksToUnlock", tasksToUnlock);
   v("Active", Active);
   v("Reached", Reached);
@@ -259,19 +259,9 @@ void TaskLauncher::CancelAllInProgressTasks() {
 }
 
 void TaskLauncher::CheckContent(std::vector<ContentProblem>& out) const {
-  if (MaxTasks < 1)
-    out.push_back({"/MaxTasks", fmt::format("expected a queue of 1 task or more, got {}", MaxTasks)});
   for (std::size_t i = 0; i < TasksList.size(); ++i) {
     const TasksVars& t = TasksList[i];
     const std::string at = fmt::format("/TasksList/{}", i);
-    if (t.ReloadTime < 0)
-      out.push_back({at + "/ReloadTime",
-                     fmt::format("expected seconds of 0 or more, got {}", t.ReloadTime)});
-    for (std::size_t r = 0; r < t.RequiredResources.size(); ++r)
-      if (t.RequiredResources[r].Amount < 0)
-        out.push_back({fmt::format("{}/RequiredResources/{}/Amount", at, r),
-                       fmt::format("expected a cost of 0 or more, got {}",
-                                   t.RequiredResources[r].Amount)});
     if (t.TaskType == TaskTypes::CreateUnit) {
       if (t.UnitCreationSettings.Prefabs.empty())
         out.push_back({at + "/UnitCreationSettings/Prefabs",
@@ -287,16 +277,13 @@ void TaskLauncher::CheckContent(std::vector<ContentProblem>& out) const {
       out.push_back({at + "/buildingUpgrade",
                      "expected the name of a template with a BuildingUpgrade (required for a "
                      "buildingUpgrade task)"});
-    if (t.upgradeTargetID < 0)
-      out.push_back({at + "/upgradeTargetID",
-                     fmt::format("expected a target index of 0 or more, got {}", t.upgradeTargetID)});
   }
 }
 
 void TaskLauncher::VisitFields(FieldVisitor& v) {
   v("Code", Code);
   v("MinTaskHealth", MinTaskHealth);
-  v("MaxTasks", MaxTasks);
+  v("MaxTasks", MaxTasks, Between(1, 100));
   v("TasksList", TasksList);
   v("LaunchTaskAudio", LaunchTaskAudio);
   v("DeclinedTaskAudio", DeclinedTaskAudio);

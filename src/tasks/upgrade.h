@@ -58,7 +58,7 @@ class UnitUpgrade : public Upgrade<Unit> {
     void Fields(FieldVisitor& v) {
       v("description", description);
       v("icon", icon);
-      v("reloadTime", reloadTime);
+      v("reloadTime", reloadTime, Between(0, 3600));
       v("newResources", newResources);
     }
   };

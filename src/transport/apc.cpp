@@ -136,11 +136,6 @@ void APC::Update() {
 }
 
 void APC::CheckContent(std::vector<ContentProblem>& out) const {
-  if (capacity < 1)
-    out.push_back({"/capacity", fmt::format("expected a capacity of 1 or more, got {}", capacity)});
-  if (callUnitsRange < 0)
-    out.push_back({"/callUnitsRange",
-                   fmt::format("expected a range of 0 or more, got {}", callUnitsRange)});
   if (!GetComponent<FactionEntity>())
     out.push_back({"", "expected a Unit or a Building on the same object"});
 }
@@ -150,7 +145,7 @@ void APC::VisitFields(FieldVisitor& v) {
   v("acceptAllUnits", acceptAllUnits);
   v("acceptUnitsInList", acceptUnitsInList);
   v("codesList", codesList);
-  v("capacity", capacity);
+  v("capacity", capacity, Between(1, 1000));
   v("addUnitAudio", addUnitAudio);
   v("canEjectSingleUnit", canEjectSingleUnit);
   v("ejectSingleUnitTaskCategory", ejectSingleUnitTaskCategory);
@@ -161,7 +156,7 @@ void APC::VisitFields(FieldVisitor& v) {
   v("ejectOnDestroy", ejectOnDestroy);
   v("canCallUnits", canCallUnits);
   v("callUnitsTaskCategory", callUnitsTaskCategory);
-  v("callUnitsRange", callUnitsRange);
+  v("callUnitsRange", callUnitsRange, Between(0, 1000));
   v("callUnitsIcon", callUnitsIcon);
   v("callIdleOnly", callIdleOnly);
   v("callAttackUnits", callAttackUnits);

@@ -94,7 +94,6 @@ void Portal::CheckContent(std::vector<ContentProblem>& out) const {
                    "expected a path to the object where units enter and appear (required)"});
   if (targetPortal.get() == this)
     out.push_back({"/targetPortal", "expected another portal: this portal links to itself"});
-  if (!GetComponent<Building>()) out.push_back({"", "expected a Building on the same object"});
 }
 
 void Portal::VisitFields(FieldVisitor& v) {

@@ -190,3 +190,55 @@ TEST(TasksContentTest, UnitsSentThroughAPortalEndAtItsExitPoint) {
 
 }  // namespace
 }  // namespace rts
+
+namespace rts {
+namespace {
+
+// Bad task, upgrade and portal data gets a precise error at load, never a problem in play.
+TEST(TasksBadContent, EachMistakeIsReportedWithFileFieldAndExpectation) {
+  struct Case {
+    const char* name;
+    const char* components;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"negative_time",
+       R"({"type": "TaskLauncher", "TasksList": [{"Code": "t", "TaskType": "CreateUnit",
+           "ReloadTime": -1, "UnitCreationSettings": {"Prefabs": ["x"]}}]})",
+       "/components/0/TasksList/0/ReloadTime: expected a number from 0 to 3600, got -1"},
+      {"negative_cost",
+       R"({"type": "TaskLauncher", "TasksList": [{"Code": "t", "TaskType": "CreateUnit",
+           "RequiredResources": [{"Name": "gold", "Amount": -5}],
+           "UnitCreationSettings": {"Prefabs": ["x"]}}]})",
+       "/components/0/TasksList/0/RequiredResources/0/Amount: expected a whole number from 0 to "
+       "1000000, got -5"},
+      {"unknown_type",
+       R"({"type": "TaskLauncher", "TasksList": [{"Code": "t", "TaskType": "Dance"}]})",
+       "/components/0/TasksList/0/TaskType: expected one of"},
+      {"no_templates",
+       R"({"type": "TaskLauncher", "TasksList": [{"Code": "t", "TaskType": "CreateUnit"}]})",
+       "/components/0/TasksList/0/UnitCreationSettings/Prefabs: expected at least one unit "
+       "template for a CreateUnit task"},
+      {"missing_upgrade",
+       R"({"type": "TaskLauncher", "TasksList": [{"Code": "t", "TaskType": "unitUpgrade"}]})",
+       "/components/0/TasksList/0/unitUpgrade: expected the name of a template with a "
+       "UnitUpgrade"},
+      {"portal_to_itself", R"({"type": "Portal", "targetPortal": ""})",
+       "/components/0/targetPortal: expected another portal: this portal links to itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Content bad;
+    const std::string text = std::string(R"({"kind": "template", "components": [)") +
+                             c.components + "]}";
+    bad.LoadTexts({{"content/buildings/broken.json", text}}, GameTypes());
+    const std::string expected = std::string("content/buildings/broken.json: ") + c.error;
+    const auto& errors = bad.errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [&](const std::string& e) { return e.rfind(expected, 0) == 0; }))
+        << ::testing::PrintToString(errors);
+  }
+}
+
+}  // namespace
+}  // namespace rts
