@@ -244,7 +244,7 @@ void AttackEntity::VisitFields(FieldVisitor& v) {
   v("code", code);
   v("icon", icon);
   v("basic", basic);
-  v("attackPower", attackPower);
+  v("attackPower", attackPower, Between(0, 10000));
   v("engageAllTypes", engageAllTypes);
   v("engageUnits", engageUnits);
   v("engageBuildings", engageBuildings);

@@ -17,6 +17,7 @@
 #include "match/game_manager.h"
 #include "selection/selection_manager.h"
 #include "platform/nav/nav_mesh_obstacle.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -176,6 +177,7 @@ void BuildingPlacer::PlaceBuilding() {
   if (FactionManager* fm = b->FactionMgr.get()) fm->AddBuildingToList(*b);
   if (!placeOutsideBorder && !b->BorderComp)
     if (Border* centre = b->CurrentCenter.get()) centre->RegisterBuilding(*b);
+  if (TaskLauncher* tasks = b->TaskLauncherComp.get()) tasks->OnTasksInit();
   SendSelectedBuilders(*b);
   if (health) health->CheckState(true);
 }
@@ -199,7 +201,7 @@ void BuildingPlacer::VisitFields(FieldVisitor& v) {
   v("placeOutsideBorder", placeOutsideBorder);
   v("placeNearResource", placeNearResource);
   v("resourceType", resourceType);
-  v("resourceRange", resourceRange);
+  v("resourceRange", resourceRange, Between(0, 1000));
 }
 
 void BuildingPlacer::VisitState(FieldVisitor& v) {

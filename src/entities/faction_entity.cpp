@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "tasks/task_launcher.h"
+#include "transport/apc.h"
 
 namespace rts {
 namespace {
@@ -46,6 +48,8 @@ bool FactionEntity::ColoredRenderer::UpdateColor(Color color) const {
 void FactionEntity::Awake() {
   if (GameObject* p = plane.get()) PlaneRenderer = p->GetComponent<Renderer>();
   EntityHealthComp = GetComponent<FactionEntityHealth>();
+  TaskLauncherComp = GetComponent<TaskLauncher>();
+  APCComp = GetComponent<APC>();
 
   gameObject().SetLayer(kIgnoreRaycastLayer);
 
@@ -61,6 +65,7 @@ void FactionEntity::Init(int fID) {
   if (free) {
     factionID = -1;
     FactionMgr = nullptr;
+    if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->OnTasksInit();
     return;
   }
   factionID = fID;
@@ -74,6 +79,7 @@ void FactionEntity::Init(int fID) {
   }
   FactionMgr = gm->Factions[fID].FactionMgr;
   SetFactionColors();
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->OnTasksInit();
 }
 
 Color FactionEntity::FactionColor() const {
@@ -164,7 +170,7 @@ void FactionEntity::VisitFields(FieldVisitor& v) {
   v("description", description);
   v("icon", icon);
   v("free", free);
-  v("factionID", factionID);
+  v("factionID", factionID, AtLeast(-1));
   v("coloredRenderers", coloredRenderers);
   v("selectionAudio", selectionAudio);
   v("plane", plane);
@@ -176,6 +182,8 @@ void FactionEntity::VisitState(FieldVisitor& v) {
   v("FactionMgr", FactionMgr);
   v("PlaneRenderer", PlaneRenderer);
   v("EntityHealthComp", EntityHealthComp);
+  v("TaskLauncherComp", TaskLauncherComp);
+  v("APCComp", APCComp);
   v("flashTimer", flashTimer);
   v("isFlashActive", isFlashActive);
 }

@@ -12,9 +12,11 @@
 
 namespace rts {
 
+class APC;
 class AttackEntity;
 class FactionEntityHealth;
 class FactionManager;
+class TaskLauncher;
 
 enum class FactionEntityTypes : int { unit = 0, building = 1 };
 
@@ -56,6 +58,8 @@ class FactionEntity : public Component {
   Ref<FactionManager> FactionMgr;                      ///< unset for free entities
   Ref<Renderer> PlaneRenderer;
   Ref<FactionEntityHealth> EntityHealthComp;
+  Ref<TaskLauncher> TaskLauncherComp;  ///< absent if the entity launches no tasks
+  Ref<APC> APCComp;                    ///< absent unless the entity is a transport
   float flashTimer = 0;  ///< seconds left of the current flash
   bool isFlashActive = false;
 

@@ -10,7 +10,10 @@
 
 #include "combat/effect_obj_pool.h"
 #include "entities/faction_entity.h"
+#include "match/custom_events.h"
 #include "platform/scene.h"
+#include "tasks/task_launcher.h"
+#include "transport/apc.h"
 
 namespace rts {
 
@@ -60,6 +63,15 @@ void FactionEntityHealth::DestroyFactionEntityLocal(bool upgrade) {
   EffectObjPool::SpawnEffectObj(destructionEffect.get(), EffectObjTypes::damageEffect,
                                 transform().position(), transform().rotation(), nullptr, true,
                                 true, 0);
+  if (FactionEntity* self = factionEntity.get()) {
+    if (TaskLauncher* tasks = self->TaskLauncherComp.get()) {
+      if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnTaskLauncherRemoved(tasks, -1, -1);
+      tasks->CancelAllInProgressTasks();
+      tasks->Unregister();
+    }
+    // Passengers survive an upgrade of their transport whatever ejectOnDestroy says.
+    if (APC* apc = self->APCComp.get()) apc->EjectAll(!upgrade);
+  }
   if (destroyObject) {
     if (Scene* s = scene()) s->Destroy(gameObject(), destroyObjectTime);
     IsDestroyed = true;
@@ -77,13 +89,13 @@ void FactionEntityHealth::CheckContent(std::vector<ContentProblem>& out) const {
 }
 
 void FactionEntityHealth::VisitFields(FieldVisitor& v) {
-  v("maxHealth", maxHealth);
+  v("maxHealth", maxHealth, Between(1, 1000000));
   v("hoverHealthBarY", hoverHealthBarY);
   v("canBeAttacked", canBeAttacked);
   v("takeDamage", takeDamage);
   v("destroyObject", destroyObject);
-  v("destroyObjectTime", destroyObjectTime);
-  v("destroyAward", destroyAward);
+  v("destroyObjectTime", destroyObjectTime, AtLeast(0));
+  v("destroyAward", destroyAward, Count(64));
   v("destructionAudio", destructionAudio);
   v("damageEffect", damageEffect);
   v("destructionEffect", destructionEffect);

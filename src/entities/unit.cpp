@@ -28,6 +28,7 @@
 #include "platform/physics/collider.h"
 #include "platform/time.h"
 #include "selection/selection_manager.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -159,6 +160,7 @@ void Unit::RemoveFromFaction(bool /*destroyed*/) {
     return;
   }
   if (FactionManager* fm = FactionMgr.get()) fm->RemoveUnitFromLists(*this);
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->CancelAllInProgressTasks();
   if (gm && factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
     gm->Factions[factionID].UpdateCurrentPopulation(-populationSlots);
 }
@@ -176,6 +178,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
     if (factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
       gm->Factions[factionID].UpdateCurrentPopulation(populationSlots);
   SetFactionColors();
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->SetFactionInfo();
 }
 
 void Unit::CancelJob(jobType job) {
@@ -252,7 +255,7 @@ void Unit::CheckContent(std::vector<ContentProblem>& out) const {
 
 void Unit::VisitFields(FieldVisitor& v) {
   FactionEntity::VisitFields(v);
-  v("populationSlots", populationSlots);
+  v("populationSlots", populationSlots, Between(0, 1000));
   v("canBeConverted", canBeConverted);
   v("animator", animator);
   v("animatorOverrideController", animatorOverrideController);

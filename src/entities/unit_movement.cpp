@@ -33,6 +33,8 @@
 #include "platform/physics/collider.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "transport/apc.h"
+#include "transport/portal.h"
 
 namespace rts {
 namespace {
@@ -130,6 +132,12 @@ void UnitMovement::ReaimIfPushed() {
 void UnitMovement::CheckPathLocal(Vec3 targetPosition, GameObject* targetObject, Vec3 lookAt,
                                   float stoppingDistance, InputMode targetMode) {
   pathRequested = false;
+  targetAPC = nullptr;
+  targetPortal = nullptr;
+  if (targetObject && targetMode == InputMode::APC)
+    targetAPC = targetObject->GetComponent<APC>();
+  else if (targetObject && targetMode == InputMode::portal)
+    targetPortal = targetObject->GetComponent<Portal>();
   if (NavMeshAgent* agent = navAgent.get()) {
     pathRequested = agent->SetDestination(targetPosition);
     agent->SetStopped(true);
@@ -240,6 +248,8 @@ void UnitMovement::Stop() {
     u->SetAnimState(UnitAnimState::idle);
     AudioManager::StopAudio(&u->gameObject());
   }
+  targetAPC = nullptr;
+  targetPortal = nullptr;
   UpdateRotationTarget(lookAtTarget);
   if (Collider* marker = targetPositionCollider.get())
     marker->transform().SetPosition(GetGroundPosition());
@@ -276,7 +286,7 @@ void UnitMovement::Update() {
     if (!DestinationReached)
       DestinationReached =
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
-    if (DestinationReached) Stop();
+    if (DestinationReached) Arrive();
     return;
   }
   if (agent->pathStatus() == NavPathStatus::PathInvalid) {
@@ -293,7 +303,19 @@ void UnitMovement::Update() {
           agent->pathStatus() == NavPathStatus::PathComplete ||
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
   }
+  Arrive();
+}
+
+void UnitMovement::Arrive() {
+  Ref<APC> apc = targetAPC;
+  Ref<Portal> portal = targetPortal;
   Stop();
+  Unit* u = unit.get();
+  if (!u || !DestinationReached) return;
+  if (APC* carrier = apc.get())
+    carrier->Add(*u);
+  else if (Portal* gate = portal.get())
+    gate->Teleport(*u);
 }
 
 void UnitMovement::CheckContent(std::vector<ContentProblem>& out) const {
@@ -308,7 +330,7 @@ void UnitMovement::VisitFields(FieldVisitor& v) {
   v("canMove", canMove);
   v("canFly", canFly);
   v("yOffset", yOffset);
-  v("speed", speed);
+  v("speed", speed, AtLeast(0));
   v("canIdleRotate", canIdleRotate);
   v("rotationDamping", rotationDamping);
   v("targetPositionCollider", targetPositionCollider);
@@ -331,6 +353,8 @@ void UnitMovement::VisitState(FieldVisitor& v) {
   v("rotationTargetFrom", rotationTargetFrom);
   v("lookAtTarget", lookAtTarget);
   v("lookAtTransform", lookAtTransform);
+  v("targetAPC", targetAPC);
+  v("targetPortal", targetPortal);
 }
 
 }  // namespace rts

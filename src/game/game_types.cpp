@@ -43,6 +43,12 @@
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "selection/selection_manager.h"
+#include "tasks/task_launcher.h"
+#include "tasks/task_manager.h"
+#include "tasks/upgrade.h"
+#include "tasks/upgrade_manager.h"
+#include "transport/apc.h"
+#include "transport/portal.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -97,6 +103,14 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<EscapeOnAttack>().Requires<Unit>();
   registry.Component<Wander>().Requires<Unit>();
   registry.Component<MvtTargetEffect>();
+  // Tasks, upgrades, transports and portals
+  registry.Component<TaskLauncher>();
+  registry.Component<TaskManager>();
+  registry.Component<UpgradeManager>();
+  registry.Component<UnitUpgrade>().Requires<Unit>();
+  registry.Component<BuildingUpgrade>().Requires<Building>();
+  registry.Component<APC>();
+  registry.Component<Portal>().Requires<Building>();
   // Selection: the unit selection and order flashes
   registry.Component<SelectionManager>();
   // HUD
