@@ -148,34 +148,20 @@ void AttackDamage::State(FieldVisitor& v) {
 
 void AttackDamage::Fields(FieldVisitor& v) {
   v("canDealDamage", canDealDamage);
-  v("unitDamage", unitDamage);
-  v("buildingDamage", buildingDamage);
-  v("customDamages", customDamages);
+  v("unitDamage", unitDamage, AtLeast(0));
+  v("buildingDamage", buildingDamage, AtLeast(0));
+  v("customDamages", customDamages, Count(256));
   v("areaAttackEnabled", areaAttackEnabled);
-  v("attackRanges", attackRanges);
+  v("attackRanges", attackRanges, Count(64));
   v("dotEnabled", dotEnabled);
   v("dot", dot);
   v("effect", effect);
-  v("effectLifeTime", effectLifeTime);
+  v("effectLifeTime", effectLifeTime, AtLeast(0));
 }
 
 void AttackDamage::Check(const std::string& path, std::vector<ContentProblem>& out) const {
-  auto negative = [&](const std::string& at, double value) {
-    if (value < 0)
-      out.push_back({path + at, fmt::format("expected a value of 0 or more, got {}", value)});
-  };
-  negative("/unitDamage", unitDamage);
-  negative("/buildingDamage", buildingDamage);
-  negative("/effectLifeTime", effectLifeTime);
-  negative("/dot/duration", dot.duration);
-  negative("/dot/cycleDuration", dot.cycleDuration);
-  for (std::size_t i = 0; i < customDamages.size(); ++i)
-    negative(fmt::format("/customDamages/{}/damage", i), customDamages[i].damage);
   for (std::size_t i = 0; i < attackRanges.size(); ++i) {
     const AttackRange& ring = attackRanges[i];
-    negative(fmt::format("/attackRanges/{}/range", i), ring.range);
-    negative(fmt::format("/attackRanges/{}/unitDamage", i), ring.unitDamage);
-    negative(fmt::format("/attackRanges/{}/buildingDamage", i), ring.buildingDamage);
     if (i > 0 && ring.range < attackRanges[i - 1].range)
       out.push_back({fmt::format("{}/attackRanges/{}/range", path, i),
                      fmt::format("expected rings in ascending range order, got {} after {}",

@@ -22,7 +22,7 @@ struct CustomDamage {
   int damage = 0;  ///< [>= 0]
   void Fields(FieldVisitor& v) {
     v("code", code);
-    v("damage", damage);
+    v("damage", damage, AtLeast(0));
   }
 };
 
@@ -35,9 +35,9 @@ struct AttackRange {
   int GetUnitDamage() const { return unitDamage; }
   int GetBuildingDamage() const { return buildingDamage; }
   void Fields(FieldVisitor& v) {
-    v("range", range);
-    v("unitDamage", unitDamage);
-    v("buildingDamage", buildingDamage);
+    v("range", range, AtLeast(0));
+    v("unitDamage", unitDamage, AtLeast(0));
+    v("buildingDamage", buildingDamage, AtLeast(0));
   }
 };
 
@@ -62,8 +62,8 @@ struct DamageOverTime {
 
   void Fields(FieldVisitor& v) {
     v("infinite", infinite);
-    v("duration", duration);
-    v("cycleDuration", cycleDuration);
+    v("duration", duration, AtLeast(0));
+    v("cycleDuration", cycleDuration, AtLeast(0));
   }
   void State(FieldVisitor& v);
 };

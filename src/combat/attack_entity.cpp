@@ -249,21 +249,21 @@ void AttackEntity::VisitFields(FieldVisitor& v) {
   v("engageUnits", engageUnits);
   v("engageBuildings", engageBuildings);
   v("engageInList", engageInList);
-  v("codesList", codesList);
+  v("codesList", codesList, Count(256));
   v("direct", direct);
   v("engageOnAssign", engageOnAssign);
   v("engageWhenAttacked", engageWhenAttacked);
   v("engageOnce", engageOnce);
   v("engageFriendly", engageFriendly);
   v("engageInRange", engageInRange);
-  v("searchRange", searchRange);
-  v("searchReload", searchReload);
-  v("delayDuration", delayDuration);
+  v("searchRange", searchRange, AtLeast(0));
+  v("searchReload", searchReload, AtLeast(0));
+  v("delayDuration", delayDuration, AtLeast(0));
   v("delayTriggerEnabled", delayTriggerEnabled);
   v("useReload", useReload);
-  v("reloadDuration", reloadDuration);
+  v("reloadDuration", reloadDuration, AtLeast(0));
   v("coolDownEnabled", coolDownEnabled);
-  v("coolDownDuration", coolDownDuration);
+  v("coolDownDuration", coolDownDuration, AtLeast(0));
   v("damage", damage);
   v("reloadDealtDamage", reloadDealtDamage);
   v("weapon", weapon);
@@ -295,19 +295,6 @@ void AttackEntity::VisitState(FieldVisitor& v) {
 }
 
 void AttackEntity::CheckContent(std::vector<ContentProblem>& out) const {
-  auto negative = [&](const char* at, double value) {
-    if (value < 0)
-      out.push_back({at, fmt::format("expected a value of 0 or more, got {}", value)});
-  };
-  negative("/attackPower", attackPower);
-  negative("/searchRange", searchRange);
-  negative("/searchReload", searchReload);
-  negative("/delayDuration", delayDuration);
-  negative("/reloadDuration", reloadDuration);
-  negative("/coolDownDuration", coolDownDuration);
-  if (lineOfSight.LOSAngle < 0 || lineOfSight.LOSAngle > 180)
-    out.push_back({"/lineOfSight/LOSAngle",
-                   fmt::format("expected degrees from 0 to 180, got {}", lineOfSight.LOSAngle)});
   damage.Check("/damage", out);
   if (!direct && attackObjectLauncher.sources.empty())
     out.push_back({"/attackObjectLauncher/sources",
@@ -315,9 +302,6 @@ void AttackEntity::CheckContent(std::vector<ContentProblem>& out) const {
   for (std::size_t i = 0; i < attackObjectLauncher.sources.size(); ++i) {
     const auto& src = attackObjectLauncher.sources[i];
     const std::string at = fmt::format("/attackObjectLauncher/sources/{}", i);
-    if (src.delayTime < 0)
-      out.push_back({at + "/delayTime",
-                     fmt::format("expected seconds of 0 or more, got {}", src.delayTime)});
     const GameObject* tmpl = src.attackObject.get();
     if (!tmpl) {
       out.push_back({at + "/attackObject", "expected an attack object template"});

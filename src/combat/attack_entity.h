@@ -39,7 +39,7 @@ struct AttackLOS {
   void Fields(FieldVisitor& v) {
     v("enable", enable);
     v("useWeaponObject", useWeaponObject);
-    v("LOSAngle", LOSAngle);
+    v("LOSAngle", LOSAngle, Between(0, 180));
     v("ignoreRotationX", ignoreRotationX);
     v("ignoreRotationY", ignoreRotationY);
     v("ignoreRotationZ", ignoreRotationZ);

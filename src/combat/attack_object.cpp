@@ -77,9 +77,9 @@ void AttackObject::OnTriggerEnter(Component& other) {
 
 void AttackObject::VisitFields(FieldVisitor& v) {
   v("mvtType", mvtType);
-  v("maxHeight", maxHeight);
-  v("minDistance", minDistance);
-  v("speed", speed);
+  v("maxHeight", maxHeight, AtLeast(0));
+  v("minDistance", minDistance, AtLeast(0));
+  v("speed", speed, Above(0));
   v("damageOnce", damageOnce);
   v("destroyOnDamage", destroyOnDamage);
 }
@@ -95,16 +95,6 @@ void AttackObject::VisitState(FieldVisitor& v) {
   v("damageInDelay", damageInDelay);
   v("delayTimer", delayTimer);
   v("source", source);
-}
-
-void AttackObject::CheckContent(std::vector<ContentProblem>& out) const {
-  if (speed <= 0)
-    out.push_back({"/speed", fmt::format("expected a speed above 0, got {}", speed)});
-  if (maxHeight < 0)
-    out.push_back({"/maxHeight", fmt::format("expected a height of 0 or more, got {}", maxHeight)});
-  if (minDistance < 0)
-    out.push_back(
-        {"/minDistance", fmt::format("expected a distance of 0 or more, got {}", minDistance)});
 }
 
 }  // namespace rts

@@ -45,7 +45,6 @@ class AttackObject : public Component {
   void OnTriggerEnter(Component& other) override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
-  void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
 }  // namespace rts

@@ -33,8 +33,8 @@ struct AttackObjectLauncher {
     void Fields(FieldVisitor& v) {
       v("attackObject", attackObject);
       v("launchPosition", launchPosition);
-      v("accuracyModifier", accuracyModifier);
-      v("delayTime", delayTime);
+      v("accuracyModifier", accuracyModifier, AtLeast(0));
+      v("delayTime", delayTime, AtLeast(0));
       v("createInDelay", createInDelay);
       v("damageInDelay", damageInDelay);
       v("delayParentObject", delayParentObject);
@@ -59,7 +59,7 @@ struct AttackObjectLauncher {
 
   void Fields(FieldVisitor& v) {
     v("launchType", launchType);
-    v("sources", sources);
+    v("sources", sources, Count(64));
   }
 };
 
@@ -88,7 +88,7 @@ struct AttackWeapon {
     v("freezeRotationY", freezeRotationY);
     v("freezeRotationZ", freezeRotationZ);
     v("smoothRotation", smoothRotation);
-    v("rotationDamping", rotationDamping);
+    v("rotationDamping", rotationDamping, AtLeast(0));
     v("forceIdleRotation", forceIdleRotation);
     v("idleAngles", idleAngles);
   }

@@ -97,21 +97,12 @@ void Converter::OnTargetSearch() {
 
 void Converter::VisitFields(FieldVisitor& v) {
   UnitComponent::VisitFields(v);
-  v("stoppingDistance", stoppingDistance);
-  v("maxDistance", maxDistance);
-  v("duration", duration);
+  v("stoppingDistance", stoppingDistance, AtLeast(0));
+  v("maxDistance", maxDistance, AtLeast(0));
+  v("duration", duration, AtLeast(0));
   v("conversionAudio", conversionAudio);
   v("effect", effect);
 }
 
-void Converter::CheckContent(std::vector<ContentProblem>& out) const {
-  auto negative = [&](const char* at, double value) {
-    if (value < 0)
-      out.push_back({at, fmt::format("expected a value of 0 or more, got {}", value)});
-  };
-  negative("/stoppingDistance", stoppingDistance);
-  negative("/maxDistance", maxDistance);
-  negative("/duration", duration);
-}
 
 }  // namespace rts

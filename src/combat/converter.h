@@ -28,7 +28,6 @@ class Converter : public UnitComponent<Unit> {
   void EnableConvertEffect();
 
   void VisitFields(FieldVisitor& v) override;
-  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  protected:
   void Update() override;

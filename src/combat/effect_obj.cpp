@@ -29,18 +29,12 @@ void EffectObj::Update() {
 void EffectObj::VisitFields(FieldVisitor& v) {
   v("code", code);
   v("enableLifeTime", enableLifeTime);
-  v("defaultLifeTime", defaultLifeTime);
+  v("defaultLifeTime", defaultLifeTime, AtLeast(0));
 }
 
 void EffectObj::VisitState(FieldVisitor& v) {
   v("timer", timer);
   v("IsActive", IsActive);
-}
-
-void EffectObj::CheckContent(std::vector<ContentProblem>& out) const {
-  if (defaultLifeTime < 0)
-    out.push_back({"/defaultLifeTime",
-                   fmt::format("expected seconds of 0 or more, got {}", defaultLifeTime)});
 }
 
 }  // namespace rts

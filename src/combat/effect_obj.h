@@ -32,7 +32,6 @@ class EffectObj : public Component {
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
-  void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
 }  // namespace rts

@@ -101,7 +101,7 @@ void EscapeOnAttack::Update() {
 void EscapeOnAttack::VisitFields(FieldVisitor& v) {
   v("isActive", isActive);
   v("range", range);
-  v("speed", speed);
+  v("speed", speed, AtLeast(0));
   v("escapeAnimatorOverride", escapeAnimatorOverride);
 }
 
@@ -115,8 +115,6 @@ void EscapeOnAttack::CheckContent(std::vector<ContentProblem>& out) const {
   if (range.min < 0 || range.max < range.min)
     out.push_back({"/range", fmt::format("expected 0 <= min <= max, got {} to {}", range.min,
                                          range.max)});
-  if (speed < 0)
-    out.push_back({"/speed", fmt::format("expected a speed of 0 or more, got {}", speed)});
 }
 
 }  // namespace rts

@@ -87,20 +87,11 @@ void Healer::OnTargetSearch() {
 
 void Healer::VisitFields(FieldVisitor& v) {
   UnitComponent::VisitFields(v);
-  v("stoppingDistance", stoppingDistance);
-  v("maxDistance", maxDistance);
-  v("healthPerSecond", healthPerSecond);
+  v("stoppingDistance", stoppingDistance, AtLeast(0));
+  v("maxDistance", maxDistance, AtLeast(0));
+  v("healthPerSecond", healthPerSecond, AtLeast(0));
   v("healingAudio", healingAudio);
 }
 
-void Healer::CheckContent(std::vector<ContentProblem>& out) const {
-  auto negative = [&](const char* at, double value) {
-    if (value < 0)
-      out.push_back({at, fmt::format("expected a value of 0 or more, got {}", value)});
-  };
-  negative("/stoppingDistance", stoppingDistance);
-  negative("/maxDistance", maxDistance);
-  negative("/healthPerSecond", healthPerSecond);
-}
 
 }  // namespace rts

@@ -26,7 +26,6 @@ class Healer : public UnitComponent<Unit> {
   bool Stop() override;
 
   void VisitFields(FieldVisitor& v) override;
-  void CheckContent(std::vector<ContentProblem>& out) const override;
 
   /// The target no longer needs or may receive healing (shared with the break condition).
   bool CannotHeal(const Unit& target) const;

@@ -40,7 +40,7 @@ void MvtTargetEffect::Show(bool show) {
 }
 
 void MvtTargetEffect::VisitFields(FieldVisitor& v) {
-  v("LifeTime", LifeTime);
+  v("LifeTime", LifeTime, AtLeast(0));
   v("Flash", Flash);
   v("FlashEvery", FlashEvery);
 }
@@ -51,8 +51,6 @@ void MvtTargetEffect::VisitState(FieldVisitor& v) {
 }
 
 void MvtTargetEffect::CheckContent(std::vector<ContentProblem>& out) const {
-  if (LifeTime < 0)
-    out.push_back({"/LifeTime", fmt::format("expected seconds of 0 or more, got {}", LifeTime)});
   if (Flash && FlashEvery <= 0)
     out.push_back({"/FlashEvery",
                    fmt::format("expected a blink period above 0 seconds, got {}", FlashEvery)});

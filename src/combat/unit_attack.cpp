@@ -130,16 +130,13 @@ void UnitAttack::SetTargetLocal(FactionEntity& target) {
 
 void UnitAttack::CheckContent(std::vector<ContentProblem>& out) const {
   AttackEntity::CheckContent(out);
-  if (followDistance < 0)
-    out.push_back({"/followDistance",
-                   fmt::format("expected a distance of 0 or more, got {}", followDistance)});
 }
 
 void UnitAttack::VisitFields(FieldVisitor& v) {
   AttackEntity::VisitFields(v);
   v("rangeTypeCode", rangeTypeCode);
   v("moveOnAttack", moveOnAttack);
-  v("followDistance", followDistance);
+  v("followDistance", followDistance, AtLeast(0));
   v("canTriggerAnimation", canTriggerAnimation);
   v("triggerAnimationInDelay", triggerAnimationInDelay);
 }
