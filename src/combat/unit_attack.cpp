@@ -13,6 +13,7 @@
 #include "entities/unit_movement.h"
 #include "orders/movement_manager.h"
 #include "platform/log.h"
+#include "platform/time.h"
 
 namespace rts {
 
@@ -99,10 +100,24 @@ void UnitAttack::OnTargetUpdate() {
     if (Target.get() != target) return;
   }
   if ((!moveOnAttack && mvt && mvt->IsMoving()) || !IsTargetInRange()) return;
+  FaceTarget(targetPos);
   if (reloadTimer <= 0 && canTriggerAnimation &&
       (triggerAnimationInDelay || (delayTimer <= 0 && triggered)))
     TriggerAnimation();
   AttackEntity::OnTargetUpdate();
+}
+
+void UnitAttack::FaceTarget(Vec3 targetPos) {
+  Unit* u = unit.get();
+  if (!u) return;
+  Vec3 direction = targetPos - u->transform().position();
+  direction.y = 0;
+  if (glm::length(direction) < 1e-4f) return;
+  const UnitMovement* mvt = u->MovementComp.get();
+  const float damping = mvt ? mvt->rotationDamping : 10.f;
+  const Quat look = LookRotation(glm::normalize(direction));
+  u->transform().SetRotation(glm::slerp(u->transform().rotation(), look,
+                                        std::clamp(Time::deltaTime * damping, 0.f, 1.f)));
 }
 
 void UnitAttack::TriggerAnimation() {

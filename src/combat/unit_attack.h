@@ -52,6 +52,9 @@ class UnitAttack : public AttackEntity {
  protected:
   /// Gives up a unit target that got away, re-paths after one that moved, then strikes.
   void OnTargetUpdate() override;
+  /// Turns the unit toward its target while it stands in range, so that its line of sight
+  /// (measured along its facing) can be met whichever way it arrived.
+  void FaceTarget(Vec3 targetPos);
   /// Sends the unit after its target again (the chase through group movement).
   void Chase(FactionEntity& target);
 };
