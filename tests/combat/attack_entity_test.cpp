@@ -13,13 +13,14 @@ class AttackEntityTest : public testing::CombatFixture {};
 
 TEST_F(AttackEntityTest, AnIdleSoldierFindsChasesAndKillsTheNearestEnemy) {
   Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
-  Unit& far = SpawnUnit(*worker, {9, 0, 0}, 1);
-  Unit& near = SpawnUnit(*worker, {0, 0, 7}, 1);
+  Unit& far = SpawnUnit(*worker, {7, 0, 0}, 1);
+  Unit& near = SpawnUnit(*worker, {0, 0, 5}, 1);
   Step(2);  // the first search comes on the first frame
   EXPECT_EQ(a.AttackComp->Target.get(), &near);
   EXPECT_TRUE(a.MovementComp->IsMoving());
+  Ref<Unit> nearRef = &near;
   Step(30 * 15);  // 100 health at 10 a second, after a short walk
-  EXPECT_TRUE(near.HealthComp->IsDead());
+  EXPECT_FALSE(nearRef);  // dead and gone
   EXPECT_EQ(a.AttackComp->Target.get(), &far);  // searched again once the first one fell
   EXPECT_EQ(a.AttackComp->GetDealtDamage(), 100 + 10 * (100 - Health(far)) / 10);
 }
