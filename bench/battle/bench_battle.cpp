@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -149,7 +150,7 @@ Result Battle(const Content& content, int perSide) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   LogCapture quiet;
   auto content = LoadGameContent(RTS_SOURCE_DIR "/content");
   if (!content->errors().empty()) {
@@ -157,7 +158,10 @@ int main() {
     return 1;
   }
   double mean250 = 0, mean2000 = 0;
-  for (int perSide : {125, 250, 500, 1000}) {
+  // One size alone (a number of units a side) for profiling; all four otherwise.
+  std::vector<int> sizes = {125, 250, 500, 1000};
+  if (argc > 1) sizes = {std::atoi(argv[1])};
+  for (int perSide : sizes) {
     const Result r = Battle(*content, perSide);
     const int units = 2 * perSide;
     fmt::print("battle_{}_units_frame_mean: {:.3f} ms\n", units, r.meanMs);
@@ -172,7 +176,8 @@ int main() {
     if (units == 250) mean250 = r.meanMs;
     if (units == 2000) mean2000 = r.meanMs;
   }
-  fmt::print("battle_cost_exponent_250_to_2000: {:.2f} (target: at most 1.20)\n",
+  if (sizes.size() > 1)
+    fmt::print("battle_cost_exponent_250_to_2000: {:.2f} (target: at most 1.20)\n",
              std::log(mean2000 / mean250) / std::log(8.0));
   return 0;
 }

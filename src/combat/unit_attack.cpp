@@ -95,7 +95,11 @@ void UnitAttack::OnTargetUpdate() {
       if (Target.get() != target) return;
     }
   }
-  if (mvt && !mvt->DestinationReached && !mvt->IsMoving()) {
+  // A unit that stands short of its spot (the ring round the target was full, or the crowd held
+  // it off) asks again, but not every frame: each ask searches rings of spots round the target.
+  if (chaseTimer > 0) chaseTimer -= Time::deltaTime;
+  if (mvt && !mvt->DestinationReached && !mvt->IsMoving() && chaseTimer <= 0) {
+    chaseTimer = kChaseRetry;
     Chase(*target);
     if (Target.get() != target) return;
   }
@@ -160,6 +164,7 @@ void UnitAttack::VisitState(FieldVisitor& v) {
   AttackEntity::VisitState(v);
   v("unit", unit);
   v("rangeTypeID", rangeTypeID);
+  v("chaseTimer", chaseTimer);
 }
 
 }  // namespace rts

@@ -24,6 +24,10 @@ class UnitAttack : public AttackEntity {
   // --- Run-time state --------------------------------------------------------------------------
   Ref<Unit> unit;
   int rangeTypeID = -1;  ///< index into the attack manager's range types, resolved at Start
+  float chaseTimer = 0;  ///< seconds before a unit standing short of its target asks again
+
+  /// Seconds between two chases of a unit that stands short of its attack position.
+  static constexpr float kChaseRetry = 0.5f;
 
   /// The range type, or null when the code names none. Two attacks share a range type exactly
   /// when this returns the same record. The pointer is for use inside one call.
