@@ -16,6 +16,8 @@
 // of it as of any failed move.
 #include "orders/movement_manager.h"
 
+#include "combat/mvt_target_effect.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -332,6 +334,10 @@ void MovementManager::MoveLocal(std::span<const Ref<Unit>> units, Vec3 destinati
       if (GameManager* gm = GameManager::Instance.get())
         if (const UnitMovement* mvt = first->MovementComp.get())
           AudioManager::PlayAudio(gm->GeneralAudioSource.get(), mvt->GetMvtOrderAudio(), false);
+    if (MvtTargetEffect* marker = MvtTargetEffectObj.get()) {
+      marker->transform().SetPosition(destination);
+      marker->Activate();
+    }
   }
 }
 
@@ -450,6 +456,7 @@ void MovementManager::CheckContent(std::vector<ContentProblem>& out) const {
 void MovementManager::VisitFields(FieldVisitor& v) {
   v("GroundUnitLayerMask", GroundUnitLayerMask.value);
   v("AirUnitLayerMask", AirUnitLayerMask.value);
+  v("MvtTargetEffectObj", MvtTargetEffectObj);
   v("MvtStoppingDistance", MvtStoppingDistance, AtLeast(0));
 }
 

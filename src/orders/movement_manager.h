@@ -16,6 +16,7 @@
 
 namespace rts {
 
+class MvtTargetEffect;
 class Unit;
 struct UnitAttackRange;
 
@@ -49,6 +50,7 @@ class MovementManager : public Component {
   LayerMask GroundUnitLayerMask;     ///< layers whose colliders block a spot for ground units
   LayerMask AirUnitLayerMask;        ///< the same for flying units
   float MvtStoppingDistance = 0.1f;  ///< stopping distance handed to every path [metres]
+  Ref<MvtTargetEffect> MvtTargetEffectObj;  ///< marker shown at a group move's destination
 
   // --- One unit and groups ----------------------------------------------------------------------
   /// Moves one unit. `circleRadius` is the first ring tried when the destination itself cannot

@@ -135,5 +135,25 @@ TEST_F(SupportTest, TheDestinationMarkerHidesWhenItsLifetimeLandsExactlyOnZero) 
   EXPECT_FALSE(renderer.enabled());
 }
 
+TEST_F(SupportTest, AGroupMoveShowsTheBlinkingMarkerAtItsDestinationForAboutTwiceItsLifetime) {
+  GameObject& marker = scene->CreateObject("Marker");
+  MeshRenderer& renderer = marker.AddComponent<MeshRenderer>();
+  MvtTargetEffect& effect = marker.AddComponent<MvtTargetEffect>();
+  mvtMgr->MvtTargetEffectObj = &effect;
+  Unit& u = SpawnUnit(*worker, {0, 0, 0}, 0);
+  Step();
+  mvtMgr->Move(std::vector<Ref<Unit>>{&u}, {6, 0, 4}, 0, nullptr, InputMode::movement);
+  EXPECT_LT(DistanceXZ(marker.transform().position(), {6, 0, 4}), 1e-3f);
+  EXPECT_TRUE(renderer.enabled());
+  int shownFrames = 0, frames = 0;
+  for (; frames < 30 * 10 && (effect.LifeTimer > 0 || effect.Shown); ++frames) {
+    Step();
+    shownFrames += effect.Shown;
+  }
+  EXPECT_NEAR(shownFrames / 30.f, 2.f, 0.1f);       // two seconds of visible time
+  EXPECT_NEAR(frames / 30.f, 4.f, 0.5f);            // blinking, so about twice as long
+  EXPECT_FALSE(renderer.enabled());
+}
+
 }  // namespace
 }  // namespace rts
