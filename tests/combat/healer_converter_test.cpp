@@ -5,6 +5,7 @@
 
 #include "combat/escape_on_attack.h"
 #include "combat/mvt_target_effect.h"
+#include "combat/wander.h"
 #include "combat_fixture.h"
 
 namespace rts {
@@ -133,6 +134,24 @@ TEST_F(SupportTest, TheDestinationMarkerHidesWhenItsLifetimeLandsExactlyOnZero) 
   Step(4, 0.125f);  // 0.5 - 4 x 0.125 is exactly 0
   EXPECT_FALSE(effect.Shown);
   EXPECT_FALSE(renderer.enabled());
+}
+
+TEST_F(SupportTest, AWanderingUnitWithAFixedCentreStaysNearItAndTheLastStepEndsWhenSwitchedOff) {
+  Unit& u = SpawnUnit(*worker, {5, 0, 5}, 0);
+  Wander& wander = u.gameObject().AddComponent<Wander>();
+  Step();
+  wander.Toggle();
+  EXPECT_TRUE(u.MovementComp->IsMoving());
+  float farthest = 0;
+  for (int i = 0; i < 30 * 40; ++i) {
+    Step();
+    farthest = std::max(farthest, DistanceXZ(u.transform().position(), {5, 0, 5}));
+  }
+  EXPECT_GT(farthest, 5.f);
+  EXPECT_LE(farthest, 15.f + 1.f);
+  wander.Toggle();
+  Step(30 * 10);
+  EXPECT_FALSE(u.MovementComp->IsMoving());  // no further steps
 }
 
 TEST_F(SupportTest, AGroupMoveShowsTheBlinkingMarkerAtItsDestinationForAboutTwiceItsLifetime) {
