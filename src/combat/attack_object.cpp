@@ -21,7 +21,7 @@ namespace rts {
 void AttackObject::Init(AttackEntity& attack, Vec3 target, float delay, bool inDelayDamage,
                         GameObject* parent) {
   didDamage = false;
-  source = &attack;
+  damage = attack.damage;
   const FactionEntity* owner = attack.Owner();
   sourceFactionID = owner ? owner->FactionID() : -1;
   delayTimer = delay;
@@ -67,9 +67,7 @@ void AttackObject::OnTriggerEnter(Component& other) {
   FactionEntity* entity = other.gameObject().GetComponent<FactionEntity>();
   if (!entity || entity->FactionID() == sourceFactionID) return;
   if (const FactionEntityHealth* h = entity->EntityHealthComp.get(); !h || h->IsDead()) return;
-  AttackEntity* attack = source.get();
-  if (!attack) return;
-  attack->damage.TriggerAttack(entity, sourceFactionID, true);
+  damage.TriggerAttack(entity, sourceFactionID, true);
   didDamage = true;
   if (destroyOnDamage)
     if (EffectObj* pooled = GetComponent<EffectObj>()) pooled->Disable();
@@ -94,7 +92,7 @@ void AttackObject::VisitState(FieldVisitor& v) {
   v("didDamage", didDamage);
   v("damageInDelay", damageInDelay);
   v("delayTimer", delayTimer);
-  v("source", source);
+  damage.State(v);
 }
 
 }  // namespace rts

@@ -1,12 +1,12 @@
 #pragma once
 // A flying attack object (arrow, shell): a pooled effect object that flies straight or on an arc
 // and applies its attack's damage to the first entity of another faction it touches.
+#include "combat/attack_damage.h"
 #include "platform/object.h"
 
 namespace rts {
 
 class AttackEntity;
-struct AttackDamage;
 
 enum class MvtTypes : int { linear = 0, parabolic = 1 };
 
@@ -33,9 +33,9 @@ class AttackObject : public Component {
   bool didDamage = false;
   bool damageInDelay = false;
   float delayTimer = 0;
-  /// The launching attack. Its damage record is shared; once the attack has left play the object
-  /// flies on but hits nothing (there is no record and no one to credit).
-  Ref<AttackEntity> source;
+  /// The launching attack's damage, copied at launch: an arrow still in the air when its archer
+  /// falls hits as it would have, credited to no one (its record's source reads as gone).
+  AttackDamage damage;
 
   void Init(AttackEntity& attack, Vec3 target, float delay, bool damageInDelay, GameObject* parent);
   /// Height of the arc above its straight carrier at flight fraction t (0 at both ends).

@@ -111,6 +111,25 @@ TEST_F(AttackDamageTest, ArrowsFlyOverOwnUnitsAndHitTheEnemy) {
   EXPECT_FALSE(pool->attackObjs.empty());
 }
 
+TEST_F(AttackDamageTest, AnArrowInFlightWhenItsArcherFallsStillHitsAndCreditsNoOne) {
+  Unit& shooter = SpawnUnit(*archer, {0, 0, -6}, 0);
+  Unit& enemy = SpawnUnit(*worker, {0, 0, 6}, 1);
+  enemy.HealthComp->CurrHealth = 10;
+  enemy.HealthComp->destroyAward = {{"gold", 50}};
+  Step();
+  shooter.AttackComp->engageInRange = false;
+  shooter.AttackComp->SetTarget(enemy);
+  for (int i = 0; i < 90 && pool->attackObjs.empty(); ++i) Step();
+  ASSERT_FALSE(pool->attackObjs.empty());
+  ASSERT_EQ(Health(enemy), 10);  // launched, not yet arrived
+  shooter.HealthComp->DestroyFactionEntity(false);
+  const int gold = resourceMgr->GetResourceAmount(0, "gold");
+  Ref<Unit> target = &enemy;
+  Step(30);
+  EXPECT_FALSE(target);  // the arrow killed it
+  EXPECT_EQ(resourceMgr->GetResourceAmount(0, "gold"), gold);
+}
+
 TEST_F(AttackDamageTest, AnIndirectAttackWithoutSourcesLaunchesNothingAndAZeroFlightStaysPut) {
   Unit& shooter = SpawnUnit(*archer, {0, 0, 0}, 0);
   Unit& enemy = SpawnUnit(*worker, {0, 0, 3}, 1);
