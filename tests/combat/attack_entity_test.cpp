@@ -104,6 +104,28 @@ TEST_F(AttackEntityTest, ADelayedTriggeredAttackWaitsForTheTriggerAndTheDelay) {
   EXPECT_EQ(Health(t), 90);
 }
 
+TEST_F(AttackEntityTest, SightOnceEstablishedHoldsUntilTheNextTargetIsLocked) {
+  Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Step();
+  AttackLOS& los = a.AttackComp->lineOfSight;
+  const GameObject& self = a.gameObject();
+  a.transform().SetRotation(LookRotation({0, 0, 1}));
+  EXPECT_FALSE(los.IsInSight({10, 0, 0}, nullptr, nullptr, self));  // 90 degrees off
+  EXPECT_TRUE(los.IsInSight({3, 0, 10}, nullptr, nullptr, self));   // about 17 degrees
+  EXPECT_TRUE(los.IsInSight({-10, 0, -10}, nullptr, nullptr, self));  // behind, but established
+  Unit& t = SpawnUnit(*worker, {-10, 0, -10}, 1);
+  a.AttackComp->SetTargetLocal(t);
+  EXPECT_FALSE(los.IsActive);  // a new target is judged afresh
+}
+
+TEST_F(AttackEntityTest, OfTwoEnemiesAtTheSameDistanceTheEarlierInTheListIsChosen) {
+  Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Unit& first = SpawnUnit(*worker, {0, 0, 6}, 1);
+  SpawnUnit(*worker, {0, 0, -6}, 1);
+  Step(2);
+  EXPECT_EQ(a.AttackComp->Target.get(), &first);
+}
+
 class MultipleAttackTest : public AttackEntityTest {
  protected:
   /// A unit whose first attack is a special one and whose second is basic.
