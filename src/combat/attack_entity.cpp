@@ -75,12 +75,8 @@ void AttackEntity::Awake() {
   damage.Init(*this);
   attackObjectLauncher.Init(*this);
   weapon.Init();
+  // The registration ends with this component.
   CustomEvents::BorderDeactivated.Subscribe(
-      EventHandler<Border*>::Bind<&AttackEntity::OnBorderDeactivated>(this));
-}
-
-void AttackEntity::OnDestroy() {
-  CustomEvents::BorderDeactivated.Unsubscribe(
       EventHandler<Border*>::Bind<&AttackEntity::OnBorderDeactivated>(this));
 }
 

@@ -155,7 +155,6 @@ class AttackEntity : public Component {
   virtual void OnAttackComplete();
 
   void Awake() override;
-  void OnDestroy() override;
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
