@@ -5,6 +5,8 @@
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "platform/nav/nav_mesh_obstacle.h"
+#include "camera/minimap_icon_manager.h"
+#include "selection/selection_entity.h"
 
 namespace rts {
 
@@ -16,6 +18,8 @@ void BuildingPlacer::PlaceBuilding() {
   b->Placed = true;
   if (NavMeshObstacle* obstacle = b->NavObstacle.get()) obstacle->SetEnabled(true);
   b->DisableSelectionPlane();
+  if (MinimapIconManager* icons = MinimapIconManager::instance.get())
+    if (SelectionEntity* s = b->GetSelection()) icons->AssignIcon(*s);
 
   BuildingHealth* health = b->HealthComp.get();
   if (health) health->CurrHealth = 0;

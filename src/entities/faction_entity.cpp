@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 
 namespace rts {
 namespace {
@@ -48,6 +49,10 @@ void FactionEntity::Awake() {
   EntityHealthComp = GetComponent<FactionEntityHealth>();
 
   gameObject().SetLayer(kIgnoreRaycastLayer);
+  if (SelectionEntity* s = selection.get()) {
+    s->FactionEntityRef = this;
+    s->UpdateMainObject(gameObject());
+  }
 
   if (GameObject* p = plane.get())
     p->SetActive(false);
@@ -56,6 +61,8 @@ void FactionEntity::Awake() {
         "[Faction Entity]: You must attach a plane object for the faction entity and assign it "
         "to 'Plane' in the inspector.");
 }
+
+SelectionEntity* FactionEntity::GetSelection() const { return selection.get(); }
 
 void FactionEntity::Init(int fID) {
   if (free) {
@@ -169,6 +176,7 @@ void FactionEntity::VisitFields(FieldVisitor& v) {
   v("selectionAudio", selectionAudio);
   v("plane", plane);
   v("model", model);
+  v("selection", selection);
 }
 
 void FactionEntity::VisitState(FieldVisitor& v) {

@@ -23,7 +23,9 @@
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "camera/minimap_icon_manager.h"
 
 namespace rts {
 
@@ -76,6 +78,8 @@ void Unit::Init(int fID) {
     populationReserved = true;
     if (Building* creator = Creator.get()) creator->SendUnitToRallyPoint(*this);
   }
+  if (MinimapIconManager* icons = MinimapIconManager::instance.get())
+    if (SelectionEntity* s = selection.get()) icons->AssignIcon(*s);
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitCreated(this);
 }
 
@@ -154,6 +158,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
         Creator = capital->GetComponent<Building>();
   factionMgr.AddUnitToLists(*this);
   SetFactionColors();
+  if (SelectionEntity* s = selection.get()) s->UpdateMinimapIconColor();
 }
 
 void Unit::CancelJob(jobType job) {
