@@ -176,6 +176,10 @@ bool CameraMovement::GroundPoint(Vec3 screenPoint, Vec3& out) const {
 }
 
 void CameraMovement::PanCam() {
+  // The press grabs the ground where the pointer is; motion before it (a finger landing far from
+  // where the last one lifted) is no drag.
+  const int k = static_cast<int>(PanningKey) - static_cast<int>(KeyCode::Mouse0);
+  if (k >= 0 && k <= 2 ? Input::GetMouseButtonDown(k) : Input::GetKeyDown(PanningKey)) return;
   const Vec3 now = Input::mousePosition();
   MouseAxis = Vec2(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")) / kMouseAxisPerPixel;
   if (MouseAxis.x == 0 && MouseAxis.y == 0) return;
