@@ -35,7 +35,9 @@ bool ParsePoint(const json& j, ScriptPoint& out, std::string& why) {
     why = "a point must be {\"px\": [x, y]}, {\"world\": [x, z]} or {\"ui\": \"text\"}";
     return false;
   }
-  const auto& [key, value] = *j.items().begin();
+  const auto it = j.begin();
+  const std::string key = it.key();
+  const json& value = it.value();
   if (key == "ui") {
     if (!value.is_string() || value.get<std::string>().empty()) {
       why = "\"ui\" must be a non-empty text";

@@ -111,8 +111,14 @@ void CameraMovement::Update() {
     if (Moved) UnitToFollow = nullptr;
     FollowUnit();
   }
-  if ((Input::GetMouseButtonUp(0) || Input::GetMouseButtonUp(1)) &&
-      IsOnMinimap(Input::mousePosition()))
+  // A click on the minimap is one that began there: a box dragged from the world and let go over
+  // the minimap is the box's.
+  const bool onMinimap = IsOnMinimap(Input::mousePosition());
+  for (int b = 0; b < 2; ++b)
+    if (Input::GetMouseButtonDown(b)) minimapPress_[b] = onMinimap;
+  if (((Input::GetMouseButtonUp(0) && minimapPress_[0]) ||
+       (Input::GetMouseButtonUp(1) && minimapPress_[1])) &&
+      onMinimap)
     OnMinimapClick();
   if (Moved) UpdateMinimapCursor();
   Moved = false;

@@ -96,6 +96,7 @@ class CameraMovement : public Component {
   bool GroundPoint(Vec3 screenPoint, Vec3& out) const;
 
   bool started_ = false;
+  bool minimapPress_[2] = {false, false};  ///< the primary / secondary press began on the minimap
 };
 
 }  // namespace rts

@@ -162,11 +162,34 @@ TEST_F(CameraMovementTest, TheMinimapJumpsOnAPrimaryClickAndOrdersOnlyThePlayers
   EXPECT_NEAR(Pos().x, -20, 0.2f);
   EXPECT_NEAR(Pos().z, -20, 0.2f);
 
+  // A drag from the world let go over the minimap is no click on it.
+  const Vec3 jumped = Pos();
+  Frame([&] {
+    Input::SetMousePosition({300, 300});
+    Input::SetMouseButton(0, true);
+  });
+  Frame([&] { Input::SetMousePosition(centre + Vec2(20, 20)); });
+  Frame([] { Input::SetMouseButton(0, false); });
+  EXPECT_EQ(Pos(), jumped);
+
   selectionMgr->SelectUnit(enemy, false);
   const Vec3 goal = enemy.MovementComp->navAgent->destination();
-  Frame([&] { Input::SetMouseButton(1, true); });
+  Frame([&] {
+    Input::SetMousePosition(centre);
+    Input::SetMouseButton(1, true);
+  });
   Frame([] { Input::SetMouseButton(1, false); });
   EXPECT_EQ(enemy.MovementComp->navAgent->destination(), goal);
+
+  // The player's own unit is sent there.
+  Unit& mine = SpawnUnit(*worker, {-20, 0, -20}, 0);
+  Step();
+  selectionMgr->SelectUnit(mine, false);
+  Frame([&] { Input::SetMouseButton(1, true); });
+  Frame([] { Input::SetMouseButton(1, false); });
+  const Vec3 sent = mine.MovementComp->navAgent->destination();
+  EXPECT_NEAR(sent.x, 0, 1);
+  EXPECT_NEAR(sent.z, 0, 1);
 }
 
 }  // namespace
