@@ -17,6 +17,7 @@
 #include "platform/physics/physics.h"
 #include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "ui/ui_manager.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui/ui.h"
@@ -157,6 +158,18 @@ void MatchWorld::DrawMapAids(Vec2 viewport) {
     return ImVec2{p.x, p.y};
   };
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
+  // The HUD's message line (a refused order says why), centred near the top.
+  if (const UIManager* hud = UIManager::instance.get(); hud && hud->PlayerMessageShown &&
+                                                          !hud->PlayerMessage.empty() && font_) {
+    const float size = ImGui::GetFontSize() * 1.2f;
+    const ImVec2 text = font_->CalcTextSizeA(size, 1e9f, 0, hud->PlayerMessage.c_str());
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 at{(display.x - text.x) / 2, display.y * 0.22f};
+    const float pad = size * 0.4f;
+    list.AddRectFilled({at.x - pad, at.y - pad}, {at.x + text.x + pad, at.y + text.y + pad},
+                       IM_COL32(0, 0, 0, 150), pad);
+    list.AddText(font_, size, at, IM_COL32(255, 255, 255, 255), hud->PlayerMessage.c_str());
+  }
   if (const SelectionManager* sel = SelectionManager::instance.get(); sel && sel->SelectionBoxEnabled) {
     const ImVec2 a = points(Vec2(sel->FirstMousePos)), b = points(Vec2(sel->LastMousePos));
     const ImVec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
