@@ -67,6 +67,43 @@ void GroupMove(const Content& content, int count) {
   MatchStatics::ResetAll();
 }
 
+/// One unit ordered into the middle of a wide blocked area (a 50 x 50 m block cut out of the
+/// mesh): the ring search has to reach 25 m out. Beside it, the same order to open ground.
+void RingSearch(const Content& content) {
+  MatchStatics::ResetAll();
+  Random::InitState(1);
+  auto scene = std::make_unique<Scene>("Bench");
+  scene->MakeActive();
+  content.Populate(*scene, "proving_ground");
+  const Terrain* terrain = scene->FindObjectOfType<Terrain>();
+  NavWorld& nav = scene->AddSystem(std::make_unique<NavWorld>(*scene));
+  NavBuildInput in;
+  in.minXZ = {terrain->origin().x, terrain->origin().z};
+  in.maxXZ = in.minXZ + terrain->size;
+  in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
+  NavBox block;
+  block.center = {20, 0, 20};
+  block.halfExtents = {25, 5, 25};
+  in.staticObstacles.push_back(block);
+  nav.Build(in);
+  const Unit* worker = content.FindTemplate("worker")->GetComponent<Unit>();
+  Unit* unit = UnitManager::Instance->CreateUnit(worker, {-40, 0, -40}, 0, nullptr, false);
+  scene->Tick(1.f / 30);
+  auto order = [&](Vec3 to) {
+    const int repeats = 20;
+    const double t0 = ThreadMs();
+    for (int i = 0; i < repeats; ++i)
+      MovementManager::Instance->Move(*unit, to, 0, nullptr, InputMode::movement);
+    return (ThreadMs() - t0) / repeats;
+  };
+  const double open = order({-20, 0, -30});
+  const double blocked = order({20, 0, 20});
+  fmt::print("move_order_into_50m_block: {:.3f} ms\n", blocked);
+  fmt::print("move_order_into_50m_block_open_ground_baseline: {:.3f} ms\n", open);
+  scene.reset();
+  MatchStatics::ResetAll();
+}
+
 }  // namespace
 
 int main() {
@@ -77,5 +114,6 @@ int main() {
     return 1;
   }
   for (int count : {20, 100, 250}) GroupMove(*content, count);
+  RingSearch(*content);
   return 0;
 }

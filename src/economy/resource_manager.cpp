@@ -1,8 +1,28 @@
+// Resource manager.
+//
+// Stocks are plain ints per faction and type: costs, awards and deliveries are whole units, so
+// nothing is created or lost by rounding. The need ratio is the one real number, compared as a
+// product with the cost.
+//
+// The resource list: the manager lists the resources under ResourcesParent in its Awake, and each
+// resource registers itself from its own Awake (whichever runs first, the list holds each once).
+// A resource leaves the list when it is emptied and destroyed or when its object goes by any
+// other way (Resource::OnDestroy).
 #include "economy/resource_manager.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "economy/resource.h"
+#include "economy/worker_manager.h"
+#include "entities/border.h"
+#include "entities/building.h"
+#include "match/faction_manager.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/ui/graphic.h"
 
 namespace rts {
 namespace {
@@ -14,9 +34,33 @@ bool FreeForPlayer(int factionID) {
 
 }  // namespace
 
+void ResourceManager::Resources::Fields(FieldVisitor& v) {
+  // Read as the name of a resource type asset: the loader then refuses names of no type. Code
+  // that builds costs by hand keeps its plain name.
+  AssetRef<ResourceTypeInfo> type;
+  type.SetRaw(Name, nullptr);
+  v("Name", type);
+  Name = type.name();
+  v("Amount", Amount);
+}
+
 void ResourceManager::Awake() {
   if (!instance.Claim(*this)) return;
+  AllResources.clear();
+  std::vector<Resource*> found;
+  if (GameObject* parent = ResourcesParent.get()) {
+    found = parent->GetComponentsInChildren<Resource>(true);
+  } else {
+    found = scene()->FindObjectsOfType<Resource>(true);
+  }
+  for (Resource* r : found) {
+    r->FactionID = -1;
+    r->WorkerMgr = r->GetComponent<WorkerManager>();
+    RegisterResource(*r);
+  }
 }
+
+void ResourceManager::Start() { ResourcesAmount = static_cast<int>(AllResources.size()); }
 
 void ResourceManager::InitFactionResources() {
   GameManager* gm = gameMgr.get();
@@ -36,6 +80,7 @@ void ResourceManager::InitFactionResources() {
     }
     FactionResourcesInfo.push_back(std::move(stock));
   }
+  UpdateResourcesUI();
 }
 
 int ResourceManager::GetResourceID(const std::string& name) const {
@@ -51,6 +96,7 @@ void ResourceManager::AddResource(int factionID, const std::string& name, int am
   auto& types = FactionResourcesInfo[factionID].ResourcesTypes;
   if (id >= static_cast<int>(types.size())) return;
   types[id].Amount += amount;
+  if (factionID == GameManager::PlayerFactionID) UpdateResourcesUI();
 }
 
 int ResourceManager::GetResourceAmount(int factionID, const std::string& name) const {
@@ -64,12 +110,12 @@ int ResourceManager::GetResourceAmount(int factionID, const std::string& name) c
 
 bool ResourceManager::CheckResources(const std::vector<Resources>& required, int factionID) const {
   if (FreeForPlayer(factionID)) return true;
-  const float ratio = factionID >= 0 && factionID < static_cast<int>(FactionResourcesInfo.size())
-                          ? FactionResourcesInfo[factionID].resourceNeedRatio
-                          : 1.f;
+  const double ratio = factionID >= 0 && factionID < static_cast<int>(FactionResourcesInfo.size())
+                           ? FactionResourcesInfo[factionID].resourceNeedRatio
+                           : 1.0;
+  // In double: ratio x cost must not round an unaffordable cost into an affordable one.
   for (const Resources& cost : required)
-    if (ratio * static_cast<float>(cost.Amount) >
-        static_cast<float>(GetResourceAmount(factionID, cost.Name)))
+    if (ratio * cost.Amount > static_cast<double>(GetResourceAmount(factionID, cost.Name)))
       return false;
   return true;
 }
@@ -84,9 +130,75 @@ void ResourceManager::GiveBackResources(const std::vector<Resources>& required, 
   for (const Resources& cost : required) AddResource(factionID, cost.Name, cost.Amount);
 }
 
+void ResourceManager::UpdateResourcesUI() {
+  const int player = GameManager::PlayerFactionID;
+  for (std::size_t i = 0; i < ResourcesInfo.size(); ++i) {
+    const ResourcesVars& type = ResourcesInfo[i];
+    if (!type.ShowUI) continue;
+    if (Image* icon = type.UIImage.get())
+      if (type.TypeInfo) icon->sprite = type.TypeInfo->Icon;
+    Text* text = type.UIText.get();
+    if (!text || player < 0 || player >= static_cast<int>(FactionResourcesInfo.size())) continue;
+    const auto& stock = FactionResourcesInfo[player].ResourcesTypes;
+    if (i < stock.size()) text->text = std::to_string(stock[i].Amount);
+  }
+}
+
+void ResourceManager::RegisterResource(Resource& newResource) {
+  const bool listed = std::any_of(AllResources.begin(), AllResources.end(),
+                                  [&](const Ref<Resource>& r) { return r.get() == &newResource; });
+  if (!listed) AllResources.push_back(&newResource);
+  GameManager* gm = gameMgr.get();
+  if (static_cast<int>(AllResources.size()) != ResourcesAmount || !gm || gm->Factions.empty())
+    return;
+  for (GameManager::FactionInfo& slot : gm->Factions)
+    if (FactionManager* fm = slot.FactionMgr.get())
+      for (const Ref<Building>& centre : std::vector<Ref<Building>>(fm->BuildingCenters))
+        if (Building* b = centre.get())
+          if (Border* border = b->BorderComp.get()) border->CheckAllResources();
+}
+
+void ResourceManager::UnregisterResource(const Resource& oldResource) {
+  std::erase_if(AllResources, [&](const Ref<Resource>& r) { return r.get() == &oldResource; });
+}
+
+Resource* ResourceManager::CreateResourceLocal(const Resource* resourceTemplate,
+                                               Vec3 spawnPosition) {
+  Scene* s = Scene::Active();
+  if (!resourceTemplate || !s) return nullptr;
+  const GameObject& original = resourceTemplate->gameObject();
+  GameObject& copy = s->Instantiate(original, spawnPosition, original.transform().rotation());
+  Resource* resource = copy.GetComponent<Resource>();
+  if (!resource) return nullptr;
+  resource->Init();
+  if (GameManager* gm = GameManager::Instance.get())
+    for (const Ref<Border>& ref : std::vector<Ref<Border>>(gm->AllBorders)) {
+      if (resource->FactionID != -1) break;
+      if (Border* border = ref.get()) border->CheckResource(*resource);
+    }
+  return resource;
+}
+
+std::vector<Ref<Resource>> ResourceManager::FilterResourceList(
+    const std::vector<Ref<Resource>>& list, const std::string& name) {
+  std::vector<Ref<Resource>> out;
+  for (const Ref<Resource>& r : list)
+    if (Resource* res = r.get(); res && res->GetResourceName() == name) out.push_back(r);
+  return out;
+}
+
+void ResourceManager::CheckContent(std::vector<ContentProblem>& out) const {
+  for (std::size_t i = 0; i < ResourcesInfo.size(); ++i)
+    if (!ResourcesInfo[i].TypeInfo.IsSet())
+      out.push_back({fmt::format("/ResourcesInfo/{}/TypeInfo", i),
+                     "expected the name of a ResourceTypeInfo asset (required)"});
+}
+
 void ResourceManager::VisitFields(FieldVisitor& v) {
+  v("ResourcesParent", ResourcesParent);
   v("ResourcesInfo", ResourcesInfo);
   v("AutoCollect", AutoCollect);
+  v("ResourceSelectionColor", ResourceSelectionColor);
 }
 
 void ResourceManager::VisitState(FieldVisitor& v) {
@@ -110,7 +222,19 @@ void ResourceManager::VisitState(FieldVisitor& v) {
     v.EndRecord();
   }
   v.EndArray();
+  v("AllResources", AllResources);
+  v("ResourcesAmount", ResourcesAmount);
   v("gameMgr", gameMgr);
+}
+
+void ResourceTypeInfo::CheckContent(std::vector<ContentProblem>& out) const {
+  if (Name != name)
+    out.push_back({"/Name", fmt::format("expected the asset's own name \"{}\" (costs name types by "
+                                        "their asset), got \"{}\"",
+                                        name, Name)});
+  if (StartingAmount < 0)
+    out.push_back({"/StartingAmount",
+                   fmt::format("expected an amount of 0 or more, got {}", StartingAmount)});
 }
 
 }  // namespace rts

@@ -8,15 +8,24 @@
 
 #include <fmt/format.h>
 
+#include "economy/builder.h"
+#include "economy/building_drop_off.h"
+#include "economy/resource.h"
+#include "economy/resource_collector.h"
+#include "economy/resource_generator.h"
+#include "economy/worker_manager.h"
+#include "entities/border.h"
 #include "entities/building_health.h"
 #include "entities/building_placer.h"
 #include "entities/terrain_manager.h"
 #include "entities/unit.h"
+#include "match/faction_manager.h"
 #include "match/game_manager.h"
 #include "orders/movement_manager.h"
 #include "platform/log.h"
 #include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/physics/collider.h"
+#include "platform/scene.h"
 
 namespace rts {
 namespace {
@@ -38,6 +47,10 @@ void Building::Awake() {
   HealthComp = GetComponent<BuildingHealth>();
   NavObstacle = GetComponent<NavMeshObstacle>();
   BoundaryCollider = GetComponent<Collider>();
+  BorderComp = GetComponent<Border>();
+  DropOffComp = GetComponent<BuildingDropOff>();
+  WorkerMgr = GetComponent<WorkerManager>();
+  GeneratorComp = GetComponent<ResourceGenerator>();
 }
 
 void Building::Start() {
@@ -65,14 +78,23 @@ void Building::Start() {
     health->AddHealthLocal(health->MaxHealth(), nullptr);
 }
 
+void Building::OnDestroy() {
+  if (Scene* s = scene(); s && s->unloading()) return;
+  if (WorkerManager* workers = WorkerMgr.get())
+    for (Unit* u : workers->GetAll())
+      if (Builder* builder = u->BuilderComp.get(); builder && builder->GetTarget() == this)
+        builder->Stop();
+}
+
 void Building::UpdateAttackComp(AttackEntity* attackEntity) {
   if (attackEntity)
     Log::Error(
         fmt::format("[Building]: {} was given an attack that is not a building attack.", _name));
 }
 
-void Building::InitPlacementInstance(int fID) {
+void Building::InitPlacementInstance(int fID, Border* buildingCenter) {
   Init(fID);
+  CurrentCenter = buildingCenter;
   Placed = false;
   if (BuildingPlacer* placer = PlacerComp.get()) {
     placer->CanPlace = false;
@@ -84,15 +106,43 @@ void Building::InitPlacementInstance(int fID) {
 }
 
 void Building::OnBuilt() {
+  if (Border* border = BorderComp.get(); border && !border->IsActive && !free) {
+    if (FactionManager* fm = FactionMgr.get()) fm->BuildingCenters.push_back(this);
+    border->Activate();
+    CurrentCenter = border;
+  }
+  if (BuildingDropOff* dropOff = DropOffComp.get(); dropOff && !free) dropOff->Init();
   if (!free)
     if (GameManager::FactionInfo* slot = Slot(factionID))
       slot->UpdateMaxPopulation(addPopulation, true);
   ToggleResourceBonus(true);
 }
 
-void Building::ToggleResourceBonus(bool /*enable*/) {
-  // The bonus applies to the resources of the building's territory, which borders keep; with no
-  // territory there is nothing to change.
+void Building::ToggleResourceBonus(bool enable) {
+  if (bonusResources.empty()) return;
+  if (!enable) {
+    // Exactly what was applied comes off, whatever the territory holds now.
+    for (const Ref<Resource>& ref : bonusResourcesApplied)
+      if (Resource* r = ref.get())
+        for (const BonusResource& bonus : bonusResources)
+          if (bonus.GetResourceTypeName() == r->GetResourceName())
+            r->UpdateCollectOneUnitDuration(-bonus.GetBonus());
+    bonusResourcesApplied.clear();
+    return;
+  }
+  const Border* centre = CurrentCenter.get();
+  if (!centre || !bonusResourcesApplied.empty()) return;
+  for (const Ref<Resource>& ref : centre->GetResourcesInRange()) {
+    Resource* r = ref.get();
+    if (!r) continue;
+    bool applied = false;
+    for (const BonusResource& bonus : bonusResources)
+      if (bonus.GetResourceTypeName() == r->GetResourceName()) {
+        r->UpdateCollectOneUnitDuration(bonus.GetBonus());
+        applied = true;
+      }
+    if (applied) bonusResourcesApplied.push_back(r);
+  }
 }
 
 void Building::RemovePopulationSlots() {
@@ -103,6 +153,18 @@ void Building::RemovePopulationSlots() {
 void Building::SendUnitToRallyPoint(Unit& unit) {
   GameObject* rally = RallyPoint.get();
   if (!rally) return;
+  if (Building* site = rally->GetComponent<Building>())
+    if (Builder* builder = unit.BuilderComp.get())
+      if (site->WorkerMgr && site->WorkerMgr->HasFreePosition()) {
+        builder->SetTarget(site, InputMode::none);
+        return;
+      }
+  if (Resource* resource = rally->GetComponent<Resource>())
+    if (ResourceCollector* collector = unit.CollectorComp.get())
+      if (resource->WorkerMgr && resource->WorkerMgr->HasFreePosition()) {
+        collector->SetTarget(resource, InputMode::none);
+        return;
+      }
   if (MovementManager* mvtMgr = MovementManager::Instance.get())
     mvtMgr->Move(unit, rally->transform().position(), 0, nullptr, InputMode::movement);
 }
@@ -118,6 +180,24 @@ void Building::CheckContent(std::vector<ContentProblem>& out) const {
   FactionEntity::CheckContent(out);
   if (!(radius > 0))
     out.push_back({"/radius", fmt::format("expected a radius above 0, got {}", radius)});
+  for (std::size_t i = 0; i < resources.size(); ++i)
+    if (resources[i].Amount < 0)
+      out.push_back({fmt::format("/resources/{}/Amount", i),
+                     fmt::format("expected a cost of 0 or more, got {}", resources[i].Amount)});
+  for (std::size_t i = 0; i < bonusResources.size(); ++i) {
+    if (!bonusResources[i].resourceType.IsSet())
+      out.push_back({fmt::format("/bonusResources/{}/resourceType", i),
+                     "expected the name of a ResourceTypeInfo asset (required)"});
+    if (bonusResources[i].durationReduction < 0)
+      out.push_back({fmt::format("/bonusResources/{}/durationReduction", i),
+                     fmt::format("expected seconds of 0 or more, got {}",
+                                 bonusResources[i].durationReduction)});
+  }
+  // Placement tests the footprint of the boundary box: the building's first collider.
+  const Collider* first = gameObject().GetComponent<Collider>();
+  if (!dynamic_cast<const BoxCollider*>(first))
+    out.push_back({"", "expected a BoxCollider as the building's first collider (its boundary: "
+                       "placement tests its footprint)"});
 }
 
 void Building::VisitFields(FieldVisitor& v) {
@@ -143,6 +223,12 @@ void Building::VisitState(FieldVisitor& v) {
   v("HealthComp", HealthComp);
   v("NavObstacle", NavObstacle);
   v("BoundaryCollider", BoundaryCollider);
+  v("BorderComp", BorderComp);
+  v("DropOffComp", DropOffComp);
+  v("WorkerMgr", WorkerMgr);
+  v("GeneratorComp", GeneratorComp);
+  v("CurrentCenter", CurrentCenter);
+  v("bonusResourcesApplied", bonusResourcesApplied);
 }
 
 }  // namespace rts

@@ -21,9 +21,14 @@
 
 namespace rts {
 
+class Border;
+class BuildingDropOff;
 class BuildingHealth;
 class BuildingPlacer;
 class Collider;
+class Resource;
+class ResourceGenerator;
+class WorkerManager;
 class NavMeshObstacle;
 class Unit;
 
@@ -76,6 +81,14 @@ class Building : public FactionEntity {
   Ref<BuildingHealth> HealthComp;
   Ref<NavMeshObstacle> NavObstacle;
   Ref<Collider> BoundaryCollider;  ///< the first collider on the building's own object
+  Ref<Border> BorderComp;          ///< its own territory, on building centres
+  Ref<BuildingDropOff> DropOffComp;
+  Ref<WorkerManager> WorkerMgr;    ///< builder positions
+  Ref<ResourceGenerator> GeneratorComp;
+  /// The territory the building belongs to; a centre's own border once it is built.
+  Ref<Border> CurrentCenter;
+  /// The resources its collection bonus was applied to: switching it off reverts exactly these.
+  std::vector<Ref<Resource>> bonusResourcesApplied;
 
   int GetTaskPanelCategory() const { return taskPanelCategory; }
   const std::vector<RequiredBuilding>& GetRequiredBuildings() const { return requiredBuildings; }
@@ -87,8 +100,8 @@ class Building : public FactionEntity {
   /// Buildings carry no unit attack; any attack given is refused.
   void UpdateAttackComp(AttackEntity* attackEntity) override;
 
-  /// Prepares a placement preview for `factionID`.
-  void InitPlacementInstance(int factionID);
+  /// Prepares a placement preview for `factionID` in `buildingCenter`'s territory (or none).
+  void InitPlacementInstance(int factionID, Border* buildingCenter = nullptr);
   /// Construction complete (after IsBuilt is set): population and bonuses switch on.
   void OnBuilt();
   void ToggleResourceBonus(bool enable);
@@ -101,6 +114,8 @@ class Building : public FactionEntity {
 
   void Awake() override;
   void Start() override;
+  /// Its builders stop at once.
+  void OnDestroy() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;

@@ -6,7 +6,11 @@
 // lists are never reordered: the stacks hold indices.
 #include "entities/building_health.h"
 
+#include "economy/builder.h"
+#include "economy/worker_manager.h"
+#include "entities/border.h"
 #include "entities/building.h"
+#include "entities/unit.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
 #include "match/game_manager.h"
@@ -47,12 +51,17 @@ void BuildingHealth::OnHealthUpdated(int value, FactionEntity* source) {
 
 void BuildingHealth::OnMaxHealthReached(int value, FactionEntity* source) {
   FactionEntityHealth::OnMaxHealthReached(value, source);
+  if (Building* b = building.get())
+    if (WorkerManager* workers = b->WorkerMgr.get())
+      for (Unit* u : workers->GetAll())
+        if (Builder* builder = u->BuilderComp.get()) builder->Stop();
   CompleteConstruction();
 }
 
 void BuildingHealth::CompleteConstruction() {
   Building* b = building.get();
-  if (!b || b->IsBuilt) return;
+  // A building on its way out is never completed: it has left its faction's lists already.
+  if (!b || b->IsBuilt || isDead) return;
   b->IsBuilt = true;
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingBuilt(b);
   b->ToggleModel(true);
@@ -110,6 +119,10 @@ void BuildingHealth::OnEntityDestroyed(bool upgrade) {
   Building* b = building.get();
   if (!b) return;
   if (!b->IsFree()) {
+    if (Border* own = b->BorderComp.get())
+      own->Deactivate();
+    else if (Border* centre = b->CurrentCenter.get())
+      centre->UnegisterBuilding(*b);
     FactionManager* fm = b->FactionMgr.get();
     if (fm)
       std::erase_if(fm->DropOffBuildings, [&](const Ref<Building>& d) { return d.get() == b; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entities/building.h"
+#include "entities/border.h"
 #include "entities/building_placer.h"
 #include "platform/scene.h"
 
@@ -13,7 +14,8 @@ void BuildingManager::Awake() {
 }
 
 Building* BuildingManager::CreatePlacedInstanceLocal(const Building* buildingTemplate,
-                                                     Vec3 placementPosition, int factionID,
+                                                     Vec3 placementPosition,
+                                                     Border* buildingCenter, int factionID,
                                                      bool placedByDefault) {
   Scene* s = Scene::Active();
   if (!buildingTemplate || !s) return nullptr;
@@ -21,6 +23,7 @@ Building* BuildingManager::CreatePlacedInstanceLocal(const Building* buildingTem
   GameObject& copy = s->Instantiate(original, placementPosition, original.transform().rotation());
   Building* building = copy.GetComponent<Building>();
   if (!building) return nullptr;
+  building->CurrentCenter = buildingCenter;
   building->Init(factionID);
   if (placedByDefault) {
     // The first frame places and completes it (binding the faction once more).

@@ -9,6 +9,7 @@
 
 namespace rts {
 
+class Border;
 class Building;
 
 class BuildingManager : public Component {
@@ -20,15 +21,23 @@ class BuildingManager : public Component {
   /// Creates a building from `buildingTemplate` (a Building on a template object) at
   /// `placementPosition` for `factionID`. Placed by default, it is placed and completed in its
   /// first frame; otherwise it stands unfinished at 0 health at once.
+  /// `buildingCenter` is the territory it is placed in (none for capitals and buildings that
+  /// may stand outside every border).
+  static Building* CreatePlacedInstance(const Building* buildingTemplate, Vec3 placementPosition,
+                                        Border* buildingCenter, int factionID,
+                                        bool placedByDefault) {
+    return CreatePlacedInstanceLocal(buildingTemplate, placementPosition, buildingCenter,
+                                     factionID, placedByDefault);
+  }
   static Building* CreatePlacedInstance(const Building* buildingTemplate, Vec3 placementPosition,
                                         int factionID, bool placedByDefault) {
-    return CreatePlacedInstanceLocal(buildingTemplate, placementPosition, factionID,
+    return CreatePlacedInstanceLocal(buildingTemplate, placementPosition, nullptr, factionID,
                                      placedByDefault);
   }
   /// Null without a template or an active scene.
   static Building* CreatePlacedInstanceLocal(const Building* buildingTemplate,
-                                             Vec3 placementPosition, int factionID,
-                                             bool placedByDefault);
+                                             Vec3 placementPosition, Border* buildingCenter,
+                                             int factionID, bool placedByDefault);
 
   // Missing (destroyed) entries are skipped.
   /// The buildings with `code`, in list order.

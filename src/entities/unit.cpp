@@ -13,6 +13,8 @@
 #include <array>
 
 #include "combat/unit_attack.h"
+#include "economy/builder.h"
+#include "economy/resource_collector.h"
 #include "entities/building.h"
 #include "entities/unit_health.h"
 #include "entities/unit_manager.h"
@@ -35,6 +37,8 @@ void Unit::Awake() {
   HealthComp = GetComponent<UnitHealth>();
   MovementComp = GetComponent<UnitMovement>();
   AttackComp = GetComponent<UnitAttack>();
+  BuilderComp = GetComponent<Builder>();
+  CollectorComp = GetComponent<ResourceCollector>();
 }
 
 void Unit::Start() {
@@ -165,6 +169,10 @@ void Unit::CancelJob(jobType job) {
   const bool all = job == jobType::all;
   if (all || job == jobType::attack)
     if (UnitAttack* attack = AttackComp.get()) attack->Stop();
+  if (all || job == jobType::building)
+    if (Builder* builder = BuilderComp.get()) builder->Stop();
+  if (all || job == jobType::collecting)
+    if (ResourceCollector* collector = CollectorComp.get()) collector->Stop();
 }
 
 void Unit::CancelJob(std::span<const jobType> jobs) {
@@ -176,6 +184,10 @@ bool Unit::IsIdle() const {
     if (mvt->IsMoving()) return false;
   if (const UnitAttack* attack = AttackComp.get())
     if (attack->IsActive() && attack->Target) return false;
+  if (const Builder* builder = BuilderComp.get())
+    if (builder->IsActive()) return false;
+  if (const ResourceCollector* collector = CollectorComp.get())
+    if (collector->IsActive()) return false;
   return true;
 }
 
@@ -237,6 +249,8 @@ void Unit::VisitState(FieldVisitor& v) {
   v("HealthComp", HealthComp);
   v("MovementComp", MovementComp);
   v("AttackComp", AttackComp);
+  v("BuilderComp", BuilderComp);
+  v("CollectorComp", CollectorComp);
 }
 
 }  // namespace rts

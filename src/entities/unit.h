@@ -10,8 +10,10 @@
 
 namespace rts {
 
+class Builder;
 class Building;
 class FactionManager;
+class ResourceCollector;
 class UnitAttack;
 class UnitHealth;
 class UnitMovement;
@@ -65,6 +67,8 @@ class Unit : public FactionEntity {
   Ref<UnitHealth> HealthComp;
   Ref<UnitMovement> MovementComp;
   Ref<UnitAttack> AttackComp;  ///< the active attack; replaced by the attack switcher
+  Ref<Builder> BuilderComp;
+  Ref<ResourceCollector> CollectorComp;
 
   int GetPopulationSlots() const { return populationSlots; }
   bool CanBeConverted() const { return canBeConverted; }

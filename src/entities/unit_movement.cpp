@@ -17,6 +17,9 @@
 #include <limits>
 
 #include "combat/unit_attack.h"
+#include "economy/builder.h"
+#include "economy/resource.h"
+#include "economy/resource_collector.h"
 #include "common/audio_manager.h"
 #include "entities/building.h"
 #include "entities/terrain_manager.h"
@@ -186,8 +189,20 @@ void UnitMovement::CancelObsoleteJobs(GameObject* targetObject) {
       keep[static_cast<int>(job::attack)] = true;
     const bool ownFaction =
         !entity->IsFree() && !u->IsFree() && entity->FactionID() == u->FactionID();
-    if (entity->Type == FactionEntityTypes::unit && ownFaction)
+    if (entity->Type == FactionEntityTypes::building && ownFaction) {
+      if (const ResourceCollector* collector = u->CollectorComp.get();
+          collector && collector->IsDroppingOff())
+        keep[static_cast<int>(job::collecting)] = true;
+      if (const Builder* builder = u->BuilderComp.get();
+          builder && builder->GetTarget() == entity)
+        keep[static_cast<int>(job::building)] = true;
+    } else if (entity->Type == FactionEntityTypes::unit && ownFaction) {
       keep[static_cast<int>(job::healing)] = true;
+    }
+  } else if (const Resource* resource = targetObject->GetComponent<Resource>()) {
+    if (const ResourceCollector* collector = u->CollectorComp.get();
+        collector && collector->GetTarget() == resource)
+      keep[static_cast<int>(job::collecting)] = true;
   }
   static constexpr std::array<job, 5> kOrder{job::attack, job::healing, job::converting,
                                              job::building, job::collecting};

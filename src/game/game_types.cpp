@@ -5,8 +5,17 @@
 #include "camera/minimap_icon_manager.h"
 #include "combat/attack_manager.h"
 #include "combat/unit_attack.h"
+#include "economy/builder.h"
+#include "economy/building_drop_off.h"
+#include "economy/resource.h"
+#include "economy/resource_collector.h"
+#include "economy/resource_generator.h"
 #include "economy/resource_manager.h"
 #include "economy/resource_type_info.h"
+#include "economy/treasure.h"
+#include "economy/worker_manager.h"
+#include "entities/border.h"
+#include "entities/building_placement.h"
 #include "entities/building.h"
 #include "entities/building_health.h"
 #include "entities/building_manager.h"
@@ -51,13 +60,25 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<UnitManager>();
   registry.Component<OneShotStateMachine>();
   registry.Component<TerrainManager>();
-  registry.Component<Building>().Requires<BuildingHealth>().Requires<BuildingPlacer>();
+  registry.Component<Building>()
+      .Requires<BuildingHealth>()
+      .Requires<BuildingPlacer>()
+      .Requires<WorkerManager>();
   registry.Component<BuildingHealth>().Requires<Building>();
   registry.Component<BuildingPlacer>().Requires<Building>();
   registry.Component<BuildingManager>();
-  // Economy: resource types and the factions' stocks
+  registry.Component<BuildingPlacement>();
+  registry.Component<Border>().Requires<Building>();
+  // Economy
   registry.AssetType<ResourceTypeInfo>();
   registry.Component<ResourceManager>();
+  registry.Component<Resource>().Requires<WorkerManager>();
+  registry.Component<Treasure>().Requires<Resource>();
+  registry.Component<WorkerManager>();
+  registry.Component<ResourceCollector>().Requires<Unit>();
+  registry.Component<Builder>().Requires<Unit>();
+  registry.Component<BuildingDropOff>().Requires<Building>();
+  registry.Component<ResourceGenerator>().Requires<Building>();
   // Combat: range types and unit attacks
   registry.Component<AttackManager>();
   registry.Component<UnitAttack>().Requires<Unit>();

@@ -1,10 +1,11 @@
 #include "game/match_report.h"
 
 #include "camera/camera_movement.h"
+#include "economy/resource_manager.h"
 #include "entities/building.h"
 #include "entities/faction_entity.h"
-#include "entities/unit.h"
 #include "entities/faction_entity_health.h"
+#include "entities/unit.h"
 #include "match/faction_manager.h"
 #include "platform/camera.h"
 #include "selection/selection_manager.h"
@@ -41,6 +42,12 @@ void FillMatchReport(const Scene& scene, MatchReport& report) {
     if (const FactionManager* factionMgr = slot.FactionMgr.get()) {
       f.units = static_cast<int>(factionMgr->Units.size());
       f.buildings = static_cast<int>(factionMgr->Buildings.size());
+    }
+    if (const ResourceManager* resources = ResourceManager::instance.get()) {
+      const int id = static_cast<int>(report.factions.size());
+      if (id < static_cast<int>(resources->FactionResourcesInfo.size()))
+        for (const auto& type : resources->FactionResourcesInfo[id].ResourcesTypes)
+          f.resources.emplace_back(type.TypeInfo ? type.TypeInfo->Name : "", type.Amount);
     }
     f.population = slot.GetCurrentPopulation();
     f.maxPopulation = slot.GetMaxPopulation();

@@ -167,8 +167,18 @@ class CustomEvents : public Component {
   void OnBuildingStartPlacement(Building* building);
   void OnBuildingStopPlacement(Building* building);
   void OnBuildingHealthUpdated(Building* building, float value, FactionEntity* source);
-  // Resources, upgrades, borders, transports and portals have their events above; their raise
-  // operations come with those types, whose names the debug lines need.
+  // Resources and borders (custom_events_economy.cpp): a missing payload is written with an
+  // empty name and ID -1.
+  void OnUnitStartCollecting(Unit* unit, Resource* resource);
+  void OnUnitStopCollecting(Unit* unit, Resource* resource);
+  void OnUnitCollectionOrder(Unit* unit, Resource* resource);
+  void OnResourceEmpty(Resource* resource);
+  void OnResourceSelected(Resource* resource);
+  void OnResourceDeselected(Resource* resource);
+  void OnBorderActivated(Border* border);
+  void OnBorderDeactivated(Border* border);
+  // Upgrades, transports and portals have their events above; their raise operations come with
+  // those types, whose names the debug lines need.
 
   void Awake() override;
   void VisitFields(FieldVisitor& v) override { v("DebugEnabled", DebugEnabled); }

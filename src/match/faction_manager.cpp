@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "combat/unit_attack.h"
+#include "economy/builder.h"
+#include "economy/resource_collector.h"
 #include "entities/building.h"
 #include "entities/unit.h"
 #include "entities/unit_manager.h"
@@ -50,6 +52,8 @@ void FactionManager::AddUnitToLists(Unit& unit) {
       if (static_cast<int>(i) != unit.FactionID())
         if (FactionManager* other = gm->Factions[i].FactionMgr.get())
           other->EnemyUnits.push_back(&unit);
+  if (Builder* builder = unit.BuilderComp.get()) Builders.push_back(builder);
+  if (ResourceCollector* collector = unit.CollectorComp.get()) Collectors.push_back(collector);
   if (unit.AttackComp) {
     Army.push_back(&unit);
     UpdateCurrentAttackPower(unit, true);
@@ -66,6 +70,8 @@ void FactionManager::RemoveUnitFromLists(Unit& unit) {
       if (static_cast<int>(i) != unit.FactionID())
         if (FactionManager* other = gm->Factions[i].FactionMgr.get())
           EraseFirst(other->EnemyUnits, &unit);
+  EraseFirst(Builders, unit.BuilderComp.get());
+  EraseFirst(Collectors, unit.CollectorComp.get());
   if (unit.AttackComp) {
     EraseFirst(Army, &unit);
     UpdateCurrentAttackPower(unit, false);
@@ -85,6 +91,12 @@ void FactionManager::RemoveBuilding(Building& building) {
   EraseFirst(Buildings, &building);
   UpdateLimitsList(building.GetCode(), false);
   CheckFactionDefeat();
+}
+
+void FactionManager::CheckCollectorsDropOffBuilding() {
+  for (const Ref<ResourceCollector>& ref : std::vector<Ref<ResourceCollector>>(Collectors))
+    if (ResourceCollector* collector = ref.get(); collector && collector->IsActive())
+      collector->UpdateDropOffBuilding();
 }
 
 void FactionManager::UpdateCurrentAttackPower(Unit& unit, bool add) {
@@ -139,6 +151,8 @@ void FactionManager::VisitState(FieldVisitor& v) {
   }
   v.EndArray();
   v("Units", Units);
+  v("Builders", Builders);
+  v("Collectors", Collectors);
   v("Army", Army);
   v("NonArmy", NonArmy);
   v("EnemyUnits", EnemyUnits);

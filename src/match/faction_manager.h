@@ -69,6 +69,8 @@ class FactionManager : public Component {
   void AddBuildingToList(Building& building);
   /// Unregisters it, releases its limit count, then checks defeat.
   void RemoveBuilding(Building& building);
+  /// Every active collector re-picks its drop-off building (a new one was completed).
+  void CheckCollectorsDropOffBuilding();
   /// Adds (or takes away) the power of the unit's attack.
   void UpdateCurrentAttackPower(Unit& unit, bool add);
 

@@ -20,6 +20,7 @@
 #include "economy/resource_manager.h"
 #include "entities/building.h"
 #include "entities/building_manager.h"
+#include "entities/building_placement.h"
 #include "entities/faction_entity_health.h"
 #include "entities/terrain_manager.h"
 #include "entities/unit.h"
@@ -140,6 +141,7 @@ void GameManager::FindServices() {
   SelectionMgr = s.FindObjectOfType<SelectionManager>();
   TerrainMgr = s.FindObjectOfType<TerrainManager>();
   MvtMgr = s.FindObjectOfType<MovementManager>();
+  PlacementMgr = s.FindObjectOfType<BuildingPlacement>();
 }
 
 void GameManager::RandomizePlayerFaction() {
@@ -226,6 +228,12 @@ bool GameManager::SetPlayerFactionID() {
 void GameManager::InitFactions() {
   for (FactionInfo& slot : Factions) {
     if (!slot.playerControlled && slot.IsNPCFaction()) slot.InitNPCMgr();
+
+    // The player's faction type adds its own buildings to what the player may place.
+    if (slot.playerControlled && slot.TypeInfo)
+      if (BuildingPlacement* placement = PlacementMgr.get())
+        for (const TemplateRef& extra : slot.TypeInfo->extraBuildings)
+          placement->AllBuildings.push_back(extra);
 
     FactionManager* factionMgr = slot.FactionMgr.get();
     if (slot.TypeInfo && factionMgr) {
@@ -382,6 +390,7 @@ void GameManager::VisitState(FieldVisitor& v) {
   v("SelectionMgr", SelectionMgr);
   v("TerrainMgr", TerrainMgr);
   v("MvtMgr", MvtMgr);
+  v("PlacementMgr", PlacementMgr);
 }
 
 // --- God mode ------------------------------------------------------------------------------

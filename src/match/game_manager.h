@@ -20,6 +20,7 @@ class UnitManager;
 class Text;
 class FactionTypeInfo;
 class Border;
+class BuildingPlacement;
 
 enum class GameStates : int {
   Running = 0,  ///< normal play; set when set-up finishes and when the pause is lifted
@@ -103,6 +104,7 @@ class GameManager : public Component {
   Ref<SelectionManager> SelectionMgr;
   Ref<TerrainManager> TerrainMgr;
   Ref<MovementManager> MvtMgr;
+  Ref<BuildingPlacement> PlacementMgr;  ///< the player's building placement
 
   DefeatConditions GetDefeatCondition() const { return defeatCondition; }
   /// Attacks are held back while this is true.
