@@ -86,6 +86,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<SelectionManager>();
   registry.Component<UnitSelection>();
   registry.Component<BuildingSelection>();
+  registry.Component<ResourceSelection>();
   // Camera and map aids
   registry.Component<CameraMovement>().Requires<Camera>();
   registry.Component<MinimapIconManager>();

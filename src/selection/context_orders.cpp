@@ -3,14 +3,20 @@
 // selected building.
 //
 // Each rule checks its conditions in a fixed order and refuses silently or with a player
-// message; it never changes the selection. Orders go to the group movement service. The rules
-// for constructing, collecting, healing, converting, transports and portals give their orders to
-// the builder, collector, healer, converter, transport and portal components; those arrive with
-// their subsystems, and until then the rules stop where the component would be asked.
+// message; it never changes the selection. Orders go to the group movement service or to the
+// builders and collectors. A unit already at work on the target holds its worker position
+// already: it is neither ordered again nor counted a second time against the positions. Healing,
+// converting, transports and portals give their orders to components that come with their
+// subsystems; until then the rules stop where those would be asked.
 #include <fmt/format.h>
 
 #include "combat/unit_attack.h"
 #include "common/audio_manager.h"
+#include "economy/builder.h"
+#include "economy/resource.h"
+#include "economy/resource_collector.h"
+#include "economy/worker_manager.h"
+#include "entities/building_placement.h"
 #include "entities/building.h"
 #include "entities/building_health.h"
 #include "entities/terrain_manager.h"
@@ -33,13 +39,16 @@ bool IsPlayers(const FactionEntity& e) {
   return !e.IsFree() && e.FactionID() == GameManager::PlayerFactionID;
 }
 
-void PlayOrderAudio(const Unit& unit) {
-  const UnitAttack* attack = unit.AttackComp.get();
-  if (!attack) return;
+void PlayClip(AudioClip* clip) {
   const GameManager* gm = GameManager::Instance.get();
-  AudioManager::PlayAudio(gm ? gm->GeneralAudioSource.get() : nullptr, attack->GetOrderAudio(),
-                          false);
+  AudioManager::PlayAudio(gm ? gm->GeneralAudioSource.get() : nullptr, clip, false);
 }
+
+void PlayOrderAudio(const Unit& unit) {
+  if (const UnitAttack* attack = unit.AttackComp.get()) PlayClip(attack->GetOrderAudio());
+}
+
+bool CanMove(const Unit& u) { return u.MovementComp && u.MovementComp->CanMove(); }
 
 }  // namespace
 
@@ -68,8 +77,84 @@ void SelectionManager::ActionOnBuilding(Building& building, TaskTypes task) {
                         MovementManager::AttackModes::Full);
     return;
   }
-  // The same faction's building, or a free one not yet built: builders construct or repair it
-  // (and units enter a transport at full health). Both need components not built yet.
+  const BuildingHealth* h = building.HealthComp.get();
+  if (h && h->CurrHealth < h->MaxHealth() && (task == TaskTypes::Null || task == TaskTypes::Build)) {
+    ConstructOrder(building);
+    return;
+  }
+  // At full health (or for another task) units would enter a transport: that comes with
+  // transports.
+}
+
+void SelectionManager::ConstructOrder(Building& building) {
+  const WorkerManager* workers = building.WorkerMgr.get();
+  if (!workers) return;  // no worker positions: nobody builds it
+  if (!workers->HasFreePosition()) {
+    Message("Max building amount for building has been reached!");
+    return;
+  }
+  int count = workers->currWorkers;
+  Unit* firstBuilder = nullptr;
+  for (const Ref<Unit>& ref : OrderedUnits(nullptr)) {
+    Unit* u = ref.get();
+    Builder* builder = u ? u->BuilderComp.get() : nullptr;
+    if (!builder || !CanMove(*u)) continue;
+    if (builder->GetTarget() == &building) continue;  // already at work here, already counted
+    if (building.IsFree() && !builder->CanConstructFreeBuilding()) {
+      Message("Selected unit(s) can't construct free buildings!");
+      continue;
+    }
+    if (count >= workers->GetAvailableSlots()) {
+      Message("Maximum builder amount for building has been reached!");
+      break;
+    }
+    builder->SetTarget(&building, InputMode::none);
+    if (!firstBuilder) firstBuilder = u;
+    ++count;
+  }
+  if (!firstBuilder) return;
+  PlayClip(firstBuilder->BuilderComp->GetOrderAudio());
+  FlashSelection(&building.gameObject(), true);
+  if (const BuildingPlacement* placement = BuildingPlacement::instance.get())
+    PlayClip(placement->SendToBuildAudio.get());
+}
+
+void SelectionManager::ActionOnResource(Resource& resource, TaskTypes task) {
+  Unit* first = FirstSelectedUnit();
+  if (!first || (task != TaskTypes::Null && task != TaskTypes::Collect) || !IsPlayers(*first))
+    return;
+  if (resource.FactionID != GameManager::PlayerFactionID && !resource.CanCollectOutsideBorder()) {
+    Message("The target resource is outside your faction's borders");
+    return;
+  }
+  if (resource.IsEmpty()) {
+    Message("The targer resource is empty!");
+    return;
+  }
+  const WorkerManager* workers = resource.WorkerMgr.get();
+  if (!workers) return;  // no collector positions: nobody collects it
+  if (!workers->HasFreePosition()) {
+    Message("Max amount of collectors has been reached!");
+    return;
+  }
+  int count = workers->currWorkers;
+  Unit* firstCollector = nullptr;
+  for (const Ref<Unit>& ref : OrderedUnits(nullptr)) {
+    Unit* u = ref.get();
+    ResourceCollector* collector = u ? u->CollectorComp.get() : nullptr;
+    if (!collector || !CanMove(*u)) continue;
+    if (collector->GetTarget() == &resource) continue;  // already at work here, already counted
+    if (count >= workers->GetAvailableSlots()) {
+      Message("Max amount of collectors has been reached!");
+      break;
+    }
+    collector->SetTarget(&resource, InputMode::none);
+    if (!firstCollector) firstCollector = u;
+    ++count;
+  }
+  if (!firstCollector) return;
+  FlashSelection(&resource.gameObject(), true);
+  PlayClip(firstCollector->CollectorComp->GetOrderAudio());
 }
 
 void SelectionManager::ActionOnUnit(Unit& target, TaskTypes task) {
@@ -122,8 +207,14 @@ void SelectionManager::ApplyRallyPoint(GameObject& hitObject, Vec3 hitPoint,
     b->RallyPoint = &target->gameObject();
     if (marker) marker->transform().SetPosition(target->transform().position());
     FlashSelection(&target->gameObject(), true);
+    return;
   }
-  // A resource of the player's territory becomes a rally point with resources.
+  Resource* resource = main ? main->GetComponent<Resource>() : nullptr;
+  if (resource && resource->FactionID == GameManager::PlayerFactionID) {
+    b->RallyPoint = &resource->gameObject();
+    if (marker) marker->transform().SetPosition(resource->transform().position());
+    FlashSelection(&resource->gameObject(), true);
+  }
 }
 
 }  // namespace rts

@@ -8,8 +8,11 @@
 
 #include "camera/minimap_icon_manager.h"
 #include "common/audio_manager.h"
+#include "economy/resource.h"
+#include "economy/resource_manager.h"
 #include "entities/building.h"
 #include "entities/building_health.h"
+#include "entities/building_placement.h"
 #include "entities/unit.h"
 #include "entities/unit_health.h"
 #include "match/game_manager.h"
@@ -70,8 +73,7 @@ void SelectionEntity::DisableMinimapIcon() {
 }
 
 void SelectionEntity::Select() {
-  // Placing a building also keeps clicks from selecting once building placement exists.
-  if (!canSelect || Input::IsPointerOverUI()) return;
+  if (!canSelect || Input::IsPointerOverUI() || BuildingPlacement::IsBuilding) return;
   OnSelected();
 }
 
@@ -159,6 +161,38 @@ bool BuildingSelection::IsFree() const { return building && building->IsFree(); 
 void BuildingSelection::VisitState(FieldVisitor& v) {
   SelectionEntity::VisitState(v);
   v("building", building);
+}
+
+// --- Resources -------------------------------------------------------------------------------
+
+void ResourceSelection::UpdateMainObject(GameObject& mainObject) {
+  resource = mainObject.GetComponent<Resource>();
+}
+GameObject* ResourceSelection::GetMainObject() const {
+  return resource ? &resource->gameObject() : nullptr;
+}
+Color ResourceSelection::GetMinimapIconColor() const {
+  const Resource* r = resource.get();
+  return r && r->resourceType ? r->resourceType->MinimapIconColor : Color{};
+}
+void ResourceSelection::OnSelected() {
+  if (!CanSelect()) return;
+  Resource& r = *resource;
+  r.DisableSelectionFlash();
+  if (SelectionManager* sel = SelectionManager::instance.get()) sel->SelectResource(r);
+  PlaySelectionAudio(r.resourceType ? r.resourceType->SelectionAudio.get() : nullptr);
+}
+bool ResourceSelection::IsSelected() const {
+  const SelectionManager* sel = SelectionManager::instance.get();
+  return sel && sel->IsResourceSelected(resource.get());
+}
+void ResourceSelection::Deselect() {
+  if (SelectionManager* sel = SelectionManager::instance.get())
+    if (IsSelected()) sel->DeselectResource();
+}
+void ResourceSelection::VisitState(FieldVisitor& v) {
+  SelectionEntity::VisitState(v);
+  v("resource", resource);
 }
 
 }  // namespace rts

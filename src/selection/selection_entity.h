@@ -1,7 +1,8 @@
 #pragma once
 // The part of a selectable object that the click ray hits: a trigger collider on a child of the
-// unit or building, bound to its main object, and the holder of the object's minimap icon. The
-// main object's own body sits on the ignore-ray-cast layer, so clicks always arrive here.
+// unit, building or resource, bound to its main object, and the holder of the object's minimap
+// icon. The main object's own body stays out of the click ray (its layer is not in the ray's
+// mask), so clicks always arrive here.
 #include "platform/object.h"
 #include "platform/render.h"
 
@@ -9,6 +10,7 @@ namespace rts {
 
 class Building;
 class FactionEntity;
+class Resource;
 class Unit;
 
 class SelectionEntity : public Component {
@@ -86,6 +88,23 @@ class BuildingSelection : public SelectionEntity {
   bool IsSelected() const override;
   void Deselect() override;
   bool IsFree() const override;
+  void VisitState(FieldVisitor& v) override;
+};
+
+class ResourceSelection : public SelectionEntity {
+  RTS_COMPONENT(ResourceSelection)
+
+ public:
+  Ref<Resource> resource;
+
+  void UpdateMainObject(GameObject& mainObject) override;
+  GameObject* GetMainObject() const override;
+  Color GetMinimapIconColor() const override;
+  bool CanSelect() const override { return canSelect && resource; }
+  void OnSelected() override;
+  bool IsSelected() const override;
+  void Deselect() override;
+  bool IsFree() const override { return false; }
   void VisitState(FieldVisitor& v) override;
 };
 

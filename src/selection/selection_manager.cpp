@@ -1,7 +1,8 @@
 // Selection manager.
 //
 // A frame, in order: nothing unless the match is running (a drag in progress is dropped, so no
-// box survives a pause); the multiple-selection key is sampled; the deselect and idle keys; a
+// box survives a pause); the multiple-selection key is sampled; nothing more while a building
+// is being placed; the deselect and idle keys; a
 // click (a primary or secondary press not over the UI) casts the ray and selects or orders; the
 // selection box; the number keys of the selection groups.
 //
@@ -15,8 +16,11 @@
 
 #include "camera/camera_movement.h"
 #include "common/audio_manager.h"
+#include "economy/resource.h"
+#include "economy/resource_manager.h"
 #include "entities/building.h"
 #include "entities/building_health.h"
+#include "entities/building_placement.h"
 #include "entities/terrain_manager.h"
 #include "entities/unit.h"
 #include "entities/unit_health.h"
@@ -93,8 +97,12 @@ void SelectionManager::SelectUnit(Unit& unit, bool add) {
       return;
     // A unit is listed once, also when a double tap reaches the unit that was tapped.
     if (selected) return;
-    if (SelectedUnits.empty()) DeselectUnits();
+    if (SelectedUnits.empty()) {
+      DeselectResource();
+      DeselectUnits();
+    }
   } else {
+    DeselectResource();
     DeselectUnits();
   }
   const UnitManager* unitMgr = UnitManager::Instance.get();
@@ -149,9 +157,7 @@ void SelectionManager::SelectIdleUnits() {
   for (const Ref<Unit>& ref : units) {
     Unit* u = ref.get();
     if (!u || !u->IsIdle()) continue;
-    // A worker both builds and collects; neither component exists yet, so with the filter on
-    // no unit qualifies.
-    if (selectIdleWorkersOnly) continue;
+    if (selectIdleWorkersOnly && (!u->BuilderComp || !u->CollectorComp)) continue;
     SelectUnit(*u, true);
   }
 }
@@ -164,8 +170,10 @@ void SelectionManager::SelectBuilding(Building& building) {
   DeselectUnits();
   if (!building.Placed) return;
   DeselectBuilding();
-  // Free buildings take building placement's free colour once placement has one.
-  building.EnableSelectionPlane(BuildingSelectionTexture, Color{1, 1, 1, 1});
+  DeselectResource();
+  const BuildingPlacement* placement = BuildingPlacement::instance.get();
+  building.EnableSelectionPlane(BuildingSelectionTexture,
+                                placement ? placement->FreeBuildingSelectionColor : Color{0, 0, 0, 1});
   SelectedBuilding = &building;
   if (GameObject* marker = building.GotoPosition())
     if (building.IsBuilt && IsPlayers(building)) marker->SetActive(true);
@@ -181,6 +189,29 @@ void SelectionManager::DeselectBuilding() {
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingDeselected(b);
 }
 
+void SelectionManager::SelectResource(Resource& resource) {
+  DeselectResource();
+  DeselectUnits();
+  DeselectBuilding();
+  const ResourceManager* resources = ResourceManager::instance.get();
+  resource.EnableSelectionPlane(ResourceSelectionTexture,
+                                resources ? resources->ResourceSelectionColor : Color{});
+  SelectedResource = &resource;
+  if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnResourceSelected(&resource);
+}
+
+void SelectionManager::DeselectResource() {
+  Resource* r = SelectedResource.get();
+  SelectedResource = nullptr;
+  if (!r) return;
+  r->DisableSelectionPlane();
+  if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnResourceDeselected(r);
+}
+
+bool SelectionManager::IsResourceSelected(const Resource* resource) const {
+  return resource && SelectedResource.get() == resource;
+}
+
 bool SelectionManager::IsBuildingSelected(const Building* building) const {
   return building && SelectedBuilding.get() == building;
 }
@@ -193,9 +224,11 @@ bool SelectionManager::IsFactionEntitySelected(const FactionEntity* entity) cons
 
 void SelectionManager::FlashSelection(GameObject* target, bool friendly) {
   if (!target) return;
+  const Color color = friendly ? FriendlyFlashColor : EnemyFlashColor;
   if (FactionEntity* entity = target->GetComponent<FactionEntity>())
-    entity->EnableSelectionFlash(FlashTime, FlashRepeatTime,
-                                 friendly ? FriendlyFlashColor : EnemyFlashColor);
+    entity->EnableSelectionFlash(FlashTime, FlashRepeatTime, color);
+  else if (Resource* resource = target->GetComponent<Resource>())
+    resource->EnableSelectionFlash(FlashTime, FlashRepeatTime, color);
 }
 
 // --- The frame -----------------------------------------------------------------------------
@@ -207,10 +240,11 @@ void SelectionManager::Update() {
     return;
   }
   MultipleSelectionKeyDown = Input::GetKey(MultipleSelectionKey);
-  // Placing a building will stop here too once building placement exists.
+  if (BuildingPlacement::IsBuilding) return;  // the placement owns the pointer meanwhile
   if (Input::GetKeyDown(DeselectKey)) {
     DeselectUnits();
     DeselectBuilding();
+    DeselectResource();
   }
   if (Input::GetKeyDown(SelectIdleUnitsKey)) SelectIdleUnits();
 
@@ -236,10 +270,12 @@ void SelectionManager::Click(bool primary) {
   SelectionEntity* selection = hitObject->GetComponent<SelectionEntity>();
   Unit* unit = nullptr;
   Building* building = nullptr;
+  Resource* resource = nullptr;
   if (selection)
     if (GameObject* main = selection->GetMainObject()) {
       unit = main->GetComponent<Unit>();
       building = main->GetComponent<Building>();
+      resource = main->GetComponent<Resource>();
     }
   const TerrainManager* terrain = TerrainManager::Instance.get();
   const bool onTerrain = terrain && terrain->IsTerrainTile(*hitObject);
@@ -255,6 +291,8 @@ void SelectionManager::Click(bool primary) {
         mvt->Move(OrderedUnits(nullptr), hit.point, 0, nullptr, InputMode::movement);
     } else if (building) {
       ActionOnBuilding(*building, TaskTypes::Null);
+    } else if (resource) {
+      ActionOnResource(*resource, TaskTypes::Null);
     } else if (unit) {
       ActionOnUnit(*unit, TaskTypes::Null);
     }
@@ -267,12 +305,15 @@ void SelectionManager::Click(bool primary) {
     if (!MultipleSelectionKeyDown || !unit) DeselectUnits();
     DeselectBuilding();
   }
+  DeselectResource();
   if (!selection) {
     if (task == TaskTypes::Mvt && onTerrain && FirstSelectedIsPlayers() && mvt)
       mvt->Move(OrderedUnits(nullptr), hit.point, 0, nullptr, InputMode::movement);
   } else if (task != TaskTypes::Null) {
     if (building)
       ActionOnBuilding(*building, task);
+    else if (resource)
+      ActionOnResource(*resource, task);
     else if (unit)
       ActionOnUnit(*unit, task);
   } else {
@@ -378,6 +419,7 @@ void SelectionManager::VisitFields(FieldVisitor& v) {
   v("RaycastLayerMask", RaycastLayerMask.value);
   v("UnitSelectionTexture", UnitSelectionTexture);
   v("BuildingSelectionTexture", BuildingSelectionTexture);
+  v("ResourceSelectionTexture", ResourceSelectionTexture);
   v("MultipleSelectionKey", MultipleSelectionKey);
   v("DeselectKey", DeselectKey);
   v("SelectIdleUnitsKey", SelectIdleUnitsKey);
@@ -398,6 +440,7 @@ void SelectionManager::VisitState(FieldVisitor& v) {
   v("MultipleSelectionKeyDown", MultipleSelectionKeyDown);
   v("SelectedUnits", SelectedUnits);
   v("SelectedBuilding", SelectedBuilding);
+  v("SelectedResource", SelectedResource);
   v("FirstMousePos", FirstMousePos);
   v("LastMousePos", LastMousePos);
   v("CreatedSelectionBox", CreatedSelectionBox);

@@ -4,8 +4,8 @@
 // target and the selection (context_orders.cpp); a primary drag draws the selection box. It keeps
 // ten selection groups on the number keys, flashes order targets and selects idle units.
 //
-// The selection is empty, some units of one faction, or one building: never two kinds at once.
-// Resources join the selection with the economy's resources.
+// The selection is empty, some units of one faction, one building or one resource: never two
+// kinds at once.
 #include <array>
 #include <vector>
 
@@ -21,6 +21,7 @@ namespace rts {
 
 class Building;
 class FactionEntity;
+class Resource;
 class SelectionEntity;
 class Unit;
 
@@ -35,6 +36,7 @@ class SelectionManager : public Component {
   LayerMask RaycastLayerMask{1u};          ///< layers the click ray may hit
   AssetRef<Texture> UnitSelectionTexture;  ///< shown on a selected unit's plane
   AssetRef<Texture> BuildingSelectionTexture;
+  AssetRef<Texture> ResourceSelectionTexture;
   KeyCode MultipleSelectionKey = KeyCode::LeftShift;  ///< held: selection adds instead of replacing
   /// Deselects everything (the on-screen deselect button presses it on touch).
   KeyCode DeselectKey = KeyCode::Escape;
@@ -58,6 +60,7 @@ class SelectionManager : public Component {
   /// In selection order; the first one decides faction checks. Never mixes factions.
   std::vector<Ref<Unit>> SelectedUnits;
   Ref<Building> SelectedBuilding;
+  Ref<Resource> SelectedResource;
   Vec3 FirstMousePos{0, 0, 0};  ///< screen pixels where the drag started
   Vec3 LastMousePos{0, 0, 0};   ///< screen pixels of the latest drag point
   bool CreatedSelectionBox = false;  ///< a drag has started on the world (not on the UI)
@@ -87,10 +90,13 @@ class SelectionManager : public Component {
   void SelectBuilding(Building& building);
   void DeselectBuilding();
   bool IsBuildingSelected(const Building* building) const;
+  void SelectResource(Resource& resource);
+  void DeselectResource();
+  bool IsResourceSelected(const Resource* resource) const;
   /// Asks the entity's selection component.
   bool IsFactionEntitySelected(const FactionEntity* entity) const;
 
-  /// Flashes the selection plane of the faction entity on `target`.
+  /// Flashes the selection plane of the faction entity or resource on `target`.
   void FlashSelection(GameObject* target, bool friendly);
   /// The number key that went down this frame (the first of 0 to 9 held), or -1.
   int GetNumKey() const;
@@ -99,6 +105,7 @@ class SelectionManager : public Component {
   /// `task` is the pending component task, or Null for a plain secondary click.
   void ActionOnBuilding(Building& building, TaskTypes task);
   void ActionOnUnit(Unit& target, TaskTypes task);
+  void ActionOnResource(Resource& resource, TaskTypes task);
   /// The rally-point order of a secondary click with one of the player's buildings selected:
   /// `hitObject` is what the click ray hit, `selection` its selection component (or null).
   void ApplyRallyPoint(GameObject& hitObject, Vec3 hitPoint, SelectionEntity* selection);
@@ -117,6 +124,8 @@ class SelectionManager : public Component {
   /// The selected units, without `exclude`: an order onto one of them never includes itself.
   std::vector<Ref<Unit>> OrderedUnits(const Unit* exclude) const;
   bool FirstSelectedIsPlayers() const;
+  /// Builders of the selection to a building of the player's (or a free one) that lacks health.
+  void ConstructOrder(Building& building);
   void Message(const std::string& text) const;
 };
 
