@@ -4,11 +4,13 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <type_traits>
 
 #include "client/client.h"
@@ -18,16 +20,69 @@
 
 namespace {
 
-int Validate(const std::string& dir) {
-  auto content = rts::LoadGameContent(dir);
-  for (const auto& e : content->errors()) std::printf("%s\n", e.c_str());
-  const auto n = content->errors().size();
-  if (n != 0) {
-    std::fprintf(stderr, "rts validate: %zu problem%s in %s\n", n, n == 1 ? "" : "s", dir.c_str());
+/// `rts validate [DIR]`: 0 valid, 1 problems found, 2 the folder cannot be validated at all.
+/// A folder inside a content tree is checked against the whole tree (templates and assets from
+/// elsewhere resolve); only the problems of its own files are shown.
+int Validate(const std::string& arg) {
+  namespace fs = std::filesystem;
+  const fs::path dir(arg);
+  std::error_code ec;
+  const fs::file_status st = fs::status(dir, ec);
+  if (!fs::exists(st)) {
+    std::fprintf(stderr, "rts validate: %s does not exist\n", arg.c_str());
+    return 2;
+  }
+  if (!fs::is_directory(st)) {
+    std::fprintf(stderr, "rts validate: %s is not a folder\n", arg.c_str());
+    return 2;
+  }
+  fs::directory_iterator probe(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "rts validate: cannot read %s: %s\n", arg.c_str(), ec.message().c_str());
+    return 2;
+  }
+  const fs::path root = rts::ContentRoot(dir);
+  auto content = rts::LoadGameContent(root);
+
+  // Which of the tree's files (and unreadable entries) lie inside the folder asked for.
+  const fs::path inside = fs::weakly_canonical(fs::absolute(dir), ec);
+  auto within = [&](const std::string& name) {
+    std::error_code e;
+    const fs::path p = fs::weakly_canonical(fs::absolute(name), e);
+    auto [a, b] = std::mismatch(inside.begin(), inside.end(), p.begin(), p.end());
+    return !e && a == inside.end();
+  };
+  std::size_t files = 0;
+  for (const auto& f : content->files()) files += within(f) ? 1 : 0;
+  std::vector<std::string> shown;
+  std::size_t elsewhere = 0;
+  for (const auto& e : content->errors()) {
+    const auto colon = e.find(": ");
+    if (!within(e.substr(0, colon))) {
+      ++elsewhere;
+      continue;
+    }
+    if (std::find(shown.begin(), shown.end(), e) == shown.end()) shown.push_back(e);
+  }
+  for (const auto& e : shown) std::printf("%s\n", e.c_str());
+  if (elsewhere != 0)
+    std::fprintf(stderr, "rts validate: %zu more problem%s in files of %s outside %s\n", elsewhere,
+                 elsewhere == 1 ? "" : "s", root.string().c_str(), arg.c_str());
+  if (!shown.empty()) {
+    std::fprintf(stderr, "rts validate: %zu problem%s in %s\n", shown.size(),
+                 shown.size() == 1 ? "" : "s", arg.c_str());
     return 1;
   }
-  std::fprintf(stderr, "rts validate: %s is valid (%zu templates, %zu scenes)\n", dir.c_str(),
-               content->TemplateNames().size(), content->SceneNames().size());
+  if (files == 0) {
+    std::fprintf(stderr, "rts validate: %s holds no content (no .json files)\n", arg.c_str());
+    return 2;
+  }
+  if (root == dir)
+    std::fprintf(stderr, "rts validate: %s is valid (%zu templates, %zu scenes)\n", arg.c_str(),
+                 content->TemplateNames().size(), content->SceneNames().size());
+  else
+    std::fprintf(stderr, "rts validate: %s is valid (%zu file%s, checked against %s)\n",
+                 arg.c_str(), files, files == 1 ? "" : "s", root.string().c_str());
   return 0;
 }
 

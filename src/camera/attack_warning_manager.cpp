@@ -91,9 +91,9 @@ void AttackWarningManager::AddAttackWarning(GameObject& source) {
 
 void AttackWarningManager::VisitFields(FieldVisitor& v) {
   v("BaseAttackWarning", BaseAttackWarning);
-  v("WarningDuration", WarningDuration);
+  v("WarningDuration", WarningDuration, Above(0));
   v("AttackWarningAudio", AttackWarningAudio);
-  v("MaxDistance", MaxDistance);
+  v("MaxDistance", MaxDistance, AtLeast(0));
 }
 
 void AttackWarningManager::VisitState(FieldVisitor& v) { v("AttackWarnings", AttackWarnings); }

@@ -272,22 +272,18 @@ void CameraMovement::SetMiniMapCursorPos(Vec3 p) {
 }
 
 void CameraMovement::CheckContent(std::vector<ContentProblem>& out) const {
-  if (!(MinFOV >= 1 && MinFOV <= MaxFOV && MaxFOV <= 179))
-    out.push_back({"/MinFOV", fmt::format("expected 1 <= MinFOV <= MaxFOV <= 179, got {} and {}",
-                                          MinFOV, MaxFOV)});
-  if (!(MinimapScreenSize >= 0 && MinimapScreenSize <= 1))
-    out.push_back({"/MinimapScreenSize",
-                   fmt::format("expected a fraction from 0 to 1, got {}", MinimapScreenSize)});
+  if (MinFOV > MaxFOV)
+    out.push_back({"/MinFOV", fmt::format("expected at most MaxFOV ({}), got {}", MaxFOV, MinFOV)});
   if (ScreenLimit && (MinPos.x > MaxPos.x || MinPos.y > MaxPos.y))
     out.push_back({"/MinPos", "expected MinPos at or below MaxPos on both axes"});
 }
 
 void CameraMovement::VisitFields(FieldVisitor& v) {
   v("MainCamera", MainCamera);
-  v("CameraHeight", CameraHeight);
-  v("MvtSpeed", MvtSpeed);
+  v("CameraHeight", CameraHeight, Between(-10000, 10000));
+  v("MvtSpeed", MvtSpeed, AtLeast(0));
   v("MoveOnScreenEdge", MoveOnScreenEdge);
-  v("ScreenEdgeSize", ScreenEdgeSize);
+  v("ScreenEdgeSize", ScreenEdgeSize, Between(0, 10000));
   v("ScreenLimit", ScreenLimit);
   v("MinPos", MinPos);
   v("MaxPos", MaxPos);
@@ -297,17 +293,17 @@ void CameraMovement::VisitFields(FieldVisitor& v) {
   v("CanZoomWithKey", CanZoomWithKey);
   v("ZoomInKey", ZoomInKey);
   v("ZoomOutKey", ZoomOutKey);
-  v("MaxFOV", MaxFOV);
-  v("MinFOV", MinFOV);
-  v("ZoomSmoothTime", ZoomSmoothTime);
+  v("MaxFOV", MaxFOV, Between(1, 179));
+  v("MinFOV", MinFOV, Between(1, 179));
+  v("ZoomSmoothTime", ZoomSmoothTime, Above(0));
   v("ZoomOnMouseWheel", ZoomOnMouseWheel);
-  v("ZoomScrollWheelSensitivty", ZoomScrollWheelSensitivty);
-  v("ZoomScrollWheelSpeed", ZoomScrollWheelSpeed);
+  v("ZoomScrollWheelSensitivty", ZoomScrollWheelSensitivty, AtLeast(0));
+  v("ZoomScrollWheelSpeed", ZoomScrollWheelSpeed, AtLeast(0));
   v("CanFollowUnit", CanFollowUnit);
   v("FollowUnitKey", FollowUnitKey);
   v("MinimapCam", MinimapCam);
-  v("MinimapScreenSize", MinimapScreenSize);
-  v("MinimapMargin", MinimapMargin);
+  v("MinimapScreenSize", MinimapScreenSize, Between(0, 1));
+  v("MinimapMargin", MinimapMargin, Between(0, 10000));
   v("OffsetX", OffsetX);
   v("OffsetZ", OffsetZ);
 }

@@ -55,7 +55,7 @@ GameObject* MinimapIconManager::GetNewMinimapIcon(GameObject& parent, float size
 
 void MinimapIconManager::VisitFields(FieldVisitor& v) {
   v("IconPrefab", IconPrefab);
-  v("MinimapIconHeight", MinimapIconHeight);
+  v("MinimapIconHeight", MinimapIconHeight, Between(-10000, 10000));
   v("FreeFactionIconColor", FreeFactionIconColor);
 }
 

@@ -20,7 +20,7 @@ class MinimapIconManager : public Component {
 
   // --- Designer data ---------------------------------------------------------------------------
   TemplateRef IconPrefab;          ///< the icon: a flat mesh with a renderer (required)
-  float MinimapIconHeight = 20;    ///< metres above the ground the icons float at
+  float MinimapIconHeight = 20;    ///< metres: the height the icons float at
   Color FreeFactionIconColor{1, 1, 1, 1};
 
   // --- Run-time state --------------------------------------------------------------------------

@@ -42,7 +42,7 @@ void AttackEntity::VisitFields(FieldVisitor& v) {
   v("isActive", isActive);
   v("code", code);
   v("basic", basic);
-  v("attackPower", attackPower);
+  v("attackPower", attackPower, Between(0, 10000));
   v("engageAllTypes", engageAllTypes);
   v("engageUnits", engageUnits);
   v("engageBuildings", engageBuildings);

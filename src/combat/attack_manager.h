@@ -25,8 +25,8 @@ struct UnitAttackRange {
 
   void Fields(FieldVisitor& v) {
     v("code", code);
-    v("unitStoppingDistance", unitStoppingDistance);
-    v("buildingStoppingDistance", buildingStoppingDistance);
+    v("unitStoppingDistance", unitStoppingDistance, AtLeast(0));
+    v("buildingStoppingDistance", buildingStoppingDistance, AtLeast(0));
     v("moveOnAttackOffset", moveOnAttackOffset);
     v("updateMvtDistance", updateMvtDistance);
   }

@@ -100,16 +100,10 @@ bool Builder::Stop() {
   return true;
 }
 
-void Builder::CheckContent(std::vector<ContentProblem>& out) const {
-  if (healthPerSecond < 0)
-    out.push_back({"/healthPerSecond",
-                   fmt::format("expected health of 0 or more, got {}", healthPerSecond)});
-}
-
 void Builder::VisitFields(FieldVisitor& v) {
   UnitComponent::VisitFields(v);
   v("constructFreeBuildings", constructFreeBuildings);
-  v("healthPerSecond", healthPerSecond);
+  v("healthPerSecond", healthPerSecond, Between(0, 1000000));
   v("constructionAudio", constructionAudio);
 }
 

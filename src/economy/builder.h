@@ -25,7 +25,6 @@ class Builder : public UnitComponent<Building> {
   bool Stop() override;
 
   void VisitFields(FieldVisitor& v) override;
-  void CheckContent(std::vector<ContentProblem>& out) const override;
 
  protected:
   bool OnActiveUpdate(float reloadTime, UnitAnimState activeAnimState,

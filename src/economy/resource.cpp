@@ -147,27 +147,21 @@ void Resource::Update() {
 }
 
 void Resource::CheckContent(std::vector<ContentProblem>& out) const {
-  if (!resourceType.IsSet())
+  // A name that names no type was reported by the loader already.
+  if (!resourceType.IsSet() && resourceType.name().empty())
     out.push_back({"/resourceType", "expected the name of a ResourceTypeInfo asset (required)"});
-  if (!(radius > 0))
-    out.push_back({"/radius", fmt::format("expected a radius above 0, got {}", radius)});
-  if (amount < 0)
-    out.push_back({"/amount", fmt::format("expected an amount of 0 or more, got {}", amount)});
-  if (!(collectOneUnitDuration > 0))
-    out.push_back({"/collectOneUnitDuration",
-                   fmt::format("expected seconds above 0, got {}", collectOneUnitDuration)});
 }
 
 void Resource::VisitFields(FieldVisitor& v) {
   v("resourceType", resourceType);
-  v("radius", radius);
+  v("radius", radius, Above(0).AtMost(1000));
   v("infiniteAmount", infiniteAmount);
-  v("amount", amount);
+  v("amount", amount, Between(0, 1000000));
   v("destroyOnEmpty", destroyOnEmpty);
   v("plane", plane);
   v("selection", selection);
   v("canCollectOutsideBorder", canCollectOutsideBorder);
-  v("collectOneUnitDuration", collectOneUnitDuration);
+  v("collectOneUnitDuration", collectOneUnitDuration, Above(0).AtMost(3600));
   v("showCollectors", showCollectors);
   v("showAmount", showAmount);
 }

@@ -346,18 +346,16 @@ void ResourceCollector::OnTargetSearch() {
 }
 
 void ResourceCollector::CheckContent(std::vector<ContentProblem>& out) const {
-  if (maxCapacity < 1)
-    out.push_back({"/maxCapacity",
-                   fmt::format("expected a capacity of 1 or more, got {}", maxCapacity)});
   for (std::size_t i = 0; i < collectionObjects.size(); ++i)
-    if (!collectionObjects[i].resourceType.IsSet())
+    if (!collectionObjects[i].resourceType.IsSet() &&
+        collectionObjects[i].resourceType.name().empty())
       out.push_back({fmt::format("/collectionObjects/{}/resourceType", i),
                      "expected the name of a ResourceTypeInfo asset (required)"});
 }
 
 void ResourceCollector::VisitFields(FieldVisitor& v) {
   UnitComponent::VisitFields(v);
-  v("maxCapacity", maxCapacity);
+  v("maxCapacity", maxCapacity, Between(1, 1000000));
   v("dropOffObject", dropOffObject);
   v("collectionObjects", collectionObjects);
 }

@@ -82,14 +82,8 @@ void ResourceGenerator::CheckContent(std::vector<ContentProblem>& out) const {
   for (std::size_t i = 0; i < generators.size(); ++i) {
     const Generator& g = generators[i];
     const std::string at = fmt::format("/generators/{}", i);
-    if (!g.resourceType.IsSet())
+    if (!g.resourceType.IsSet() && g.resourceType.name().empty())
       out.push_back({at + "/resourceType", "expected the name of a ResourceTypeInfo asset (required)"});
-    if (!(g.collectOneUnitTime > 0))
-      out.push_back({at + "/collectOneUnitTime",
-                     fmt::format("expected seconds above 0, got {}", g.collectOneUnitTime)});
-    if (g.maxAmount < 1)
-      out.push_back({at + "/maxAmount",
-                     fmt::format("expected a capacity of 1 or more, got {}", g.maxAmount)});
   }
 }
 

@@ -48,8 +48,8 @@ class ResourceGenerator : public Component {
       v("taskIcon", taskIcon);
       v("autoCollect", autoCollect);
       v("isActive", isActive);
-      v("collectOneUnitTime", collectOneUnitTime);
-      v("maxAmount", maxAmount);
+      v("collectOneUnitTime", collectOneUnitTime, Above(0).AtMost(3600));
+      v("maxAmount", maxAmount, Between(1, 1000000));
     }
   };
 

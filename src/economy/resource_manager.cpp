@@ -41,7 +41,7 @@ void ResourceManager::Resources::Fields(FieldVisitor& v) {
   type.SetRaw(Name, nullptr);
   v("Name", type);
   Name = type.name();
-  v("Amount", Amount);
+  v("Amount", Amount, Between(0, 1000000));
 }
 
 void ResourceManager::Awake() {

@@ -26,7 +26,7 @@ class ResourceTypeInfo : public Asset {
 
   void VisitFields(FieldVisitor& v) override {
     v("Name", Name);
-    v("StartingAmount", StartingAmount);
+    v("StartingAmount", StartingAmount, Between(0, 1000000));
     v("Icon", Icon);
     v("MinimapIconColor", MinimapIconColor);
     v("SelectionAudio", SelectionAudio);

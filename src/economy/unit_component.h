@@ -48,8 +48,8 @@ struct AutoUnitBehavior {
   }
   void Fields(FieldVisitor& v) {
     v("enabled", enabled);
-    v("searchReload", searchReload);
-    v("searchRange", searchRange);
+    v("searchReload", searchReload, Above(0).AtMost(3600));
+    v("searchRange", searchRange, Between(0, 1000));
   }
 };
 

@@ -167,11 +167,6 @@ int Border::SortingOrder() const {
 }
 
 void Border::CheckContent(std::vector<ContentProblem>& out) const {
-  if (!(size > 0))
-    out.push_back({"/size", fmt::format("expected a territory radius above 0, got {}", size)});
-  if (!(sizeMultiplier > 0))
-    out.push_back(
-        {"/sizeMultiplier", fmt::format("expected a factor above 0, got {}", sizeMultiplier)});
   if (spawnObj) {
     const GameObject* disc = obj.get();
     if (!disc)
@@ -187,9 +182,6 @@ void Border::CheckContent(std::vector<ContentProblem>& out) const {
     if (!t || !t->GetComponent<Building>())
       out.push_back({fmt::format("/buildingsInBorder/{}/prefab", i),
                      "expected the name of a building template"});
-    if (rule.maxAmount < 0)
-      out.push_back({fmt::format("/buildingsInBorder/{}/maxAmount", i),
-                     fmt::format("expected 0 or more, got {}", rule.maxAmount)});
   }
 }
 
@@ -197,9 +189,9 @@ void Border::VisitFields(FieldVisitor& v) {
   v("spawnObj", spawnObj);
   v("obj", obj);
   v("height", height);
-  v("colorTransparency", colorTransparency);
-  v("size", size);
-  v("sizeMultiplier", sizeMultiplier);
+  v("colorTransparency", colorTransparency, Between(0, 1));
+  v("size", size, Above(0).AtMost(1000));
+  v("sizeMultiplier", sizeMultiplier, Above(0).AtMost(1000));
   v("buildingsInBorder", buildingsInBorder);
 }
 

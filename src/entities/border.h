@@ -32,7 +32,7 @@ class Border : public Component {
     void Fields(FieldVisitor& v) {
       v("prefab", prefab);
       v("factionType", factionType);
-      v("maxAmount", maxAmount);
+      v("maxAmount", maxAmount, Between(0, 10000));
     }
   };
 

@@ -204,9 +204,9 @@ void Building::VisitFields(FieldVisitor& v) {
   FactionEntity::VisitFields(v);
   v("taskPanelCategory", taskPanelCategory);
   v("requiredBuildings", requiredBuildings);
-  v("resources", resources);
-  v("radius", radius);
-  v("addPopulation", addPopulation);
+  v("resources", resources, Count(64));
+  v("radius", radius, Above(0).AtMost(1000));
+  v("addPopulation", addPopulation, Between(0, 10000));
   v("bonusResources", bonusResources);
   v("placedByDefault", placedByDefault);
   v("spawnPosition", spawnPosition);

@@ -30,7 +30,7 @@ class BuildingHealth : public FactionEntityHealth {
     void ToggleHideChildObjects(bool show) const;
 
     void Fields(FieldVisitor& v) {
-      v("maxHealth", maxHealth);
+      v("maxHealth", maxHealth, AtLeast(0));
       v("showAndHide", showAndHide);
       v("ChildObject", ChildObject);
       v("showChildObjects", showChildObjects);

@@ -205,7 +205,7 @@ void BuildingPlacer::VisitFields(FieldVisitor& v) {
   v("placeOutsideBorder", placeOutsideBorder);
   v("placeNearResource", placeNearResource);
   v("resourceType", resourceType);
-  v("resourceRange", resourceRange);
+  v("resourceRange", resourceRange, Between(0, 1000));
 }
 
 void BuildingPlacer::VisitState(FieldVisitor& v) {

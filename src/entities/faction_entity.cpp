@@ -171,7 +171,7 @@ void FactionEntity::VisitFields(FieldVisitor& v) {
   v("description", description);
   v("icon", icon);
   v("free", free);
-  v("factionID", factionID);
+  v("factionID", factionID, AtLeast(-1));
   v("coloredRenderers", coloredRenderers);
   v("selectionAudio", selectionAudio);
   v("plane", plane);

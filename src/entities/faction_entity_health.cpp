@@ -78,13 +78,13 @@ void FactionEntityHealth::CheckContent(std::vector<ContentProblem>& out) const {
 }
 
 void FactionEntityHealth::VisitFields(FieldVisitor& v) {
-  v("maxHealth", maxHealth);
+  v("maxHealth", maxHealth, Between(1, 1000000));
   v("hoverHealthBarY", hoverHealthBarY);
   v("canBeAttacked", canBeAttacked);
   v("takeDamage", takeDamage);
   v("destroyObject", destroyObject);
-  v("destroyObjectTime", destroyObjectTime);
-  v("destroyAward", destroyAward);
+  v("destroyObjectTime", destroyObjectTime, AtLeast(0));
+  v("destroyAward", destroyAward, Count(64));
   v("destructionAudio", destructionAudio);
 }
 

@@ -34,7 +34,7 @@ float TerrainManager::SampleHeight(Vec3 p) const {
 void TerrainManager::VisitFields(FieldVisitor& v) {
   v("GroundTerrainMask", GroundTerrainMask.value);
   v("FlatTerrain", FlatTerrain);
-  v("mapSize", mapSize);
+  v("mapSize", mapSize, Above(0));
 }
 
 }  // namespace rts

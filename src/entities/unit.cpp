@@ -231,7 +231,7 @@ void Unit::CheckContent(std::vector<ContentProblem>& out) const {
 
 void Unit::VisitFields(FieldVisitor& v) {
   FactionEntity::VisitFields(v);
-  v("populationSlots", populationSlots);
+  v("populationSlots", populationSlots, Between(0, 1000));
   v("canBeConverted", canBeConverted);
   v("animator", animator);
   v("animatorOverrideController", animatorOverrideController);

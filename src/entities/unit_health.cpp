@@ -85,7 +85,7 @@ void UnitHealth::VisitFields(FieldVisitor& v) {
   FactionEntityHealth::VisitFields(v);
   v("stopMovingOnDamage", stopMovingOnDamage);
   v("enableDamageAnimation", enableDamageAnimation);
-  v("damageAnimationDuration", damageAnimationDuration);
+  v("damageAnimationDuration", damageAnimationDuration, AtLeast(0));
 }
 
 void UnitHealth::VisitState(FieldVisitor& v) {

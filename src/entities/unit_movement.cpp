@@ -296,7 +296,7 @@ void UnitMovement::VisitFields(FieldVisitor& v) {
   v("canMove", canMove);
   v("canFly", canFly);
   v("yOffset", yOffset);
-  v("speed", speed);
+  v("speed", speed, AtLeast(0));
   v("canIdleRotate", canIdleRotate);
   v("rotationDamping", rotationDamping);
   v("targetPositionCollider", targetPositionCollider);

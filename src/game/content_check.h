@@ -14,4 +14,9 @@ const TypeRegistry& GameTypes();
 /// Loads every file under `dir`; problems are in the result's errors().
 std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir);
 
+/// The content tree a folder belongs to: the nearest folder at or above `dir` that holds a
+/// maps/ folder, or `dir` itself when none does. Given as `dir` followed by "..", so that file
+/// names stay relative the way `dir` was given.
+std::filesystem::path ContentRoot(const std::filesystem::path& dir);
+
 }  // namespace rts

@@ -22,7 +22,7 @@ class FactionTypeInfo : public Asset {
 
     void Fields(FieldVisitor& v) {
       v("Code", Code);
-      v("MaxAmount", MaxAmount);
+      v("MaxAmount", MaxAmount, AtLeast(0));
     }
     bool operator==(const FactionLimitsVars&) const = default;
   };

@@ -86,7 +86,7 @@ void GameManager::FactionInfo::Fields(FieldVisitor& v) {
   v("TypeInfo", TypeInfo);
   v("FactionColor", FactionColor);
   v("playerControlled", playerControlled);
-  v("maxPopulation", maxPopulation);
+  v("maxPopulation", maxPopulation, Between(0, 10000));
   v("CapitalBuilding", CapitalBuilding);
   v("npcMgr", npcMgr);
 }
@@ -355,9 +355,9 @@ void GameManager::LeaveGame() { SceneManager::LoadScene(MainMenuScene); }
 void GameManager::VisitFields(FieldVisitor& v) {
   v("MainMenuScene", MainMenuScene);
   v("defeatCondition", defeatCondition);
-  v("Factions", Factions);
+  v("Factions", Factions, Count(32));
   v("randomPlayerFaction", randomPlayerFaction);
-  v("PeaceTime", PeaceTime);
+  v("PeaceTime", PeaceTime, AtLeast(0));
   v("GeneralAudioSource", GeneralAudioSource);
 }
 

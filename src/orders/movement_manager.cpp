@@ -450,7 +450,7 @@ void MovementManager::CheckContent(std::vector<ContentProblem>& out) const {
 void MovementManager::VisitFields(FieldVisitor& v) {
   v("GroundUnitLayerMask", GroundUnitLayerMask.value);
   v("AirUnitLayerMask", AirUnitLayerMask.value);
-  v("MvtStoppingDistance", MvtStoppingDistance);
+  v("MvtStoppingDistance", MvtStoppingDistance, AtLeast(0));
 }
 
 }  // namespace rts

@@ -29,7 +29,7 @@ class AnimationClip : public Asset {
   // --- Designer data ---
   float length = 1;  ///< seconds [> 0]; normalised state time is state time / length
 
-  void VisitFields(FieldVisitor& v) override { v("length", length); }
+  void VisitFields(FieldVisitor& v) override { v("length", length, Above(0)); }
   void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
@@ -68,7 +68,7 @@ struct AnimatorState {
   void Fields(FieldVisitor& v) {
     v("name", name);
     v("clip", clip);
-    v("speed", speed);
+    v("speed", speed, AtLeast(0));
     v("transitions", transitions);
   }
   std::uint32_t hash() const { return AnimatorHash(name); }

@@ -19,7 +19,7 @@ class AudioClip : public Asset {
   std::string file;   ///< sound file relative to the content folder; empty: the client stays silent
 
   void VisitFields(FieldVisitor& v) override {
-    v("length", length);
+    v("length", length, AtLeast(0));
     v("file", file);
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;

@@ -9,11 +9,11 @@
 namespace rts {
 
 void Camera::VisitFields(FieldVisitor& v) {
-  v("fieldOfView", fieldOfView);
+  v("fieldOfView", fieldOfView, Between(1, 179));
   v("orthographic", orthographic);
-  v("orthographicSize", orthographicSize);
-  v("nearClipPlane", nearClipPlane);
-  v("farClipPlane", farClipPlane);
+  v("orthographicSize", orthographicSize, Above(0));
+  v("nearClipPlane", nearClipPlane, Above(0));
+  v("farClipPlane", farClipPlane, Above(0));
   v("rect", rect);
   v("depth", depth);
   v("cullingMask", cullingMask);

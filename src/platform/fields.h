@@ -8,13 +8,21 @@
 //     v("mode", mode);            // enums, by the names given with RTS_ENUM_NAMES
 //     v("capital", capital);      // Ref<T>: an object of the same tree or scene, by path
 //     v("unitTemplate", tmpl);    // AssetRef<T>: a template or data asset, by name
+//     v("radius", radius, Above(0).AtMost(50));   // with the limit the header documents
 //   }
+//
+// A limit bounds every number of the field (each component of a vector, each element of a
+// list) and, with Count, the length of a list or string. Without one a field still has to fit
+// its type, and numbers, lists and strings have the generous defaults of FieldLimit; the loader
+// rejects anything outside as a content error, so code may rely on the limits it declares.
 //
 // Records nested in fields define `void Fields(FieldVisitor& v)` the same way. One table drives
 // content loading (with precise errors), state hashing and debug dumps; template copies use the
 // copy constructor and then the table to remap references.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +43,60 @@ struct ContentProblem {
   std::string at;
   std::string message;
 };
+
+/// What a designer value may be beyond its type. Build with AtLeast, Above, Between, AtMost.
+/// Unset bounds mean: whole numbers may take their type's whole range; floats and doubles stay
+/// within kDefaultMagnitude either way.
+struct FieldLimit {
+  static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  /// No designer value (metres, seconds, costs) is meaningful beyond this, and every
+  /// float-to-int conversion in the engine is safe below it.
+  static constexpr double kDefaultMagnitude = 1e6;
+  /// Lists and strings without a count of their own.
+  static constexpr std::size_t kDefaultCount = 4096;
+
+  double min = -kUnbounded;
+  double max = kUnbounded;
+  bool minExclusive = false;  ///< value > min rather than >= min
+  bool maxExclusive = false;
+  std::size_t maxCount = kDefaultCount;  ///< elements of a list, bytes of a string
+
+  constexpr FieldLimit AtMost(double m) const {
+    FieldLimit l = *this;
+    l.max = m;
+    l.maxExclusive = false;
+    return l;
+  }
+  constexpr FieldLimit Below(double m) const {
+    FieldLimit l = AtMost(m);
+    l.maxExclusive = true;
+    return l;
+  }
+  constexpr FieldLimit Count(std::size_t n) const {
+    FieldLimit l = *this;
+    l.maxCount = n;
+    return l;
+  }
+};
+
+/// [m, ...]
+constexpr FieldLimit AtLeast(double m) {
+  FieldLimit l;
+  l.min = m;
+  return l;
+}
+/// (m, ...]
+constexpr FieldLimit Above(double m) {
+  FieldLimit l = AtLeast(m);
+  l.minExclusive = true;
+  return l;
+}
+/// [a, b]
+constexpr FieldLimit Between(double a, double b) { return AtLeast(a).AtMost(b); }
+/// [..., m]
+constexpr FieldLimit AtMost(double m) { return FieldLimit{}.AtMost(m); }
+/// Only a length for a list or string; its numbers keep the defaults.
+constexpr FieldLimit Count(std::size_t n) { return FieldLimit{}.Count(n); }
 
 /// Names of an enum's values, in value order from 0. Specialise with RTS_ENUM_NAMES.
 template <class E>
@@ -111,8 +173,25 @@ class FieldVisitor {
   void operator()(std::string_view name, T& value) {
     Visit(name, value);
   }
+  template <class T>
+  void operator()(std::string_view name, T& value, const FieldLimit& limit) {
+    const FieldLimit* outer = limit_;
+    limit_ = &limit;
+    Visit(name, value);
+    limit_ = outer;
+  }
+
+ protected:
+  /// The limit of the field being visited: for a list, of each element (and of the list's
+  /// length); inside a record, of the record's own field.
+  const FieldLimit& limit() const {
+    static constexpr FieldLimit kNone{};
+    return limit_ ? *limit_ : kNone;
+  }
 
  private:
+  const FieldLimit* limit_ = nullptr;
+
   template <class T>
   void Visit(std::string_view name, T& value) {
     if constexpr (std::is_enum_v<T>) {
@@ -129,7 +208,11 @@ class FieldVisitor {
       AssetReference(name, value, T::Type());
     } else if constexpr (HasFields<T>) {
       if (BeginRecord(name)) {
+        // The record's fields carry their own limits, not the one of the field holding it.
+        const FieldLimit* outer = limit_;
+        limit_ = nullptr;
         value.Fields(*this);
+        limit_ = outer;
         EndRecord();
       }
     } else {

@@ -103,7 +103,7 @@ class MeshRenderer : public Renderer {
   void VisitFields(FieldVisitor& v) override {
     Renderer::VisitFields(v);
     v("shape", shape);
-    v("size", size);
+    v("size", size, AtLeast(0));
     v("offset", offset);
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;

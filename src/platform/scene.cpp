@@ -161,6 +161,7 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
   unloading_ = true;
+  for (auto& s : systems_) s->OnSceneUnload();
   // Every live component hears OnDisable then OnDestroy, in creation order.
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];

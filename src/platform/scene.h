@@ -50,6 +50,9 @@ class SceneSystem {
   virtual void Update(float /*dt*/) {}
   /// A component is about to be destroyed or its object deactivated: drop what refers to it.
   virtual void OnComponentRemoved(Component&) {}
+  /// The scene is ending: release everything at once, before its components hear OnDisable,
+  /// so thousands of objects are not taken out one by one.
+  virtual void OnSceneUnload() {}
   /// Adds this system's run-time state to the state hash.
   virtual void HashState(std::uint64_t& /*hash*/) const {}
 };

@@ -115,18 +115,18 @@ constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
 void Terrain::VisitFields(FieldVisitor& v) {
-  v("size", size);
-  v("resolution", resolution);
-  v("baseHeight", baseHeight);
-  v("heights", heights);
-  v("noiseAmplitude", noiseAmplitude);
-  v("noiseScale", noiseScale);
+  v("size", size, Between(1, 900));  // the navigation mesh spans at most 64 x 64 tiles of 14.4 m
+  v("resolution", resolution, Between(2, 1025));
+  v("baseHeight", baseHeight, Between(-1000, 1000));
+  v("heights", heights, Between(-1000, 1000).Count(1025 * 1025));
+  v("noiseAmplitude", noiseAmplitude, Between(0, 100));
+  v("noiseScale", noiseScale, Above(0));
   v("seed", seed);
-  v("hills", hills);
-  v("plateaus", plateaus);
-  v("rivers", rivers);
+  v("hills", hills, Count(64));
+  v("plateaus", plateaus, Count(64));
+  v("rivers", rivers, Count(16));
   v("hasWater", hasWater);
-  v("waterLevel", waterLevel);
+  v("waterLevel", waterLevel, Between(-1000, 1000));
 }
 
 void Terrain::Awake() { Build(); }

@@ -38,8 +38,8 @@ struct TerrainHill {
   float height = 3;   ///< metres at the top; negative digs a hollow
   void Fields(FieldVisitor& v) {
     v("center", center);
-    v("radius", radius);
-    v("height", height);
+    v("radius", radius, Above(0));
+    v("height", height, Between(-100, 100));
   }
 };
 
@@ -51,9 +51,9 @@ struct TerrainPlateau {
   float edge = 1;     ///< metres over which the cliff falls [> 0]; steep enough is unwalkable
   void Fields(FieldVisitor& v) {
     v("center", center);
-    v("size", size);
-    v("height", height);
-    v("edge", edge);
+    v("size", size, Above(0));
+    v("height", height, Between(-100, 100));
+    v("edge", edge, Above(0));
   }
 };
 
@@ -63,9 +63,9 @@ struct TerrainRiver {
   float width = 8;           ///< metres across at the top [> 0]
   float depth = 2;           ///< metres below the ground around it [> 0]
   void Fields(FieldVisitor& v) {
-    v("points", points);
-    v("width", width);
-    v("depth", depth);
+    v("points", points, Count(64));
+    v("width", width, Above(0));
+    v("depth", depth, Above(0).AtMost(100));
   }
 };
 

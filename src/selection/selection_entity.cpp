@@ -80,7 +80,7 @@ void SelectionEntity::Select() {
 void SelectionEntity::VisitFields(FieldVisitor& v) {
   v("canSelect", canSelect);
   v("selectOwnerOnly", selectOwnerOnly);
-  v("minimapIconSize", minimapIconSize);
+  v("minimapIconSize", minimapIconSize, Above(0));
 }
 
 void SelectionEntity::VisitState(FieldVisitor& v) {

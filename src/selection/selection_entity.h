@@ -20,7 +20,7 @@ class SelectionEntity : public Component {
   // --- Designer data ---------------------------------------------------------------------------
   bool canSelect = true;         ///< false: the object cannot be selected
   bool selectOwnerOnly = false;  ///< only the player's faction may select it
-  float minimapIconSize = 0.5f;  ///< metres, the icon's scale [> 0]
+  float minimapIconSize = 0.5f;  ///< the icon's scale [> 0]
 
   // --- Run-time state --------------------------------------------------------------------------
   Ref<FactionEntity> FactionEntityRef;  ///< the owning unit or building (set by it in Awake)

@@ -423,14 +423,14 @@ void SelectionManager::VisitFields(FieldVisitor& v) {
   v("MultipleSelectionKey", MultipleSelectionKey);
   v("DeselectKey", DeselectKey);
   v("SelectIdleUnitsKey", SelectIdleUnitsKey);
-  v("DoubleClickSelectSize", DoubleClickSelectSize);
+  v("DoubleClickSelectSize", DoubleClickSelectSize, AtLeast(0));
   v("selectIdleWorkersOnly", selectIdleWorkersOnly);
   v("EnableSelectionBox", EnableSelectionBox);
-  v("MinBoxSize", MinBoxSize);
-  v("FlashTime", FlashTime);
+  v("MinBoxSize", MinBoxSize, AtLeast(0));
+  v("FlashTime", FlashTime, AtLeast(0));
   v("FriendlyFlashColor", FriendlyFlashColor);
   v("EnemyFlashColor", EnemyFlashColor);
-  v("FlashRepeatTime", FlashRepeatTime);
+  v("FlashRepeatTime", FlashRepeatTime, AtLeast(0));
   v("EnableSelectionGroups", EnableSelectionGroups);
   v("GroupAssignedAudio", GroupAssignedAudio);
   v("GroupEmptyAudio", GroupEmptyAudio);

@@ -31,7 +31,7 @@ class UIManager : public Component {
 
   void Awake() override;
   void Update() override;
-  void VisitFields(FieldVisitor& v) override { v("PlayerMessageReload", PlayerMessageReload); }
+  void VisitFields(FieldVisitor& v) override { v("PlayerMessageReload", PlayerMessageReload, Above(0)); }
   void VisitState(FieldVisitor& v) override;
 };
 

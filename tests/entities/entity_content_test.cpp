@@ -77,7 +77,7 @@ TEST_F(EntityContentTest, BadUnitAndBuildingDataIsReportedWithFileFieldAndExpect
        "/components/0/coloredRenderers/0/materialID: expected a material index from 0 to 0 (the "
        "renderer has 1 materials), got 3"},
       {R"({"type": "Unit", "plane": "Plane", "animator": "Plane"})",
-       "/components/1/maxHealth: expected a maximum health above 0, got 0", R"(, "maxHealth": 0)"},
+       "/components/1/maxHealth: expected a whole number from 1 to 1000000, got 0", R"(, "maxHealth": 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -150,7 +150,7 @@ TEST_F(MatchContentTest, AMapWithoutACapitalOrWithNegativePeaceTimeIsRefused) {
   EXPECT_FALSE(content.LoadTexts({{"content/maps/broken.json", map}}, GameTypes()));
   EXPECT_EQ(content.errors(),
             (std::vector<std::string>{
-                "content/maps/broken.json: /objects/0/components/0/PeaceTime: expected seconds of "
+                "content/maps/broken.json: /objects/0/components/0/PeaceTime: expected a number of "
                 "0 or more, got -5",
                 "content/maps/broken.json: /objects/0/components/0/Factions/0/CapitalBuilding: "
                 "expected the path of the slot's capital building placed in the scene"}));

@@ -266,7 +266,7 @@ TEST(AnimatorContent, ControllersAreCheckedWhenLoaded) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(content.errors(),
             (std::vector<std::string>{
-                "clips.json: /items/swim/length: expected seconds above 0, got 0",
+                "clips.json: /items/swim/length: expected a number greater than 0, got 0",
                 "worker.json: /states/0/transitions/1/to: expected the name of a state of this "
                 "controller, got \"Run\"",
                 "worker.json: /states/0/transitions/1/conditions/0/parameter: expected the name of a "

@@ -51,7 +51,7 @@ class Mover : public Component {
   AssetRef<Kind> kind;
   TemplateRef upgrade;
   void VisitFields(FieldVisitor& v) override {
-    v("speed", speed);
+    v("speed", speed, AtLeast(0).AtMost(100));
     v("stance", stance);
     v("costs", costs);
     v("color", color);
@@ -167,6 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad record field",
                 R"({"kind": "template", "components": [{"type": "Mover", "costs": [{"Name": "gold", "Amount": 1.5}]}]})",
                 "content/units/worker.json: /components/0/costs/0/Amount: expected a whole number, got 1.5"},
+        BadCase{"below the field limit",
+                R"({"kind": "template", "components": [{"type": "Mover", "speed": -1}]})",
+                "content/units/worker.json: /components/0/speed: expected a number from 0 to 100, got -1"},
+        BadCase{"above the field limit",
+                R"({"kind": "template", "components": [{"type": "Mover", "speed": 1000}]})",
+                "content/units/worker.json: /components/0/speed: expected a number from 0 to 100, got 1000"},
+        BadCase{"a whole number its type cannot hold",
+                R"({"kind": "template", "components": [{"type": "Mover", "costs": [{"Name": "gold", "Amount": 4294967305}]}]})",
+                "content/units/worker.json: /components/0/costs/0/Amount: expected a whole number of at most 2147483647, got 4294967305"},
+        BadCase{"a number no double holds",
+                R"({"kind": "template", "components": [{"type": "Mover", "speed": 1e999}]})",
+                "content/units/worker.json: /components/0/speed: expected a finite number, got 1e999"},
+        BadCase{"a key given twice",
+                R"({"kind": "template", "components": [{"type": "Mover", "speed": 1, "speed": 2}]})",
+                R"(content/units/worker.json: /components/0/speed: expected each key once in an object, got "speed" twice)"},
+        BadCase{"a colour beyond 0 to 1",
+                R"({"kind": "template", "components": [{"type": "Mover", "color": [1, 2, 0]}]})",
+                "content/units/worker.json: /components/0/color/1: expected a number from 0 to 1, got 2"},
         BadCase{"missing template",
                 R"({"kind": "template", "components": [{"type": "Mover", "upgrade": "paladin"}]})",
                 R"(content/units/worker.json: /components/0/upgrade: expected the name of a template, got "paladin" (no such template))"},
@@ -178,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(content/units/worker.json: /components/0/model: expected a path to an object, got "Body" (no such object))"},
         BadCase{"component need",
                 R"({"kind": "template", "name": "W", "components": [{"type": "Rider"}]})",
-                "content/units/worker.json: /: object 'worker': a Rider needs a Mover on the same object"},
+                "content/units/worker.json: /components/0: object 'worker': a Rider needs a Mover on the same object"},
         BadCase{"self copy",
                 R"({"kind": "template", "children": [{"template": "worker"}]})",
                 "content/units/worker.json: /children/0/template: template 'worker' contains itself"},
@@ -197,6 +215,38 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return name;
     });
+
+// Template copies multiply: the limits hold for the trees they make, not only for the text.
+TEST_F(ContentTest, TemplateCopiesCannotMakeTreesTooLargeOrTooDeep) {
+  std::vector<std::pair<std::string, std::string>> files;
+  auto copies = [](const char* of, int n) {
+    std::string kids;
+    for (int i = 0; i < n; ++i) kids += fmt::format("{}{{\"template\": \"{}\"}}", i ? ", " : "", of);
+    return fmt::format(R"({{"kind": "template", "children": [{}]}})", kids);
+  };
+  files.emplace_back("t0.json", R"({"kind": "template"})");
+  files.emplace_back("t1.json", copies("t0", 30));  // 31 objects
+  files.emplace_back("t2.json", copies("t1", 30));  // 931
+  files.emplace_back("t3.json", copies("t2", 30));  // 21 copies fit in 20000
+  // A chain of templates, each one level deeper than the one it copies.
+  files.emplace_back("d0.json", R"({"kind": "template"})");
+  for (int i = 1; i <= 33; ++i)
+    files.emplace_back(fmt::format("d{}.json", i), copies(fmt::format("d{}", i - 1).c_str(), 1));
+  EXPECT_FALSE(content.LoadTexts(files, types));
+  EXPECT_THAT(content.errors(),
+              UnorderedElementsAre("t3.json: /children/21: expected at most 20000 objects in one "
+                                   "template or scene (template copies included), got more",
+                                   "d32.json: /children/0: expected at most 32 levels of objects "
+                                   "(template copies included), got more"));
+}
+
+TEST_F(ContentTest, TemplatesThatCopyEachOtherAreACycle) {
+  EXPECT_FALSE(content.LoadTexts({{"a.json", R"({"kind": "template", "children": [{"template": "b"}]})"},
+                                  {"b.json", R"({"kind": "template", "children": [{"template": "a"}]})"}},
+                                 types));
+  EXPECT_THAT(content.errors(),
+              ElementsAre("b.json: /children/0/template: template 'a' contains itself"));
+}
 
 TEST_F(ContentTest, OneBadFileDoesNotHideTheOthers) {
   EXPECT_FALSE(content.LoadTexts(

@@ -454,3 +454,24 @@ TEST_F(PhysicsTest, ContactsOfBoxesCapsulesAndTerrainAreFound) {
 
 }  // namespace
 }  // namespace rts
+
+namespace rts {
+namespace {
+
+// Units crowding one spot at scene end: every pair is in contact. The world goes whole (its
+// cost is a benchmark's matter); what a test can hold is that nobody hears an exit on the way,
+// and that the scene ends cleanly with its pairs' algorithms freed.
+TEST_F(PhysicsTest, EndingASceneWithManyOverlappingCollidersTellsNobodyAndReleasesTheWorld) {
+  for (int i = 0; i < 400; ++i) Sphere("U", {0, 0, 0}, 0.5f, 0, true, true);
+  Box("Wall", {0, 0, 0}, {1, 1, 1});
+  Step(1, 0.02f);
+  ASSERT_GT(events.size(), 400u * 399u / 2);
+  events.clear();
+  const std::size_t bodies = PhysicsSystem::Of(*scene).world().bodyCount();
+  EXPECT_EQ(bodies, 401u);
+  scene.reset();
+  EXPECT_THAT(events, IsEmpty());
+}
+
+}  // namespace
+}  // namespace rts

@@ -71,7 +71,7 @@ TEST(Renderer, LoadsFromContentWithCheckedFields) {
                 "got \"gold_icon\" (a Sprite asset)",
                 "bad.json: /components/0/shape: expected one of \"Box\", \"Cylinder\", \"Cone\", "
                 "\"Sphere\", \"Disc\", \"Quad\" or \"Capsule\", got \"Pyramid\"",
-                "bad.json: /components/0/size: expected sizes of 0 or more, got [1, -1, 1]"}));
+                "bad.json: /components/0/size/1: expected a number of 0 or more, got -1"}));
 
   const auto& border = *content.FindTemplate("border")->GetComponent<MeshRenderer>();
   EXPECT_EQ(border.shape, RenderShape::Disc);

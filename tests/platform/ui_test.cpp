@@ -370,7 +370,7 @@ TEST_F(UiTest, WidgetTreeLoadsFromContentWithPreciseErrors) {
                 "broken.json: /children/0/components/1/fillAmount: expected a number, got \"full\"",
                 "broken.json: /children/1/components/0/onClick/0/method: expected an operation of "
                 "TestMenu (AddFaction, UpdateMap), got \"AddFactoin\"",
-                "broken.json: /: object 'Quit': a Button needs a RectTransform on the same object"}));
+                "broken.json: /children/1/components/0: object 'Quit': a Button needs a RectTransform on the same object"}));
 
   // The good file builds a working tree: half the reference resolution is half the scale.
   Canvas::SetScreenSize({320, 180});

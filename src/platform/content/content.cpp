@@ -12,6 +12,7 @@
 #include "platform/content/content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -29,8 +30,14 @@ namespace {
 
 std::string Describe(const json& v) {
   switch (v.type()) {
-    case json::value_t::string:
-      return v.dump();
+    case json::value_t::string: {
+      // A message quotes at most the start of a long string.
+      const auto& text = v.get_ref<const std::string&>();
+      if (text.size() <= 80) return v.dump();
+      std::size_t cut = 60;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      return json(text.substr(0, cut)).dump() + fmt::format(" (and {} more bytes)", text.size() - cut);
+    }
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
     case json::value_t::number_float:
@@ -59,6 +66,165 @@ std::string PointerEscape(std::string_view key) {
   }
   return out;
 }
+
+/// Limits on a file's shape, so that no file can exhaust the stack or the memory of the loader
+/// or of the scenes built from it.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+constexpr std::size_t kMaxJsonDepth = 64;
+/// Levels of objects in one tree, template copies included.
+constexpr int kMaxTreeDepth = 32;
+/// Objects in one template or scene, template copies included.
+constexpr std::size_t kMaxTreeObjects = 20000;
+
+/// Builds the document of one file and rejects what nlohmann-json would let through or throw
+/// for: numbers too large for a double, keys given twice (the library keeps the last), nesting
+/// too deep for the loader's recursion. Tracks the JSON pointer of the value being read, so the
+/// error names the place.
+class StrictJsonBuilder final : public nlohmann::json_sax<json> {
+ public:
+  explicit StrictJsonBuilder(json& root) : root_(root) {}
+
+  bool failed() const { return !message_.empty(); }
+  const std::string& pointer() const { return pointer_; }
+  const std::string& message() const { return message_; }
+
+  bool null() override { return Put(nullptr); }
+  bool boolean(bool v) override { return Put(v); }
+  bool number_integer(number_integer_t v) override { return Put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return Put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return Put(v); }
+  bool string(string_t& v) override { return Put(std::move(v)); }
+  bool binary(binary_t&) override { return Fail(Here(), "expected JSON text, got binary data"); }
+  bool start_object(std::size_t) override { return Open(json::object()); }
+  bool key(string_t& k) override {
+    Level& l = levels_.back();
+    if (l.node->contains(k))
+      return Fail(Here() + "/" + PointerEscape(k),
+                  fmt::format("expected each key once in an object, got \"{}\" twice", k));
+    l.key = std::move(k);
+    keyPending_ = true;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(json::array()); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::detail::exception& e) override {
+    // Inside an array or after a key, the value being read is where it went wrong.
+    const bool inValue = !levels_.empty() && (levels_.back().node->is_array() || keyPending_);
+    const std::string at = levels_.empty() ? std::string() : (inValue ? Next() : Here());
+    if (e.id == 406)  // number overflow
+      return Fail(at, fmt::format("expected a finite number, got {}", token));
+    // The library quotes the bytes it read; keep the message plain ASCII.
+    std::string what;
+    for (char c : std::string_view(e.what())) {
+      if (static_cast<unsigned char>(c) < 0x80)
+        what += c;
+      else
+        what += fmt::format("\\x{:02X}", static_cast<unsigned char>(c));
+    }
+    return Fail(at, "not valid JSON: " + what);
+  }
+
+ private:
+  struct Level {
+    json* node;
+    std::string segment;  ///< this level's pointer segment in its parent
+    std::string key;      ///< objects: the key whose value comes next
+  };
+
+  /// Pointer of the innermost open container.
+  std::string Here() const {
+    std::string p;
+    for (std::size_t i = 1; i < levels_.size(); ++i) p += "/" + levels_[i].segment;
+    return p;
+  }
+  /// Pointer of the value about to be read.
+  std::string Next() const {
+    if (levels_.empty()) return {};
+    const Level& l = levels_.back();
+    return Here() + "/" +
+           (l.node->is_array() ? std::to_string(l.node->size()) : PointerEscape(l.key));
+  }
+  bool Fail(std::string pointer, std::string message) {
+    if (message_.empty()) {
+      pointer_ = std::move(pointer);
+      message_ = std::move(message);
+    }
+    return false;
+  }
+  json* Insert(json&& v, std::string* segment) {
+    keyPending_ = false;
+    if (levels_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Level& l = levels_.back();
+    if (l.node->is_array()) {
+      *segment = std::to_string(l.node->size());
+      l.node->push_back(std::move(v));
+      return &l.node->back();
+    }
+    *segment = PointerEscape(l.key);
+    json& slot = (*l.node)[l.key];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool Put(json&& v) {
+    std::string segment;
+    Insert(std::move(v), &segment);
+    return true;
+  }
+  bool Open(json&& container) {
+    if (levels_.size() >= kMaxJsonDepth)
+      return Fail(Next(), fmt::format("expected at most {} levels of nested arrays and objects, "
+                                      "got more",
+                                      kMaxJsonDepth));
+    std::string segment;
+    json* node = Insert(std::move(container), &segment);
+    levels_.push_back({node, std::move(segment), {}});
+    return true;
+  }
+  bool Close() {
+    levels_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  std::vector<Level> levels_;
+  bool keyPending_ = false;  ///< a key was read and its value has not begun
+  std::string pointer_;
+  std::string message_;
+};
+
+/// The numbers a range lets through, as an expectation: "from 0 to 1" when the field names both
+/// ends, else the end `value` is beyond ("of 0 or more", "of at most 2147483647").
+struct Range {
+  double lo, hi;
+  bool loExclusive, hiExclusive;
+  bool bothNamed;  ///< the field's limit gives both ends (not the type or the default)
+
+  bool Accepts(double v) const {
+    return (loExclusive ? v > lo : v >= lo) && (hiExclusive ? v < hi : v <= hi);
+  }
+  std::string Text(double value) const {
+    auto num = [](double x) {
+      if (x == std::floor(x) && std::fabs(x) < 1e15)
+        return fmt::format("{}", static_cast<long long>(x));
+      return fmt::format("{}", x);
+    };
+    if (bothNamed && !loExclusive && !hiExclusive)
+      return fmt::format("from {} to {}", num(lo), num(hi));
+    if (bothNamed)
+      return fmt::format("{} {} and {} {}", loExclusive ? "greater than" : "of at least", num(lo),
+                         hiExclusive ? "less than" : "at most", num(hi));
+    if (loExclusive ? !(value > lo) : !(value >= lo))
+      return loExclusive ? fmt::format("greater than {}", num(lo))
+                         : fmt::format("of {} or more", num(lo));
+    return hiExclusive ? fmt::format("less than {}", num(hi))
+                       : fmt::format("of at most {}", num(hi));
+  }
+};
 
 struct PendingRef {
   RefBase* ref;
@@ -97,10 +263,15 @@ class JsonFieldReader final : public FieldVisitor {
   void Leaf(std::string_view name, double& v) override { Number(name, v); }
   void Leaf(std::string_view name, std::string& v) override {
     if (auto* j = Value(name)) {
-      if (j->is_string())
-        v = j->get<std::string>();
-      else
+      if (!j->is_string()) {
         Expected("a string", *j);
+      } else if (j->get_ref<const std::string&>().size() > limit().maxCount) {
+        ErrorAt(valuePointer_, fmt::format("expected a string of at most {} bytes, got {} bytes",
+                                           limit().maxCount,
+                                           j->get_ref<const std::string&>().size()));
+      } else {
+        v = j->get<std::string>();
+      }
     }
   }
   void Leaf(std::string_view name, Vec2& v) override { Vector(name, &v.x, 2); }
@@ -108,13 +279,20 @@ class JsonFieldReader final : public FieldVisitor {
   void Leaf(std::string_view name, Vec4& v) override { Vector(name, &v.x, 4); }
   void Leaf(std::string_view name, Quat& v) override {
     if (auto* j = Value(name)) {
-      if (j->is_array() && j->size() == 3 && AllNumbers(*j))
-        v = EulerDegrees(Vec3((*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>()));
-      else if (j->is_array() && j->size() == 4 && AllNumbers(*j))
-        v = glm::normalize(Quat((*j)[3].get<float>(), (*j)[0].get<float>(), (*j)[1].get<float>(),
-                                (*j)[2].get<float>()));
-      else
+      float q[4];
+      if (!j->is_array() || (j->size() != 3 && j->size() != 4) || !AllNumbers(*j)) {
         Expected("Euler angles [x, y, z] in degrees or a quaternion [x, y, z, w]", *j);
+      } else if (j->size() == 3) {
+        if (Floats(*j, q, 3, FieldLimit{}))
+          v = EulerDegrees(Vec3(q[0], q[1], q[2]));
+      } else if (Floats(*j, q, 4, Between(-1, 1))) {
+        const Quat r(q[3], q[0], q[1], q[2]);
+        if (glm::length(r) < 1e-3f)
+          ErrorAt(valuePointer_, "expected a quaternion [x, y, z, w] of length 1, got one of "
+                                 "length 0");
+        else
+          v = glm::normalize(r);
+      }
     }
   }
   void Leaf(std::string_view name, Color& v) override;
@@ -163,37 +341,97 @@ class JsonFieldReader final : public FieldVisitor {
   static bool AllNumbers(const json& a) {
     return std::all_of(a.begin(), a.end(), [](const json& x) { return x.is_number(); });
   }
+  /// The range a whole number of type T may take under the field's limit.
+  template <class T>
+  std::pair<std::int64_t, std::int64_t> WholeRange() const {
+    const FieldLimit& l = limit();
+    double lo = std::max(l.min, static_cast<double>(std::numeric_limits<T>::min()));
+    double hi = std::min(l.max, static_cast<double>(std::numeric_limits<T>::max()));
+    lo = l.minExclusive && lo == l.min ? std::floor(lo) + 1 : std::ceil(lo);
+    hi = l.maxExclusive && hi == l.max ? std::ceil(hi) - 1 : std::floor(hi);
+    // Both ends are within T, and T is at most 32 bits wide or int64 itself.
+    if (hi >= 9.2e18) return {static_cast<std::int64_t>(lo), std::numeric_limits<std::int64_t>::max()};
+    if (lo <= -9.2e18) return {std::numeric_limits<std::int64_t>::min(), static_cast<std::int64_t>(hi)};
+    return {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+  }
+  /// Reads a whole number that fits T and the field's limit; reports it otherwise.
+  template <class T>
+  bool Whole(const json& j, const std::string& pointer, T& out) {
+    const auto [lo, hi] = WholeRange<T>();
+    const Range range{static_cast<double>(lo), static_cast<double>(hi), false, false,
+                      std::isfinite(limit().min) && std::isfinite(limit().max)};
+    auto fail = [&] {
+      ErrorAt(pointer, fmt::format("expected a whole number {}, got {}",
+                                   range.Text(j.get<double>()), Describe(j)));
+      return false;
+    };
+    std::int64_t n = 0;
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return fail();
+      n = static_cast<std::int64_t>(u);
+    } else if (j.is_number_integer()) {
+      n = j.get<std::int64_t>();
+    } else if (j.is_number_float()) {
+      const double d = j.get<double>();
+      if (d != std::floor(d)) {
+        ErrorAt(pointer, fmt::format("expected a whole number, got {}", Describe(j)));
+        return false;
+      }
+      if (!(d >= -9.2e18 && d <= 9.2e18)) return fail();
+      n = static_cast<std::int64_t>(d);
+    } else {
+      ErrorAt(pointer, fmt::format("expected a whole number, got {}", Describe(j)));
+      return false;
+    }
+    if (n < lo || n > hi) return fail();
+    out = static_cast<T>(n);
+    return true;
+  }
   template <class T>
   void Integer(std::string_view name, T& v) {
-    if (auto* j = Value(name)) {
-      if (j->is_number_integer() || j->is_number_unsigned()) {
-        if constexpr (std::is_unsigned_v<T>) {
-          if (j->is_number_integer() && j->get<std::int64_t>() < 0) {
-            Expected("a whole number of 0 or more", *j);
-            return;
-          }
-        }
-        v = j->get<T>();
-      } else if (j->is_number_float() && j->get<double>() == static_cast<double>(j->get<std::int64_t>())) {
-        v = static_cast<T>(j->get<std::int64_t>());
-      } else {
-        Expected("a whole number", *j);
-      }
+    if (auto* j = Value(name)) Whole(*j, valuePointer_, v);
+  }
+  /// Reads a number within the field's limit (floats and doubles alike within the default
+  /// magnitude when the limit leaves an end open); reports it otherwise.
+  bool Real(const json& j, const std::string& pointer, double& out, const FieldLimit& l) {
+    if (!j.is_number()) {
+      ErrorAt(pointer, fmt::format("expected a number, got {}", Describe(j)));
+      return false;
     }
+    const double d = j.get<double>();
+    const double lo = std::max(l.min, -FieldLimit::kDefaultMagnitude);
+    const double hi = std::min(l.max, FieldLimit::kDefaultMagnitude);
+    const Range range{lo, hi, l.minExclusive && lo == l.min, l.maxExclusive && hi == l.max,
+                      std::isfinite(l.min) && std::isfinite(l.max)};
+    if (!range.Accepts(d)) {
+      ErrorAt(pointer, fmt::format("expected a number {}, got {}", range.Text(d), Describe(j)));
+      return false;
+    }
+    out = d;
+    return true;
   }
   template <class T>
   void Number(std::string_view name, T& v) {
-    if (auto* j = Value(name)) {
-      if (j->is_number())
-        v = j->get<T>();
-      else
-        Expected("a number", *j);
+    double d;
+    if (auto* j = Value(name); j && Real(*j, valuePointer_, d, limit())) v = static_cast<T>(d);
+  }
+  /// Each element of an array of numbers, checked against `l`; all or nothing.
+  bool Floats(const json& a, float* out, std::size_t n, const FieldLimit& l) {
+    const std::string base = valuePointer_;
+    float tmp[4];
+    for (std::size_t i = 0; i < n; ++i) {
+      double d;
+      if (!Real(a[i], base + "/" + std::to_string(i), d, l)) return false;
+      tmp[i] = static_cast<float>(d);
     }
+    std::copy(tmp, tmp + n, out);
+    return true;
   }
   void Vector(std::string_view name, float* out, std::size_t n) {
     if (auto* j = Value(name)) {
       if (j->is_array() && j->size() == n && AllNumbers(*j)) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = (*j)[i].get<float>();
+        Floats(*j, out, n, limit());
       } else {
         Expected(fmt::format("an array of {} numbers", n), *j);
       }
@@ -223,6 +461,8 @@ class ContentLoader {
     std::string pointer;  ///< where the entry starts in its file ("" or "/items/name")
     bool built = false;
     bool building = false;
+    int height = 0;           ///< templates: levels of objects, the root's included
+    std::size_t objects = 0;  ///< templates: objects in the tree, copies included
   };
 
   void Error(const std::string& file, const std::string& pointer, std::string_view message) {
@@ -230,11 +470,16 @@ class ContentLoader {
   }
 
   void Parse(const std::string& file, const std::string& text) {
+    if (text.size() > kMaxFileBytes) {
+      Error(file, "", fmt::format("expected a file of at most {} MiB, got {} bytes",
+                                  kMaxFileBytes >> 20, text.size()));
+      return;
+    }
     json doc;
-    try {
-      doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-      Error(file, "", fmt::format("not valid JSON: {}", e.what()));
+    StrictJsonBuilder builder(doc);
+    json::sax_parse(text, &builder);
+    if (builder.failed()) {
+      Error(file, builder.pointer(), builder.message());
       return;
     }
     if (!doc.is_object()) {
@@ -354,7 +599,13 @@ class ContentLoader {
     GameObject* root = c_.templates_[e.name].get();
     std::vector<PendingRef> refs;
     std::vector<GameObject*> objects;
-    FillObject(e.file, e.doc, "", *root, refs, objects, true);
+    // A template built on the way to another counts its own objects.
+    const std::size_t outerObjects = treeObjects_;
+    treeObjects_ = 0;
+    FillObject(e.file, e.doc, "", *root, refs, objects, true, 1);
+    e.objects = treeObjects_;
+    e.height = Height(*root);
+    treeObjects_ = outerObjects;
     ResolveRefs(refs, [&](std::string_view path) -> GameObject* {
       if (path.empty() || path == ".") return root;
       return root->Find(path);
@@ -364,8 +615,15 @@ class ContentLoader {
     e.built = true;
   }
 
+  static int Height(const GameObject& o) {
+    int h = 0;
+    for (auto& c : o.children()) h = std::max(h, Height(*c));
+    return h + 1;
+  }
+
   void BuildScene(Entry& e) {
     auto& proto = c_.scenes_[e.name];
+    treeObjects_ = 0;
     std::vector<PendingRef> refs;
     std::vector<GameObject*> objects;
     for (auto& [key, v] : e.doc.items())
@@ -385,7 +643,7 @@ class ContentLoader {
         Error(e.file, pointer, fmt::format("expected an object, got {}", Describe(o)));
         continue;
       }
-      auto made = MakeObject(e.file, o, pointer, refs, objects);
+      auto made = MakeObject(e.file, o, pointer, refs, objects, 1);
       if (made) proto.roots.push_back(std::move(made));
     }
     ResolveRefs(refs, [&](std::string_view path) -> GameObject* {
@@ -398,14 +656,36 @@ class ContentLoader {
         }
       return nullptr;
     });
+    // Scene checks name a component by where this file gave it, else by its object.
+    const auto components = filledComponents_;
     CheckNeeds(e.file, objects);
+    std::vector<GameObject*> roots;
+    for (auto& r : proto.roots) roots.push_back(r.get());
+    for (const auto& check : types_.sceneChecks())
+      check(roots, [&](const Component& c, ContentProblem p) {
+        if (auto it = components.find(&c); it != components.end()) {
+          Error(e.file, it->second + p.at, p.message);
+          return;
+        }
+        // A component copied unchanged from a template: the nearest object this file gave.
+        std::string at;
+        for (const GameObject* o = &c.gameObject(); o; o = o->parent())
+          if (auto it = objectPointers_.find(o); it != objectPointers_.end()) {
+            at = it->second;
+            break;
+          }
+        Error(e.file, at, fmt::format("the {} of '{}'{}: {}", c.TypeName(), c.gameObject().name(),
+                                      p.at, p.message));
+      });
   }
 
   /// An object of a scene or a child: from a template copy when it names one.
   std::unique_ptr<GameObject> MakeObject(const std::string& file, const json& o,
                                          const std::string& pointer, std::vector<PendingRef>& refs,
-                                         std::vector<GameObject*>& objects) {
-    std::unique_ptr<GameObject> obj;
+                                         std::vector<GameObject*>& objects, int depth) {
+    GameObject* proto = nullptr;
+    int height = 1;
+    std::size_t count = 1;
     auto t = o.find("template");
     if (t != o.end()) {
       if (!t->is_string()) {
@@ -415,7 +695,7 @@ class ContentLoader {
       }
       const std::string name = t->get<std::string>();
       Entry* te = FindEntry("template", name);
-      GameObject* proto = c_.FindTemplate(name);
+      proto = c_.FindTemplate(name);
       if (!te || !proto) {
         Error(file, pointer + "/template",
               fmt::format("expected the name of a template, got {} (no such template)", Describe(*t)));
@@ -427,17 +707,36 @@ class ContentLoader {
         return nullptr;
       }
       BuildTemplate(*te);
-      obj = CopyTree(*proto);
-    } else {
-      obj = std::make_unique<GameObject>();
+      height = te->height;
+      count = te->objects;
     }
-    FillObject(file, o, pointer, *obj, refs, objects, false);
+    // Template copies multiply: bound the tree they make, not only the text.
+    if (depth - 1 + height > kMaxTreeDepth) {
+      Error(file, pointer, fmt::format("expected at most {} levels of objects (template copies "
+                                       "included), got more",
+                                       kMaxTreeDepth));
+      return nullptr;
+    }
+    if (treeObjects_ + count > kMaxTreeObjects) {
+      // Once per tree: every later object is past the limit too.
+      if (treeObjects_ <= kMaxTreeObjects)
+        Error(file, pointer, fmt::format("expected at most {} objects in one template or scene "
+                                         "(template copies included), got more",
+                                         kMaxTreeObjects));
+      treeObjects_ = kMaxTreeObjects + 1;
+      return nullptr;
+    }
+    treeObjects_ += count - 1;  // FillObject counts the object itself
+    auto obj = proto ? CopyTree(*proto) : std::make_unique<GameObject>();
+    FillObject(file, o, pointer, *obj, refs, objects, false, depth);
     return obj;
   }
 
   void FillObject(const std::string& file, const json& o, const std::string& pointer,
                   GameObject& obj, std::vector<PendingRef>& refs, std::vector<GameObject*>& objects,
-                  bool isTemplateRoot) {
+                  bool isTemplateRoot, int depth) {
+    ++treeObjects_;
+    objectPointers_[&obj] = pointer;
     static const std::set<std::string> kObjectKeys = {"name",   "position", "rotation", "scale",
                                                       "active", "layer",    "tag",      "template",
                                                       "components", "children"};
@@ -462,13 +761,13 @@ class ContentLoader {
       int layer = 0;
       std::string tag;
       void Fields(FieldVisitor& v) {
-        v("name", name);
+        v("name", name, Count(256));
         v("position", position);
         v("rotation", rotation);
         v("scale", scale);
         v("active", active);
-        v("layer", layer);
-        v("tag", tag);
+        v("layer", layer, Between(0, 31));
+        v("tag", tag, Count(256));
       }
     } f;
     f.name = obj.name();
@@ -482,10 +781,6 @@ class ContentLoader {
       JsonFieldReader reader(*this, file, o, pointer, nullptr,
                              {"kind", "template", "components", "children"});
       f.Fields(reader);
-    }
-    if (f.layer < 0 || f.layer > 31) {
-      Error(file, pointer + "/layer", fmt::format("expected a layer from 0 to 31, got {}", f.layer));
-      f.layer = 0;
     }
     if (!isTemplateRoot) obj.SetName(f.name);
     obj.transform().SetLocalPosition(f.position);
@@ -516,7 +811,8 @@ class ContentLoader {
             Error(file, kp, fmt::format("expected an object, got {}", Describe(k)));
             continue;
           }
-          if (auto child = MakeObject(file, k, kp, refs, objects)) obj.AdoptChild(std::move(child));
+          if (auto child = MakeObject(file, k, kp, refs, objects, depth + 1))
+            obj.AdoptChild(std::move(child));
         }
       }
     }
@@ -590,18 +886,20 @@ class ContentLoader {
       for (auto& c : o->components()) {
         // Components this file filled check their own data; copies of other templates were
         // checked in their own file.
-        if (auto it = filledComponents_.find(c.get()); it != filledComponents_.end()) {
-          std::vector<ContentProblem> problems;
-          c->CheckContent(problems);
-          for (auto& p : problems) Error(file, it->second + p.at, p.message);
-          filledComponents_.erase(it);
-        }
+        // Objects only gain components in a copy, so a copy meets the needs its template met.
+        auto it = filledComponents_.find(c.get());
+        if (it == filledComponents_.end()) continue;
+        const std::string pointer = it->second;
+        filledComponents_.erase(it);
+        std::vector<ContentProblem> problems;
+        c->CheckContent(problems);
+        for (auto& p : problems) Error(file, pointer + p.at, p.message);
         const auto* t = types_.FindComponent(c->TypeName());
         if (!t) continue;
         for (auto& [need, has] : t->requires_)
           if (!has(*o))
-            Error(file, "", fmt::format("object '{}': a {} needs a {} on the same object", o->name(),
-                                        c->TypeName(), need));
+            Error(file, pointer, fmt::format("object '{}': a {} needs a {} on the same object",
+                                             o->name(), c->TypeName(), need));
       }
   }
 
@@ -610,6 +908,10 @@ class ContentLoader {
   std::vector<Entry> entries_;
   /// Components filled from JSON whose CheckContent has not run yet, with their JSON pointer.
   std::map<const Component*, std::string> filledComponents_;
+  /// Where each object built from this load's files starts in its file.
+  std::map<const GameObject*, std::string> objectPointers_;
+  /// Objects of the template or scene being built so far.
+  std::size_t treeObjects_ = 0;
   std::map<std::string, std::string, std::less<>> sceneNames_, templateNames_, assetNames_;
 };
 
@@ -644,8 +946,8 @@ void JsonFieldReader::Leaf(std::string_view name, Color& v) {
   const json* j = Value(name);
   if (!j) return;
   if (j->is_array() && (j->size() == 3 || j->size() == 4) && AllNumbers(*j)) {
-    v = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(),
-         j->size() == 4 ? (*j)[3].get<float>() : 1.f};
+    float c[4] = {0, 0, 0, 1};
+    if (Floats(*j, c, j->size(), Between(0, 1))) v = {c[0], c[1], c[2], c[3]};
     return;
   }
   if (j->is_string()) {
@@ -670,16 +972,15 @@ void JsonFieldReader::Enum(std::string_view name, int& v, std::span<const std::s
         v = static_cast<int>(i);
         return;
       }
-  } else if (j->is_number_integer()) {
+  } else if (names.empty()) {
+    Whole(*j, valuePointer_, v);
+    return;
+  } else if (j->is_number_integer() || j->is_number_unsigned()) {
     const auto n = j->get<std::int64_t>();
-    if (names.empty() || (n >= 0 && n < static_cast<std::int64_t>(names.size()))) {
+    if (j->is_number_integer() && n >= 0 && n < static_cast<std::int64_t>(names.size())) {
       v = static_cast<int>(n);
       return;
     }
-  }
-  if (names.empty()) {
-    Expected("a whole number", *j);
-    return;
   }
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -731,9 +1032,11 @@ void JsonFieldReader::AssetReference(std::string_view name, AssetRefBase& ref,
       ref.SetRaw(n, a);
       return;
     }
+    ref.SetRaw(n, nullptr);  // named but unresolved: later checks know it was reported here
     ErrorAt(valuePointer_, fmt::format("expected {}, got \"{}\" (a {} asset)", what, n, a->TypeName()));
     return;
   }
+  ref.SetRaw(n, nullptr);
   ErrorAt(valuePointer_, fmt::format("expected {}, got \"{}\" (no such {})", what, n,
                                      type.isTemplate ? "template" : "asset"));
 }
@@ -770,6 +1073,12 @@ std::size_t JsonFieldReader::BeginArray(std::string_view name, std::size_t curre
     frames_.push_back({nullptr, {}, {}, 0, {}});
     return current;
   }
+  if (j->size() > limit().maxCount) {
+    ErrorAt(valuePointer_, fmt::format("expected at most {} elements, got {}", limit().maxCount,
+                                       j->size()));
+    frames_.push_back({nullptr, {}, {}, 0, {}});
+    return current;
+  }
   frames_.push_back({j, valuePointer_, {}, 0, {}});
   return j->size();
 }
@@ -783,34 +1092,80 @@ bool Content::LoadTexts(const std::vector<std::pair<std::string, std::string>>& 
                         const TypeRegistry& types) {
   const std::size_t before = errors_.size();
   ContentLoader loader(*this, types);
-  for (auto& [name, text] : files) loader.Parse(name, text);
+  for (auto& [name, text] : files) {
+    files_.push_back(name);
+    loader.Parse(name, text);
+  }
   loader.Build();
   return errors_.size() == before;
 }
 
+namespace {
+
+/// Every *.json file under `dir`; a folder or entry that cannot be read is an error, never a
+/// silent gap. Symbolic links to folders are not followed (no loops).
+void CollectFiles(const std::filesystem::path& dir, int depth,
+                  std::vector<std::filesystem::path>& out, std::vector<std::string>& errors) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    errors.push_back(fmt::format("{}: cannot be read: {}", dir.string(), ec.message()));
+    return;
+  }
+  std::vector<fs::path> folders;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code sec;
+    const fs::file_status st = it->symlink_status(sec);
+    if (fs::is_directory(st)) {
+      folders.push_back(it->path());
+    } else if (it->path().extension() == ".json" && it->is_regular_file(sec)) {
+      out.push_back(it->path());
+    }
+  }
+  if (ec) errors.push_back(fmt::format("{}: cannot be read: {}", dir.string(), ec.message()));
+  for (const fs::path& f : folders) {
+    if (depth >= 16) {
+      errors.push_back(fmt::format("{}: expected at most 16 levels of folders, got more",
+                                   f.string()));
+      continue;
+    }
+    CollectFiles(f, depth + 1, out, errors);
+  }
+}
+
+}  // namespace
+
 bool Content::LoadDirectory(const std::filesystem::path& dir, const TypeRegistry& types) {
+  const std::size_t before = errors_.size();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    errors_.push_back(fmt::format("{}: not a directory", dir.string()));
+    errors_.push_back(fmt::format("{}: not a folder", dir.string()));
     return false;
   }
   std::vector<std::filesystem::path> paths;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file() && it->path().extension() == ".json") paths.push_back(it->path());
+  CollectFiles(dir, 0, paths, errors_);
   std::sort(paths.begin(), paths.end());
   std::vector<std::pair<std::string, std::string>> files;
   for (auto& p : paths) {
+    const auto size = std::filesystem::file_size(p, ec);
+    if (!ec && size > kMaxFileBytes) {
+      errors_.push_back(fmt::format("{}: /: expected a file of at most {} MiB, got {} bytes",
+                                    p.string(), kMaxFileBytes >> 20, size));
+      continue;
+    }
     std::ifstream in(p, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    if (!in && !in.eof()) {
+    if (!in.is_open() || (!in && !in.eof())) {
       errors_.push_back(fmt::format("{}: cannot be read", p.string()));
       continue;
     }
     files.emplace_back(p.string(), text.str());
   }
-  return LoadTexts(files, types) && !ec;
+  LoadTexts(files, types);
+  return errors_.size() == before;
 }
 
 GameObject* Content::FindTemplate(std::string_view name) const {

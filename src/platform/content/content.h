@@ -48,6 +48,8 @@ class Content {
 
   /// Every problem found, one line each: "file: /json/pointer: what was expected".
   const std::vector<std::string>& errors() const { return errors_; }
+  /// The files read, by the names their errors carry, in load order.
+  const std::vector<std::string>& files() const { return files_; }
 
   GameObject* FindTemplate(std::string_view name) const;
   Asset* FindAsset(std::string_view name) const;
@@ -83,6 +85,7 @@ class Content {
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::map<std::string, SceneProto, std::less<>> scenes_;
   std::vector<std::string> errors_;
+  std::vector<std::string> files_;
 };
 
 }  // namespace rts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/asset.h"
+#include "platform/fields.h"
 #include "platform/object.h"
 
 namespace rts {
@@ -51,6 +52,15 @@ class TypeRegistry {
     assets_[T::kTypeName] = [] { return std::make_unique<T>(); };
   }
 
+  /// Reports a problem of a scene's component; `at` is relative to the component.
+  using SceneProblemSink = std::function<void(const rts::Component&, ContentProblem)>;
+  /// A check over one scene once its objects are built and linked: rules that span components
+  /// (a faction ID must name a slot of the scene's game manager).
+  using SceneCheck =
+      std::function<void(const std::vector<GameObject*>& roots, const SceneProblemSink& report)>;
+  void AddSceneCheck(SceneCheck check) { sceneChecks_.push_back(std::move(check)); }
+  const std::vector<SceneCheck>& sceneChecks() const { return sceneChecks_; }
+
   const ComponentType* FindComponent(std::string_view name) const;
   std::unique_ptr<Asset> MakeAsset(std::string_view name) const;
   bool HasAsset(std::string_view name) const;
@@ -59,6 +69,7 @@ class TypeRegistry {
  private:
   std::map<std::string, ComponentType, std::less<>> components_;
   std::map<std::string, std::function<std::unique_ptr<Asset>()>, std::less<>> assets_;
+  std::vector<SceneCheck> sceneChecks_;
 };
 
 /// The engine's own component and asset types.

@@ -42,15 +42,15 @@ float RemainingAlongCorners(const dtCrowdAgent& ag) {
 }  // namespace
 
 void NavMeshAgent::VisitFields(FieldVisitor& v) {
-  v("speed", speed);
-  v("angularSpeed", angularSpeed);
-  v("acceleration", acceleration);
-  v("stoppingDistance", stoppingDistance);
+  v("speed", speed, AtLeast(0));
+  v("angularSpeed", angularSpeed, AtLeast(0));
+  v("acceleration", acceleration, AtLeast(0));
+  v("stoppingDistance", stoppingDistance, AtLeast(0));
   v("autoBraking", autoBraking);
-  v("radius", radius);
-  v("height", height);
+  v("radius", radius, Above(0).AtMost(kMaxAgentRadius));
+  v("height", height, Above(0).AtMost(100));
   v("baseOffset", baseOffset);
-  v("avoidancePriority", avoidancePriority);
+  v("avoidancePriority", avoidancePriority, Between(0, 99));
   v("areaMask", areaMask);
   v("flying", flying);
 }

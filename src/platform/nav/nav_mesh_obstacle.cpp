@@ -9,7 +9,7 @@ void NavMeshObstacle::VisitFields(FieldVisitor& v) {
   v("center", center);
   v("size", size);
   v("carving", carving);
-  v("moveThreshold", moveThreshold);
+  v("moveThreshold", moveThreshold, AtLeast(0));
 }
 
 void NavMeshObstacle::OnEnable() {

@@ -301,6 +301,21 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   agent.slot_.index = -1;
 }
 
+void NavWorld::OnSceneUnload() {
+  for (NavLayer* layer : {ground_.get(), flying_.get()})
+    if (layer)
+      for (NavMeshAgent* a : layer->agents)
+        if (a) a->slot_.index = -1;
+  for (auto& o : obstacles_)
+    if (NavMeshObstacle* ob = o.get()) ob->slot_.refs.clear();
+  obstacles_.clear();
+  pendingAgents_.clear();
+  pendingObstacles_.clear();
+  changedRects_.clear();
+  ground_.reset();
+  flying_.reset();
+}
+
 void NavWorld::OnComponentRemoved(Component& c) {
   if (auto* a = dynamic_cast<NavMeshAgent*>(&c)) RemoveAgent(*a);
   if (auto* o = dynamic_cast<NavMeshObstacle*>(&c)) RemoveObstacle(*o);

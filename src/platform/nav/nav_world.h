@@ -28,6 +28,9 @@ class NavLayer;
 /// Area index 0 is "Walkable"; an area mask has bit i set for area i. At most kMaxNavAreas areas.
 inline constexpr int kMaxNavAreas = 16;
 inline constexpr std::uint32_t kAllNavAreas = 0xFFFF;
+/// The largest agent radius a crowd is made for (metres). The crowd's proximity queries grow
+/// with the square of the radius, so content is held to this.
+inline constexpr float kMaxAgentRadius = 2;
 
 struct NavArea {
   std::string name;
@@ -72,7 +75,7 @@ struct NavBuildSettings {
   int tileSize = 48;           ///< cells per tile side [16, 255]
   int maxObstacles = 2048;     ///< carving obstacle pieces alive at once
   int maxAgents = 2048;        ///< per crowd
-  float maxAgentRadius = 2;    ///< largest agent radius the crowds handle
+  float maxAgentRadius = kMaxAgentRadius;  ///< largest agent radius the crowds handle
   bool buildFlyingMesh = true;
   float flyingPlaneY = 0;      ///< height of the flying mesh; flyers add their baseOffset
   /// Obstacle avoidance preset given to the crowds (see NavWorld::SetAvoidance).
@@ -137,6 +140,8 @@ class NavWorld : public SceneSystem {
   // --- SceneSystem ----------------------------------------------------------------------------
   void Update(float dt) override;
   void OnComponentRemoved(Component& c) override;
+  /// Scene end: the crowds and the tile cache go whole, not agent by agent.
+  void OnSceneUnload() override;
   void HashState(std::uint64_t& hash) const override;
 
   /// Rebuilds every tile that obstacles changed and re-plans the agents concerned. Update does

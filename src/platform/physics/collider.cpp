@@ -51,7 +51,7 @@ void Collider::OnDisable() {
 
 void SphereCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v("radius", radius_);
+  v("radius", radius_, AtLeast(0));
 }
 void SphereCollider::SetRadius(float r) {
   radius_ = r;
@@ -67,7 +67,7 @@ ShapeDesc SphereCollider::Shape() const {
 
 void BoxCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v("size", size_);
+  v("size", size_, AtLeast(0));
 }
 void BoxCollider::SetSize(Vec3 size) {
   size_ = size;
@@ -83,9 +83,9 @@ ShapeDesc BoxCollider::Shape() const {
 
 void CapsuleCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v("radius", radius_);
-  v("height", height_);
-  v("direction", direction_);
+  v("radius", radius_, AtLeast(0));
+  v("height", height_, AtLeast(0));
+  v("direction", direction_, Between(0, 2));
 }
 void CapsuleCollider::SetRadius(float r) {
   radius_ = r;

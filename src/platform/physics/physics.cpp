@@ -30,6 +30,15 @@ PhysicsSystem::~PhysicsSystem() {
   }
 }
 
+void PhysicsSystem::OnSceneUnload() {
+  for (Collider* c : colliders_) {
+    c->body_.value = 0;
+    c->system_.value = nullptr;
+  }
+  colliders_.clear();
+  world_.Clear();
+}
+
 PhysicsSystem& PhysicsSystem::Of(Scene& scene) {
   if (auto* p = scene.GetSystem<PhysicsSystem>()) return *p;
   return scene.AddSystem(std::make_unique<PhysicsSystem>(scene));

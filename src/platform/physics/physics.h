@@ -85,6 +85,9 @@ class PhysicsSystem : public SceneSystem {
   /// Transforms moved: the next query re-reads them.
   void MarkTransformsChanged() { synced_ = false; }
 
+  /// Scene end: every collider leaves at once and the world is emptied in one go.
+  void OnSceneUnload() override;
+
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }
 

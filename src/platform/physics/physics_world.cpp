@@ -350,6 +350,39 @@ BodyId PhysicsWorld::Add(const BodyDesc& desc) {
   return IdOf(b);
 }
 
+void PhysicsWorld::Clear() {
+  contacts_.clear();
+  // Empty the pair cache first, pair by pair from the back (each removal is a hash lookup and
+  // frees the pair's collision algorithm); then a proxy's removal finds no pairs to scan.
+  // Removing the bodies directly would scan every pair for each body.
+  btOverlappingPairCache* cache = broadphase_->getOverlappingPairCache();
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  while (pairs.size() > 0) {
+    btBroadphasePair& last = pairs[pairs.size() - 1];
+    cache->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, dispatcher_.get());
+  }
+  for (auto& b : bodies_)
+    if (b && b->object)
+      if (btBroadphaseProxy* proxy = b->object->getBroadphaseHandle()) {
+        broadphase_->destroyProxy(proxy, dispatcher_.get());
+        b->object->setBroadphaseHandle(nullptr);
+      }
+  // Without handles the collision world's destructor has nothing left to clean.
+  world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get());
+  world_->setForceUpdateAllAabbs(false);
+  for (auto& b : bodies_)
+    if (b && b->live) {
+      b->inWorld = false;
+      b->object.reset();
+      b->shape.reset();
+      b->desc.shape.heights = {};
+      b->live = false;
+      ++b->generation;
+      freeSlots_.push_back(static_cast<std::uint32_t>(&b - bodies_.data()));
+    }
+  liveBodies_ = 0;
+}
+
 void PhysicsWorld::Remove(BodyId id, std::vector<ContactEvent>* ended) {
   Body* b = Get(id);
   if (!b) return;

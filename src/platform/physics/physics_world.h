@@ -121,6 +121,9 @@ class PhysicsWorld {
   /// World-space bounds of the body's shape.
   Bounds GetBounds(BodyId id) const;
   std::size_t bodyCount() const { return liveBodies_; }
+  /// Removes every body at once (scene end). Removing them one by one costs each a pass over
+  /// the contacts and Bullet's pair cache: quadratic when thousands stand on one spot.
+  void Clear();
 
   // --- Queries ------------------------------------------------------------------------------
   /// The nearest body the ray enters within maxDistance. A ray that starts inside a body does

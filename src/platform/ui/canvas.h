@@ -34,8 +34,8 @@ class Canvas : public Component {
 
   void VisitFields(FieldVisitor& v) override {
     v("renderMode", renderMode);
-    v("referenceResolution", referenceResolution);
-    v("matchWidthOrHeight", matchWidthOrHeight);
+    v("referenceResolution", referenceResolution, Above(0));
+    v("matchWidthOrHeight", matchWidthOrHeight, Between(0, 1));
     v("sortingOrder", sortingOrder);
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;

@@ -58,7 +58,7 @@ class Image : public Graphic {
     Graphic::VisitFields(v);
     v("sprite", sprite);
     v("imageType", imageType);
-    v("fillAmount", fillAmount);
+    v("fillAmount", fillAmount, Between(0, 1));
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;
 
@@ -82,7 +82,7 @@ class Text : public Graphic {
   void VisitFields(FieldVisitor& v) override {
     Graphic::VisitFields(v);
     v("text", text);
-    v("fontSize", fontSize);
+    v("fontSize", fontSize, Between(1, 1000));
     v("alignment", alignment);
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;

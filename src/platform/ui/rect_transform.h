@@ -59,8 +59,8 @@ class RectTransform : public Component {
   bool ignoreLayout = false;   ///< a parent's LayoutGroup leaves this one where its anchors put it
 
   void VisitFields(FieldVisitor& v) override {
-    v("anchorMin", anchorMin);
-    v("anchorMax", anchorMax);
+    v("anchorMin", anchorMin, Between(0, 1));
+    v("anchorMax", anchorMax, Between(0, 1));
     v("pivot", pivot);
     v("sizeDelta", sizeDelta);
     v("ignoreLayout", ignoreLayout);

@@ -125,7 +125,7 @@ class InputField : public Selectable {
     Selectable::VisitFields(v);
     v("text", text_);
     v("contentType", contentType);
-    v("characterLimit", characterLimit);
+    v("characterLimit", characterLimit, AtLeast(0));
     v("onValueChanged", onValueChanged.calls);
     v("onEndEdit", onEndEdit.calls);
   }
