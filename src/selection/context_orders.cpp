@@ -172,9 +172,8 @@ void SelectionManager::ActionOnUnit(Unit& target, TaskTypes task) {
   if (!IsPlayers(*first)) return;
 
   if (!target.IsFree() && target.FactionID() == first->FactionID()) {
-    // Transports (enter) and healers (heal) are the orders onto one's own units; neither
-    // component exists yet. The target is never among the units it orders (OrderedUnits).
-    if (task != TaskTypes::Null && task != TaskTypes::Heal) return;
+    // Entering a transport and healing are the orders onto one's own units; neither component
+    // exists yet. Their orders will leave the target out of the units they send (OrderedUnits).
     return;
   }
 
