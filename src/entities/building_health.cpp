@@ -127,7 +127,7 @@ void BuildingHealth::OnEntityDestroyed(bool upgrade) {
     if (fm)
       std::erase_if(fm->DropOffBuildings, [&](const Ref<Building>& d) { return d.get() == b; });
     if (b->IsBuilt) b->RemovePopulationSlots();
-    if (fm) fm->RemoveBuilding(*b);
+    if (fm) fm->RemoveBuilding(*b, !upgrade);
     if (b->IsBuilt) b->ToggleResourceBonus(false);
     GameManager* gm = GameManager::Instance.get();
     if (b->FactionCapital && gm && gm->GetDefeatCondition() == DefeatConditions::destroyCapital &&

@@ -19,6 +19,7 @@
 #include "platform/nav/nav_mesh_obstacle.h"
 #include "camera/minimap_icon_manager.h"
 #include "selection/selection_entity.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -182,6 +183,7 @@ void BuildingPlacer::PlaceBuilding() {
   if (FactionManager* fm = b->FactionMgr.get()) fm->AddBuildingToList(*b);
   if (!placeOutsideBorder && !b->BorderComp)
     if (Border* centre = b->CurrentCenter.get()) centre->RegisterBuilding(*b);
+  if (TaskLauncher* tasks = b->TaskLauncherComp.get()) tasks->OnTasksInit();
   SendSelectedBuilders(*b);
   if (health) health->CheckState(true);
 }

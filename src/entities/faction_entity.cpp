@@ -16,6 +16,8 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "selection/selection_entity.h"
+#include "tasks/task_launcher.h"
+#include "transport/apc.h"
 
 namespace rts {
 namespace {
@@ -47,6 +49,8 @@ bool FactionEntity::ColoredRenderer::UpdateColor(Color color) const {
 void FactionEntity::Awake() {
   if (GameObject* p = plane.get()) PlaneRenderer = p->GetComponent<Renderer>();
   EntityHealthComp = GetComponent<FactionEntityHealth>();
+  TaskLauncherComp = GetComponent<TaskLauncher>();
+  APCComp = GetComponent<APC>();
 
   gameObject().SetLayer(kIgnoreRaycastLayer);
   if (SelectionEntity* s = selection.get()) {
@@ -68,6 +72,7 @@ void FactionEntity::Init(int fID) {
   if (free) {
     factionID = -1;
     FactionMgr = nullptr;
+    if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->OnTasksInit();
     return;
   }
   factionID = fID;
@@ -81,6 +86,7 @@ void FactionEntity::Init(int fID) {
   }
   FactionMgr = gm->Factions[fID].FactionMgr;
   SetFactionColors();
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->OnTasksInit();
 }
 
 Color FactionEntity::FactionColor() const {
@@ -184,6 +190,8 @@ void FactionEntity::VisitState(FieldVisitor& v) {
   v("FactionMgr", FactionMgr);
   v("PlaneRenderer", PlaneRenderer);
   v("EntityHealthComp", EntityHealthComp);
+  v("TaskLauncherComp", TaskLauncherComp);
+  v("APCComp", APCComp);
   v("flashTimer", flashTimer);
   v("isFlashActive", isFlashActive);
 }

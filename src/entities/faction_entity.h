@@ -12,10 +12,12 @@
 
 namespace rts {
 
+class APC;
 class AttackEntity;
 class FactionEntityHealth;
 class FactionManager;
 class SelectionEntity;
+class TaskLauncher;
 
 enum class FactionEntityTypes : int { unit = 0, building = 1 };
 
@@ -59,6 +61,8 @@ class FactionEntity : public Component {
   Ref<FactionManager> FactionMgr;                      ///< unset for free entities
   Ref<Renderer> PlaneRenderer;
   Ref<FactionEntityHealth> EntityHealthComp;
+  Ref<TaskLauncher> TaskLauncherComp;  ///< absent if the entity launches no tasks
+  Ref<APC> APCComp;                    ///< absent unless the entity is a transport
   float flashTimer = 0;  ///< seconds left of the current flash
   bool isFlashActive = false;
 

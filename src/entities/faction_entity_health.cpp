@@ -10,9 +10,12 @@
 
 #include "entities/faction_entity.h"
 #include "camera/attack_warning_manager.h"
+#include "match/custom_events.h"
 #include "match/game_manager.h"
 #include "platform/scene.h"
 #include "selection/selection_entity.h"
+#include "tasks/task_launcher.h"
+#include "transport/apc.h"
 
 namespace rts {
 
@@ -59,6 +62,15 @@ void FactionEntityHealth::DestroyFactionEntityLocal(bool upgrade) {
   destructionStarted = true;
   CurrHealth = 0;
   isDead = true;
+  if (FactionEntity* self = factionEntity.get()) {
+    if (TaskLauncher* tasks = self->TaskLauncherComp.get()) {
+      if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnTaskLauncherRemoved(tasks, -1, -1);
+      tasks->CancelAllInProgressTasks();
+      tasks->Unregister();
+    }
+    // Passengers survive an upgrade of their transport whatever ejectOnDestroy says.
+    if (APC* apc = self->APCComp.get()) apc->EjectAll(!upgrade);
+  }
   if (destroyObject) {
     if (Scene* s = scene()) s->Destroy(gameObject(), destroyObjectTime);
     IsDestroyed = true;

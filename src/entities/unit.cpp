@@ -28,6 +28,7 @@
 #include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
 #include "camera/minimap_icon_manager.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -148,6 +149,7 @@ void Unit::RemoveFromFaction(bool /*destroyed*/) {
     return;
   }
   if (FactionManager* fm = FactionMgr.get()) fm->RemoveUnitFromLists(*this);
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->CancelAllInProgressTasks();
   if (gm && factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
     gm->Factions[factionID].UpdateCurrentPopulation(-populationSlots);
 }
@@ -163,6 +165,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
   factionMgr.AddUnitToLists(*this);
   SetFactionColors();
   if (SelectionEntity* s = selection.get()) s->UpdateMinimapIconColor();
+  if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->SetFactionInfo();
 }
 
 void Unit::CancelJob(jobType job) {

@@ -31,6 +31,8 @@
 #include "platform/physics/collider.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "transport/apc.h"
+#include "transport/portal.h"
 
 namespace rts {
 namespace {
@@ -128,6 +130,12 @@ void UnitMovement::ReaimIfPushed() {
 void UnitMovement::CheckPathLocal(Vec3 targetPosition, GameObject* targetObject, Vec3 lookAt,
                                   float stoppingDistance, InputMode targetMode) {
   pathRequested = false;
+  targetAPC = nullptr;
+  targetPortal = nullptr;
+  if (targetObject && targetMode == InputMode::APC)
+    targetAPC = targetObject->GetComponent<APC>();
+  else if (targetObject && targetMode == InputMode::portal)
+    targetPortal = targetObject->GetComponent<Portal>();
   if (NavMeshAgent* agent = navAgent.get()) {
     pathRequested = agent->SetDestination(targetPosition);
     agent->SetStopped(true);
@@ -228,6 +236,8 @@ void UnitMovement::Stop() {
     u->SetAnimState(UnitAnimState::idle);
     AudioManager::StopAudio(&u->gameObject());
   }
+  targetAPC = nullptr;
+  targetPortal = nullptr;
   UpdateRotationTarget(lookAtTarget);
   if (Collider* marker = targetPositionCollider.get())
     marker->transform().SetPosition(GetGroundPosition());
@@ -264,7 +274,7 @@ void UnitMovement::Update() {
     if (!DestinationReached)
       DestinationReached =
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
-    if (DestinationReached) Stop();
+    if (DestinationReached) Arrive();
     return;
   }
   if (agent->pathStatus() == NavPathStatus::PathInvalid) {
@@ -281,7 +291,19 @@ void UnitMovement::Update() {
           agent->pathStatus() == NavPathStatus::PathComplete ||
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
   }
+  Arrive();
+}
+
+void UnitMovement::Arrive() {
+  Ref<APC> apc = targetAPC;
+  Ref<Portal> portal = targetPortal;
   Stop();
+  Unit* u = unit.get();
+  if (!u || !DestinationReached) return;
+  if (APC* carrier = apc.get())
+    carrier->Add(*u);
+  else if (Portal* gate = portal.get())
+    gate->Teleport(*u);
 }
 
 void UnitMovement::CheckContent(std::vector<ContentProblem>& out) const {
@@ -319,6 +341,8 @@ void UnitMovement::VisitState(FieldVisitor& v) {
   v("rotationTargetFrom", rotationTargetFrom);
   v("lookAtTarget", lookAtTarget);
   v("lookAtTransform", lookAtTransform);
+  v("targetAPC", targetAPC);
+  v("targetPortal", targetPortal);
 }
 
 }  // namespace rts

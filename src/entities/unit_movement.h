@@ -12,7 +12,9 @@
 
 namespace rts {
 
+class APC;
 class Collider;
+class Portal;
 class NavMeshAgent;
 class Unit;
 
@@ -58,6 +60,8 @@ class UnitMovement : public Component {
   Vec3 rotationTargetFrom{0, 0, 0};
   Vec3 lookAtTarget{0, 0, 0};       ///< the point to face once the order is done
   Ref<GameObject> lookAtTransform;  ///< the order's target; while it exists the unit faces it
+  Ref<APC> targetAPC;               ///< the transport the unit is walking into
+  Ref<Portal> targetPortal;         ///< the portal the unit is walking into
 
   bool CanMove() const { return canMove; }
   bool CanFly() const { return canFly; }
@@ -104,6 +108,9 @@ class UnitMovement : public Component {
   /// Standing and moved off the spot the rotation target was aimed from (the crowd makes way
   /// for walking units by pushing standing ones): aims it at its point again from here.
   void ReaimIfPushed();
+  /// The walk is over: stops, then hands the unit to the transport or portal it walked into.
+  /// Stopping first keeps Stop from cancelling the walk out of a portal.
+  void Arrive();
   /// Cancels the jobs that moving to `targetObject` does not continue.
   void CancelObsoleteJobs(GameObject* targetObject);
 };

@@ -38,6 +38,12 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "tasks/task_launcher.h"
+#include "tasks/task_manager.h"
+#include "tasks/upgrade.h"
+#include "tasks/upgrade_manager.h"
+#include "transport/apc.h"
+#include "transport/portal.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -82,6 +88,14 @@ void RegisterGameTypes(TypeRegistry& registry) {
   // Combat: range types and unit attacks
   registry.Component<AttackManager>();
   registry.Component<UnitAttack>().Requires<Unit>();
+  // Tasks, upgrades, transports and portals
+  registry.Component<TaskLauncher>();
+  registry.Component<TaskManager>();
+  registry.Component<UpgradeManager>();
+  registry.Component<UnitUpgrade>().Requires<Unit>();
+  registry.Component<BuildingUpgrade>().Requires<Building>();
+  registry.Component<APC>();
+  registry.Component<Portal>().Requires<Building>();
   // Selection: picking, the box, groups, context orders and selection entities
   registry.Component<SelectionManager>();
   registry.Component<UnitSelection>();

@@ -177,8 +177,15 @@ class CustomEvents : public Component {
   void OnResourceDeselected(Resource* resource);
   void OnBorderActivated(Border* border);
   void OnBorderDeactivated(Border* border);
-  // Upgrades, transports and portals have their events above; their raise operations come with
-  // those types, whose names the debug lines need.
+  // Upgrades, transports and portals (custom_events_tasks.cpp).
+  void OnUnitUpgraded(Upgrade<Unit>* upgrade);
+  void OnBuildingUpgraded(Upgrade<Building>* upgrade);
+  void OnAPCAddUnit(APC* apc, Unit* unit);
+  void OnAPCRemoveUnit(APC* apc, Unit* unit);
+  /// Nothing in the game raises it; kept for designer scripts.
+  void OnAPCCallUnits(APC* apc, Unit* unit);
+  void OnUnitTeleport(Portal* from, Portal* to, Unit* unit);
+  void OnPortalDoubleClick(Portal* from, Portal* to, Unit* unit);
 
   void Awake() override;
   void VisitFields(FieldVisitor& v) override { v("DebugEnabled", DebugEnabled); }

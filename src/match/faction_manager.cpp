@@ -87,10 +87,10 @@ void FactionManager::AddBuildingToList(Building& building) {
   UpdateLimitsList(building.GetCode(), true);
 }
 
-void FactionManager::RemoveBuilding(Building& building) {
+void FactionManager::RemoveBuilding(Building& building, bool checkDefeat) {
   EraseFirst(Buildings, &building);
   UpdateLimitsList(building.GetCode(), false);
-  CheckFactionDefeat();
+  if (checkDefeat) CheckFactionDefeat();
 }
 
 void FactionManager::CheckCollectorsDropOffBuilding() {

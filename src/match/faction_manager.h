@@ -41,7 +41,8 @@ class FactionManager : public Component {
   std::vector<Ref<Building>> Buildings;  ///< every placed building of the faction
   std::vector<Ref<Building>> BuildingCenters;  ///< completed buildings that carry a border
   std::vector<Ref<Building>> DropOffBuildings;
-  std::vector<Ref<TaskLauncher>> TaskLaunchers;  ///< appended at set-up, never removed
+  /// Launchers of placed entities, once each; destruction removes them, conversion moves them.
+  std::vector<Ref<TaskLauncher>> TaskLaunchers;
   /// This faction's own copies of its type's limits, counted here. First match by code wins.
   std::vector<FactionTypeInfo::FactionLimitsVars> Limits;
   std::vector<Ref<Resource>> ResourcesInRange;  ///< kept for scripts; the game leaves it empty
@@ -67,8 +68,9 @@ class FactionManager : public Component {
   void RemoveUnitFromLists(Unit& unit);
   /// Registers a placed building and counts it against the limits.
   void AddBuildingToList(Building& building);
-  /// Unregisters it, releases its limit count, then checks defeat.
-  void RemoveBuilding(Building& building);
+  /// Unregisters it, releases its limit count, then checks defeat unless `checkDefeat` is off
+  /// (an upgrade: its replacement is being created).
+  void RemoveBuilding(Building& building, bool checkDefeat = true);
   /// Every active collector re-picks its drop-off building (a new one was completed).
   void CheckCollectorsDropOffBuilding();
   /// Adds (or takes away) the power of the unit's attack.

@@ -15,7 +15,7 @@
 #include "platform/physics/layers.h"
 #include "platform/render.h"
 #include "platform/statics.h"
-#include "tasks/task_types.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
