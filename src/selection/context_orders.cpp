@@ -5,9 +5,10 @@
 // Each rule checks its conditions in a fixed order and refuses silently or with a player
 // message; it never changes the selection. Orders go to the group movement service or to the
 // builders and collectors. A unit already at work on the target holds its worker position
-// already: it is neither ordered again nor counted a second time against the positions. Healing,
-// converting, transports and portals give their orders to components that come with their
-// subsystems; until then the rules stop where those would be asked.
+// already: it is neither ordered again nor counted a second time against the positions, and an
+// order onto a unit of the selection (a transport) never sends that unit to itself. Healing and
+// converting give their orders to components that come with their subsystem; until then the
+// rules stop where those would be asked.
 #include <fmt/format.h>
 
 #include "combat/unit_attack.h"
@@ -16,6 +17,8 @@
 #include "economy/resource.h"
 #include "economy/resource_collector.h"
 #include "economy/worker_manager.h"
+#include "transport/apc.h"
+#include "transport/portal.h"
 #include "entities/building_placement.h"
 #include "entities/building.h"
 #include "entities/building_health.h"
@@ -59,7 +62,18 @@ void SelectionManager::ActionOnBuilding(Building& building, TaskTypes task) {
   }
   Unit* first = FirstSelectedUnit();
   if (!first || !IsPlayers(*first)) return;
-  // Portals (units enter and come out at the linked portal) come with portals.
+  MovementManager* mvt = MovementManager::Instance.get();
+  if (Portal* portal = building.GetComponent<Portal>();
+      portal && (task == TaskTypes::Null || task == TaskTypes::Mvt)) {
+    const bool usable = portal->CanUsePortal(first->FactionID());
+    if (usable && mvt)
+      for (const Ref<Unit>& ref : OrderedUnits(nullptr))
+        if (Unit* u = ref.get(); u && portal->IsUnitAllowed(*u) && CanMove(*u))
+          mvt->Move(*u, portal->GetSpawnPosition(), building.GetRadius(), &building.gameObject(),
+                    InputMode::portal);
+    FlashSelection(&building.gameObject(), true);
+    if (usable) return;
+  }
 
   const bool unbuiltFree = building.IsFree() && !building.IsBuilt;
   if ((first->IsFree() || first->FactionID() != building.FactionID() || building.IsFree()) &&
@@ -72,7 +86,7 @@ void SelectionManager::ActionOnBuilding(Building& building, TaskTypes task) {
       return;
     }
     PlayOrderAudio(*first);
-    if (MovementManager* mvt = MovementManager::Instance.get())
+    if (mvt)
       mvt->LaunchAttack(OrderedUnits(nullptr), building.gameObject(),
                         MovementManager::AttackModes::Full);
     return;
@@ -82,8 +96,18 @@ void SelectionManager::ActionOnBuilding(Building& building, TaskTypes task) {
     ConstructOrder(building);
     return;
   }
-  // At full health (or for another task) units would enter a transport: that comes with
-  // transports.
+  if (building.APCComp && (task == TaskTypes::Null || task == TaskTypes::Mvt)) EnterTransport(building);
+}
+
+void SelectionManager::EnterTransport(FactionEntity& transport) {
+  const APC* apc = transport.APCComp.get();
+  MovementManager* mvt = MovementManager::Instance.get();
+  if (!apc || !mvt) return;
+  // A transport in the selection is not ordered into itself.
+  for (const Ref<Unit>& ref : OrderedUnits(dynamic_cast<Unit*>(&transport)))
+    if (Unit* u = ref.get())
+      mvt->Move(*u, apc->GetInteractionPosition(), 0, &transport.gameObject(), InputMode::APC);
+  FlashSelection(&transport.gameObject(), true);
 }
 
 void SelectionManager::ConstructOrder(Building& building) {
@@ -172,8 +196,13 @@ void SelectionManager::ActionOnUnit(Unit& target, TaskTypes task) {
   if (!IsPlayers(*first)) return;
 
   if (!target.IsFree() && target.FactionID() == first->FactionID()) {
-    // Entering a transport and healing are the orders onto one's own units; neither component
-    // exists yet. Their orders will leave the target out of the units they send (OrderedUnits).
+    if (target.APCComp) {
+      if (task == TaskTypes::Null || task == TaskTypes::Mvt) EnterTransport(target);
+      if (task != TaskTypes::Heal) return;
+    } else if (task != TaskTypes::Null && task != TaskTypes::Heal) {
+      return;
+    }
+    // Healing comes with healers; its order will leave the target out of the healers it sends.
     return;
   }
 

@@ -16,6 +16,7 @@
 #include "entities/unit.h"
 #include "entities/unit_health.h"
 #include "match/game_manager.h"
+#include "transport/portal.h"
 #include "platform/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
@@ -147,7 +148,7 @@ void BuildingSelection::OnSelected() {
   if (SelectionManager* sel = SelectionManager::instance.get()) sel->SelectBuilding(b);
   const bool destroyed = b.HealthComp && b.HealthComp->IsDestroyed;
   if (!destroyed) PlaySelectionAudio(b.GetSelectionAudio());
-  // A portal's own click handling joins here with portals.
+  if (Portal* portal = b.GetComponent<Portal>()) portal->OnMouseClick();
 }
 bool BuildingSelection::IsSelected() const {
   const SelectionManager* sel = SelectionManager::instance.get();

@@ -33,6 +33,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene.h"
 #include "selection/selection_entity.h"
+#include "tasks/task_manager.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -281,9 +282,11 @@ void SelectionManager::Click(bool primary) {
   const bool onTerrain = terrain && terrain->IsTerrainTile(*hitObject);
   MovementManager* mvt = MovementManager::Instance.get();
 
+  TaskManager* taskMgr = TaskManager::instance.get();
+  const TaskTypes task = taskMgr ? taskMgr->AwaitingTaskType : TaskTypes::Null;
   if (!primary) {
-    if (AwaitingTaskType != TaskTypes::Null) {
-      AwaitingTaskType = TaskTypes::Null;
+    if (task != TaskTypes::Null) {
+      taskMgr->ResetAwaitingTaskType();
       return;
     }
     if (!selection) {
@@ -300,7 +303,6 @@ void SelectionManager::Click(bool primary) {
     return;
   }
 
-  const TaskTypes task = AwaitingTaskType;
   if (task == TaskTypes::Null) {
     if (!MultipleSelectionKeyDown || !unit) DeselectUnits();
     DeselectBuilding();
@@ -319,7 +321,7 @@ void SelectionManager::Click(bool primary) {
   } else {
     selection->Select();
   }
-  AwaitingTaskType = TaskTypes::Null;
+  if (task != TaskTypes::Null) taskMgr->ResetAwaitingTaskType();
 }
 
 void SelectionManager::CancelSelectionBox() {
@@ -446,7 +448,6 @@ void SelectionManager::VisitState(FieldVisitor& v) {
   v("CreatedSelectionBox", CreatedSelectionBox);
   v("SelectionBoxEnabled", SelectionBoxEnabled);
   v("SelectionGroups", SelectionGroups);
-  v("AwaitingTaskType", AwaitingTaskType);
 }
 
 }  // namespace rts

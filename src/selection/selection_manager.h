@@ -66,9 +66,6 @@ class SelectionManager : public Component {
   bool CreatedSelectionBox = false;  ///< a drag has started on the world (not on the UI)
   bool SelectionBoxEnabled = false;  ///< the drag is longer than MinBoxSize: the box shows
   std::array<std::vector<Ref<Unit>>, kGroups> SelectionGroups;
-  /// The component task the next click supplies a target for. Task buttons set it once the task
-  /// manager exists; until then it stays Null.
-  TaskTypes AwaitingTaskType = TaskTypes::Null;
 
   // --- Units -----------------------------------------------------------------------------------
   /// Selects `unit`, adding to the selection when `add` (same faction only). With the
@@ -126,6 +123,8 @@ class SelectionManager : public Component {
   bool FirstSelectedIsPlayers() const;
   /// Builders of the selection to a building of the player's (or a free one) that lacks health.
   void ConstructOrder(Building& building);
+  /// The selected units (never the transport itself) into a transport unit or building.
+  void EnterTransport(FactionEntity& transport);
   void Message(const std::string& text) const;
 };
 

@@ -4,6 +4,7 @@
 
 #include "combat/unit_attack.h"
 #include "selection/selection_fixture.h"
+#include "transport/apc.h"
 
 namespace rts {
 namespace {
@@ -83,6 +84,21 @@ TEST_F(ContextOrdersTest, TheRallyPointFollowsTheGroundAndFriendlyBuildingsOnly)
   selectionMgr->SelectBuilding(barracks);
   Click(1, {15, 0, 0});
   EXPECT_EQ(barracks.RallyPoint.get(), &house.gameObject());
+}
+
+TEST_F(ContextOrdersTest, UnitsBoardATransportButTheTransportIsNeverOrderedIntoItself) {
+  SetUpMatch();
+  GameObject& wagonTemplate = UnitTemplate({.code = "wagon"});
+  wagonTemplate.AddComponent<APC>();
+  Unit& wagon = SpawnUnit(wagonTemplate, {10, 0, 0}, 0);
+  Unit& s = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Step();
+  selectionMgr->SelectUnit(wagon, false);
+  selectionMgr->SelectUnit(s, true);
+  const Vec3 wagonGoal = wagon.MovementComp->navAgent->destination();
+  selectionMgr->ActionOnUnit(wagon, TaskTypes::Null);
+  EXPECT_EQ(wagon.MovementComp->navAgent->destination(), wagonGoal);
+  EXPECT_LT(DistanceXZ(s.MovementComp->navAgent->destination(), wagon.transform().position()), 3);
 }
 
 }  // namespace
