@@ -27,7 +27,9 @@
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "camera/minimap_icon_manager.h"
 #include "tasks/task_launcher.h"
 
 namespace rts {
@@ -94,6 +96,8 @@ void Unit::Init(int fID) {
     populationReserved = true;
     if (Building* creator = Creator.get()) creator->SendUnitToRallyPoint(*this);
   }
+  if (MinimapIconManager* icons = MinimapIconManager::instance.get())
+    if (SelectionEntity* s = selection.get()) icons->AssignIcon(*s);
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitCreated(this);
 }
 
@@ -178,6 +182,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
     if (factionID >= 0 && factionID < static_cast<int>(gm->Factions.size()))
       gm->Factions[factionID].UpdateCurrentPopulation(populationSlots);
   SetFactionColors();
+  if (SelectionEntity* s = selection.get()) s->UpdateMinimapIconColor();
   if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->SetFactionInfo();
 }
 
