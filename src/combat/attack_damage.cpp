@@ -2,9 +2,8 @@
 //
 // A hit either removes health at once or starts damage over time in the target's health slot
 // (one running record per target; a new hit replaces it). Area hits take every collider in the
-// largest ring's sphere, resolve each to the faction entity whose own object carries it (so one
-// entity is hit once however many colliders it has) and deal the damage of every ring that
-// covers it. Hit effects come from the effect pool, attached to the target.
+// largest ring's sphere, resolve each to its faction entity (FactionEntityOf; one entity is hit
+// once however many colliders it has) and deal the damage of every ring that covers it. Hit effects come from the effect pool, attached to the target.
 #include "combat/attack_damage.h"
 
 #include <fmt/format.h>
@@ -20,8 +19,15 @@
 #include "platform/physics/physics.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 
 namespace rts {
+
+FactionEntity* FactionEntityOf(const GameObject& touched) {
+  if (const SelectionEntity* selection = touched.GetComponent<SelectionEntity>())
+    return selection->FactionEntityRef.get();
+  return touched.GetComponent<FactionEntity>();
+}
 
 void DamageOverTime::Activate(int dmg, FactionEntity* src, FactionEntityHealth& target) const {
   DamageOverTime running = *this;
@@ -83,7 +89,7 @@ void AttackDamage::LaunchAreaDamage(Vec3 center, int sourceFactionID) {
   std::vector<Ref<FactionEntity>> hit;
   for (Collider* collider :
        PhysicsSystem::Of(*scene).OverlapSphere(center, attackRanges.back().range)) {
-    FactionEntity* entity = collider->gameObject().GetComponent<FactionEntity>();
+    FactionEntity* entity = FactionEntityOf(collider->gameObject());
     if (!entity || entity->FactionID() == sourceFactionID) continue;
     if (std::any_of(hit.begin(), hit.end(), [&](const Ref<FactionEntity>& e) {
           return e.get() == entity;

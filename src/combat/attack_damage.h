@@ -16,6 +16,11 @@ class AttackEntity;
 class FactionEntity;
 class FactionEntityHealth;
 
+/// The faction entity a touched collider's object stands for: through its selection component
+/// (the click collider on a child), or the entity on that object itself. Other colliders of an
+/// entity's tree (a unit's destination marker) stand for none.
+FactionEntity* FactionEntityOf(const GameObject& touched);
+
 /// Damage dealt to entities of one code on single-target hits.
 struct CustomDamage {
   std::string code;

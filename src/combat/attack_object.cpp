@@ -3,8 +3,8 @@
 // Flight: a straight line along mvtDirection, or an arc that rides a straight carrier point and
 // rises (1 - t) * 4 * maxHeight * t above it, t being the fraction of totalDistance flown since
 // the arc was set up (time in the delay counts). It flies on past its aim point until it hits
-// something or its pooled lifetime ends. A hit resolves the touched collider to the faction
-// entity whose own object carries it (not a child such as a unit's destination marker).
+// something or its pooled lifetime ends. A hit resolves the touched collider to its faction
+// entity (FactionEntityOf: the selection collider, or a collider on the entity's own object).
 #include "combat/attack_object.h"
 
 #include <fmt/format.h>
@@ -64,7 +64,7 @@ void AttackObject::OnTriggerEnter(Component& other) {
   if (!gameObject().activeInHierarchy()) return;
   if (delayTimer > 0 && !damageInDelay) return;
   if (damageOnce && didDamage) return;
-  FactionEntity* entity = other.gameObject().GetComponent<FactionEntity>();
+  FactionEntity* entity = FactionEntityOf(other.gameObject());
   if (!entity || entity->FactionID() == sourceFactionID) return;
   if (const FactionEntityHealth* h = entity->EntityHealthComp.get(); !h || h->IsDead()) return;
   damage.TriggerAttack(entity, sourceFactionID, true);
