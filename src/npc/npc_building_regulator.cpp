@@ -7,6 +7,7 @@
 #include "npc/npc_building_regulator.h"
 
 #include "entities/border.h"
+#include "entities/building_health.h"
 #include "npc/npc_building_creator.h"
 #include "npc/npc_manager.h"
 
@@ -60,7 +61,8 @@ void NPCBuildingRegulator::OnBuildingStartPlacement(Building* building) {
 }
 
 void NPCBuildingRegulator::OnBuildingPlaced(Building* building) {
-  if (!IsValidBuilding(building) || Counts(building)) return;
+  if (!IsValidBuilding(building) || Counts(building) || building->destroyed()) return;
+  if (const BuildingHealth* health = building->HealthComp.get(); health && health->IsDead()) return;
   currentInstances.push_back(building);
   if (pendingAmount > 0)
     --pendingAmount;

@@ -7,14 +7,28 @@
 //   is counted in play without taking one from pending;
 // - a converted unit is a loss for the faction that had it and a gain for the one that gets it
 //   (its faction has already changed when UnitConverted arrives);
-// - a launcher is listed once, and never when it has left play.
+// - a launcher is listed once, and never when it has left play;
+// - a unit that is dying is never counted in again (a late UnitCreated must not revive it).
 #include "npc/npc_unit_regulator.h"
 
+#include "entities/unit_health.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_unit_creator.h"
 #include "tasks/task_launcher.h"
 
 namespace rts {
+
+namespace {
+
+/// A unit that is dying or being removed is never counted in (its death has been counted out).
+bool InPlay(const Unit* unit) {
+  if (!unit || unit->destroyed()) return false;
+  const UnitHealth* health = unit->HealthComp.get();
+  return !health || !health->IsDead();
+}
+
+}  // namespace
+
 
 void NPCUnitRegulator::VisitFields(FieldVisitor& v) {
   NPCRegulator<Unit>::VisitFields(v);
@@ -32,7 +46,7 @@ void NPCUnitRegulator::Init(NPCManager& manager, NPCUnitCreator& creator) {
       UpdateTargetAmount(gm->Factions[fm->FactionID].GetMaxPopulation());
   if (!fm) return;
   for (const Ref<Unit>& r : fm->Units)
-    if (Unit* u = r.get(); u && u->GetCode() == code && !Counts(u)) {
+    if (Unit* u = r.get(); u && u->GetCode() == code && !Counts(u) && InPlay(u)) {
       ++amount;
       currentInstances.push_back(u);
     }
@@ -98,7 +112,7 @@ void NPCUnitRegulator::WakeCreator() {
 }
 
 void NPCUnitRegulator::OnUnitCreated(Unit* unit) {
-  if (!IsValidUnit(unit) || Counts(unit)) return;
+  if (!IsValidUnit(unit) || Counts(unit) || !InPlay(unit)) return;
   currentInstances.push_back(unit);
   if (pendingAmount > 0)
     --pendingAmount;
@@ -116,7 +130,7 @@ void NPCUnitRegulator::OnUnitConverted(Unit* /*source*/, Unit* target) {
   const bool ours = fm && !target->IsFree() && target->FactionID() == fm->FactionID;
   if (Counts(target) && !ours) {
     RemoveItem(target);
-  } else if (ours && !Counts(target) && target->GetCode() == code) {
+  } else if (ours && !Counts(target) && target->GetCode() == code && InPlay(target)) {
     currentInstances.push_back(target);
     ++amount;
   }
