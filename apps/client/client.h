@@ -22,7 +22,15 @@ struct ClientOptions {
   bool gles = false;  ///< use an OpenGL ES 3.0 context even where desktop GL is available
   bool vsync = true;
   float uiScale = 0;  ///< > 0: UI size by hand (1 = 9 mm buttons at 96 dpi); 0: from the screen
+  /// A script of timed input events (client/script.h); the run lasts until its last event has
+  /// played and `frames` have run.
+  std::string script;
+  std::string report;     ///< "text" or "json": printed on stdout when the window closes
+  bool entities = false;  ///< the JSON report lists every unit and building and the camera
 };
+
+/// Empty when `path` is a script the client can play; the problem (one line) otherwise.
+std::string CheckScript(const std::string& path);
 
 /// Runs the client until the window is closed or `frames` have run. Returns the process exit
 /// status: 0 on success, 1 when the client cannot run (no display, no GL, no such map, a

@@ -39,7 +39,22 @@ bool ClientLoop::Open(const LoopOptions& options, const std::string& who, bool& 
     Log::Errorf("{}: {}", who, error);
     return false;
   }
+  // About 10 dp of drift is still a tap.
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
+  input_.SetSlop(10 * Viewport().x / static_cast<float>(std::max(windowW, 1)));
   return true;
+}
+
+double ClientLoop::Now() const {
+  if (options_.frames > 0) return static_cast<double>(framesRun_) / 30.0;
+  return static_cast<double>(SDL_GetTicks64()) / 1000.0;
+}
+
+float ClientLoop::ButtonPixels() const {
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
+  return ui_.metrics().buttonPoints * Viewport().y / static_cast<float>(std::max(windowH, 1));
 }
 
 Vec2 ClientLoop::Viewport() const {
@@ -116,7 +131,8 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
           ui_.TouchMove(points);
         pending_.push_back({kind, PointerButton::Primary, false,
                             static_cast<std::int64_t>(e.tfinger.fingerId),
-                            toPixels(points.x, points.y), e.tfinger.timestamp / 1000.0});
+                            toPixels(points.x, points.y),
+                            options_.frames > 0 ? Now() : e.tfinger.timestamp / 1000.0});
         break;
       }
       default:
@@ -129,7 +145,7 @@ void ClientLoop::DrawTouchFeedback(Vec2 pixelsPerPoint) {
   // A finger held still shows a ring closing around it, so the player sees a long press coming
   // (it turns into the order click when the ring is whole).
   InputMapper::PressProgress p;
-  if (!input_.LongPressProgress(static_cast<double>(SDL_GetTicks64()) / 1000.0, p) ||
+  if (!input_.LongPressProgress(Now(), p) ||
       p.fraction < 0.2f)
     return;
   const ImVec2 centre{p.position.x / pixelsPerPoint.x, p.position.y / pixelsPerPoint.y};
@@ -154,16 +170,19 @@ int ClientLoop::Run(World& world) {
     const Vec2 pixelsPerPoint{viewport.x / static_cast<float>(std::max(windowW, 1)),
                               viewport.y / static_cast<float>(std::max(windowH, 1))};
     if (options_.script) options_.script(framesRun_, input_, viewport);
+    if (options_.feed && !options_.feed(framesRun_, window_.sdl(), viewport)) return 1;
 
     PollEvents(quit, pixelsPerPoint);
     ui_.BeginFrame();
     // ImGui has now seen this frame's pointer: what it takes, the game does not get.
     const bool overUi = ui_.WantsPointer();
     auto target = [&](Vec2 p) {
-      return overUi                     ? PointerTarget::ClientUi
-             : world.PointerOnGameUi(p) ? PointerTarget::GameUi
-                                        : PointerTarget::World;
+      return overUi                      ? PointerTarget::ClientUi
+             : world.PointerOnGameUi(p)  ? PointerTarget::GameUi
+             : world.PointerOnMinimap(p) ? PointerTarget::Minimap
+                                         : PointerTarget::World;
     };
+    input_.tapAction = [&world](Vec2 p) { return world.TapActionAt(p); };
     for (const PendingPointer& p : pending_) {
       switch (p.kind) {
         case PendingPointer::Button:
@@ -182,7 +201,7 @@ int ClientLoop::Run(World& world) {
     }
     pending_.clear();
     input_.SetPointerOverUi(overUi);
-    input_.Update(static_cast<double>(SDL_GetTicks64()) / 1000.0);
+    input_.Update(Now());
 
     const Uint64 now = SDL_GetPerformanceCounter();
     const double elapsed = static_cast<double>(now - last) / frequency;
@@ -196,6 +215,8 @@ int ClientLoop::Run(World& world) {
 
     world.Render(renderer_, viewport);
     world.DrawUi(viewport);
+    if (options_.touchControls)
+      touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
     DrawTouchFeedback(pixelsPerPoint);
     ui_.EndFrame();
 

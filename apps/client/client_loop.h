@@ -11,6 +11,7 @@
 #include "client/imgui_layer.h"
 #include "client/input_map.h"
 #include "client/renderer.h"
+#include "client/touch_controls.h"
 #include "client/window.h"
 
 namespace rts::client {
@@ -37,6 +38,10 @@ class World {
   virtual Lighting Light() const { return {}; }
   /// Whether a pixel (top-left origin) is on one of the game's own widgets.
   virtual bool PointerOnGameUi(Vec2 /*pixel*/) const { return false; }
+  /// Whether a pixel is on the minimap.
+  virtual bool PointerOnMinimap(Vec2 /*pixel*/) const { return false; }
+  /// What a tap on the world at a pixel is (between frames).
+  virtual TapAction TapActionAt(Vec2 /*pixel*/) { return TapAction::Primary; }
   /// The world asks to quit (the match's menu, for instance).
   virtual bool WantsQuit() const { return false; }
 };
@@ -48,6 +53,10 @@ struct LoopOptions {
   float uiScale = 0;
   /// Scripted input for tests and demos: called before each game frame with the frame number.
   std::function<void(long frame, InputMapper& input, Vec2 viewport)> script;
+  /// Pushes scripted SDL events before each game frame; false stops the loop (status 1).
+  std::function<bool(long frame, SDL_Window* window, Vec2 viewport)> feed;
+  /// Draws the on-screen buttons that stand in for keys (touch_controls.h).
+  bool touchControls = false;
 };
 
 class ClientLoop {
@@ -67,6 +76,12 @@ class ClientLoop {
   int Run(World& world);
 
   long framesRun() const { return framesRun_; }
+  const TouchControls& touchControls() const { return touchControls_; }
+  /// The on-screen buttons' height in drawable pixels.
+  float ButtonPixels() const;
+  /// Seconds on the loop's clock: game time in runs with a frame count, so a scripted long press
+  /// is the same on any machine; real time otherwise.
+  double Now() const;
 
  private:
   void PollEvents(bool& quit, Vec2 pixelsPerPoint);
@@ -79,6 +94,7 @@ class ClientLoop {
   Renderer renderer_;
   ImGuiLayer ui_;
   InputMapper input_;
+  TouchControls touchControls_;
   FixedStepClock clock_;
   long framesRun_ = 0;
 

@@ -84,19 +84,19 @@ void InputFeed::Feed(const FrameInput& in, float screenHeight, float dt) {
   for (int k : in.keysUp) Input::SetKey(KeyFromSdl(k), false);
   for (int k : in.keysHeld) Input::SetKey(KeyFromSdl(k), true);
 
-  const bool spaceHeld = in.KeyHeld(SDLK_SPACE);
   if (in.touchPanning) {
-    if (!panning_) panPointer_ = Vec2{Input::mousePosition()};
+    // Two fingers pan as one does: the middle button held at their midpoint. The first frame
+    // only places the pointer there, so the jump to the midpoint pans nothing.
+    Input::SetMousePosition(toScreen(in.pinchCentre));
+    if (panning_) Input::SetMouseButton(2, true);
     panning_ = true;
-    panPointer_ += Vec2{in.pan.x, -in.pan.y};
-    Input::SetKey(KeyCode::Space, true);
-    Input::SetMousePosition(panPointer_);
   } else {
-    if (panning_ && !spaceHeld) Input::SetKey(KeyCode::Space, false);
+    if (panning_ && !in.middle.held) Input::SetMouseButton(2, false);
     panning_ = false;
     // A lifted finger leaves the pointer where it was, as a mouse that is not moved would.
     if (in.pointerPresent) Input::SetMousePosition(toScreen(in.pointer));
   }
+  Input::SetPointerIsTouch(in.touch);
 
   const ButtonState* buttons[] = {&in.primary, &in.secondary, &in.middle};
   for (int b = 0; b < 3; ++b) {

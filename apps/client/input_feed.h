@@ -3,7 +3,7 @@
 // Input state (screen pixels from the bottom-left, buttons 0 to 2, key codes, wheel notches).
 //
 // Touch has no keyboard, so its gestures are fed as the desktop controls they stand for: a
-// pinch turns the wheel, and a two-finger drag holds the panning key (space) while the pointer
+// pinch turns the wheel, and a two-finger drag holds the middle button while the pointer
 // follows the fingers' midpoint, which is how the game's camera pans with a mouse.
 #include "client/input_map.h"
 #include "platform/input.h"
@@ -27,7 +27,6 @@ class InputFeed {
 
  private:
   bool panning_ = false;
-  Vec2 panPointer_{0, 0};
 };
 
 }  // namespace rts::client

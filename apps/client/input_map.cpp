@@ -28,7 +28,9 @@ void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position,
   MovePointer(position);
   if (down && target == PointerTarget::ClientUi) return;
   if (button == PointerButton::Middle) middlePressed_ = down;
-  Queue(button, down, position, target == PointerTarget::ClientUi);
+  // A click on the minimap is the camera's: over the UI for everything else.
+  Queue(button, down, position,
+        target == PointerTarget::ClientUi || target == PointerTarget::Minimap);
 }
 
 void InputMapper::MouseWheel(float steps) { scroll_ += steps; }
@@ -71,6 +73,10 @@ void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time,
         gestureFinger_ = finger;
         pointer_ = position;
         Queue(PointerButton::Primary, true, position, false);
+      } else if (target == PointerTarget::Minimap) {
+        gesture_ = Gesture::MinimapPress;
+        gestureFinger_ = finger;
+        pointer_ = position;
       } else {
         gesture_ = Gesture::Pending;
         gestureFinger_ = finger;
@@ -82,24 +88,37 @@ void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time,
       TwoFingerBaseline();
       break;
     default:
-      break;  // dragging keeps its one finger; extra fingers elsewhere are ignored
+      break;  // a gesture under way keeps its one finger; extra fingers are ignored
   }
 }
 
-void InputMapper::FingerMove(std::int64_t finger, Vec2 position, double /*time*/) {
+void InputMapper::FingerMove(std::int64_t finger, Vec2 position, double time) {
   Finger* f = FindFinger(finger);
   if (!f) return;
   f->position = position;
+  if (f->id == gestureFinger_) Update(time);
+  const bool beyondSlop = glm::length(position - f->start) > config_.slopPixels;
   switch (gesture_) {
     case Gesture::Pending:
-      if (f->id == gestureFinger_ && glm::length(position - f->start) > config_.slopPixels) {
-        gesture_ = Gesture::Dragging;
+      if (f->id == gestureFinger_ && beyondSlop) {
+        // The finger lands on the ground it moves: the pan holds the point under it.
+        gesture_ = Gesture::Panning;
+        pointer_ = f->start;
+        middlePressed_ = true;
+        Queue(PointerButton::Middle, true, f->start, false);
+        MovePointer(position);
+      }
+      break;
+    case Gesture::LongPressed:
+      if (f->id == gestureFinger_ && beyondSlop) {
+        gesture_ = Gesture::BoxDrag;
         pointer_ = f->start;
         Queue(PointerButton::Primary, true, f->start, false);
         MovePointer(position);
       }
       break;
-    case Gesture::Dragging:
+    case Gesture::Panning:
+    case Gesture::BoxDrag:
     case Gesture::UiPress:
       if (f->id == gestureFinger_) MovePointer(position);
       break;
@@ -122,19 +141,46 @@ void InputMapper::FingerUp(std::int64_t finger, Vec2 position, double time) {
   Finger* f = FindFinger(finger);
   if (!f) return;
   f->position = position;
-  Update(time);  // a finger held long enough is a long press even if the timer had not fired
+  const bool gestureFinger = f->id == gestureFinger_;
+  if (gestureFinger) Update(time);  // held long enough is a long press even without a tick
+  auto click = [&](PointerButton b, Vec2 at, bool overUi) {
+    pointer_ = at;
+    Queue(b, true, at, overUi);
+    Queue(b, false, at, overUi);
+  };
   switch (gesture_) {
     case Gesture::Pending:
-      if (f->id == gestureFinger_) {
-        pointer_ = f->start;
-        Queue(PointerButton::Primary, true, f->start, false);
-        Queue(PointerButton::Primary, false, f->start, false);
+      if (gestureFinger) {
+        const TapAction action = tapAction ? tapAction(f->start) : TapAction::Primary;
+        if (action == TapAction::Primary) click(PointerButton::Primary, f->start, false);
+        if (action == TapAction::Secondary) click(PointerButton::Secondary, f->start, false);
         gesture_ = Gesture::Ignored;
       }
       break;
-    case Gesture::Dragging:
+    case Gesture::LongPressed:
+      if (gestureFinger) {
+        click(PointerButton::Secondary, f->start, false);
+        gesture_ = Gesture::Ignored;
+      }
+      break;
+    case Gesture::MinimapPress:
+      if (gestureFinger) {
+        const bool longPress = time - f->startTime >= config_.longPressSeconds;
+        click(longPress ? PointerButton::Secondary : PointerButton::Primary, f->start, true);
+        gesture_ = Gesture::Ignored;
+      }
+      break;
+    case Gesture::Panning:
+      if (gestureFinger) {
+        MovePointer(position);
+        middlePressed_ = false;
+        Queue(PointerButton::Middle, false, position, false);
+        gesture_ = Gesture::Ignored;
+      }
+      break;
+    case Gesture::BoxDrag:
     case Gesture::UiPress:
-      if (f->id == gestureFinger_) {
+      if (gestureFinger) {
         MovePointer(position);
         Queue(PointerButton::Primary, false, position, false);
         gesture_ = Gesture::Ignored;
@@ -155,13 +201,12 @@ void InputMapper::Update(double time) {
   const Finger* f = FindFinger(gestureFinger_);
   if (!f || time - f->startTime < config_.longPressSeconds) return;
   gesture_ = Gesture::LongPressed;
-  pointer_ = f->start;
-  Queue(PointerButton::Secondary, true, f->start, false);
-  Queue(PointerButton::Secondary, false, f->start, false);
 }
 
 bool InputMapper::LongPressProgress(double time, PressProgress& out) const {
-  if (gesture_ != Gesture::Pending) return false;
+  if (gesture_ != Gesture::Pending && gesture_ != Gesture::LongPressed &&
+      gesture_ != Gesture::MinimapPress)
+    return false;
   for (const Finger& f : fingers_)
     if (f.id == gestureFinger_) {
       out = {f.start, static_cast<float>(
@@ -208,6 +253,18 @@ FrameInput InputMapper::NextFrame() {
   in.pan = pan_;
   in.zoom = zoom_;
   in.touchPanning = gesture_ == Gesture::TwoFinger;
+  if (in.touchPanning && fingers_.size() >= 2)
+    in.pinchCentre = (fingers_[0].position + fingers_[1].position) / 2.f;
+  // Keys tapped by on-screen buttons: up the frame after they went down.
+  for (int k : tapsHeld_)
+    if (keysHeld_.erase(k)) keysUp_.push_back(k);
+  tapsHeld_.clear();
+  for (int k : taps_)
+    if (keysHeld_.insert(k).second) {
+      keysDown_.push_back(k);
+      tapsHeld_.push_back(k);
+    }
+  taps_.clear();
   in.keysHeld = keysHeld_;
   in.keysDown = std::move(keysDown_);
   in.keysUp = std::move(keysUp_);

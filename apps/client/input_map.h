@@ -1,18 +1,33 @@
 #pragma once
-// Mouse, keyboard and touch mapped onto the input a game frame reads: a pointer with a primary
-// and a secondary button, the wheel, a pan and a zoom, and keys.
+// Mouse, keyboard and touch mapped onto the input a game frame reads: a pointer with a primary,
+// a secondary and a middle button, the wheel, and keys. This is the one place that maps touch.
 //
-// Touch follows the phone conventions of the game: a tap is a primary click, a one-finger drag
-// is a primary-button drag (the selection box), a long press (0.5 s without moving) is a
-// secondary click, a two-finger drag pans and a pinch zooms. A touch that lands on the game's
-// widgets is a plain primary press and release (no long press, no pan), so buttons work at
-// once; a touch on the client's own popups belongs to them and gives the game nothing.
+// Touch, as the game is played on a phone:
+//   tap on a selectable entity        the primary click there (select; a second tap within
+//                                     0.5 s is the double click)
+//   tap elsewhere                     the secondary click there (the context order or rally
+//                                     point) while the player's units or building are
+//                                     selected; with nothing of the player's selected, nothing
+//   long press (0.5 s, still), lift   the secondary click at the press
+//   long press, then drag             the selection box (the primary button held)
+//   one-finger drag                   pan: the middle button held while the finger moves (the
+//                                     camera keeps the ground point under the finger)
+//   two-finger drag, pinch            pan the same way at the fingers' midpoint; the spread
+//                                     turns the wheel (zoom)
+//   touch on the minimap              a tap is a primary click there (the view jumps), a long
+//                                     press a secondary one (the selection moves there); never
+//                                     a click on the world behind it
+//   touch on the game's widgets       a plain press and release
+//   touch on the client's buttons     theirs alone (touch_controls.h presses keys for them)
+// A finger that moves less than the slop (about 10 dp) is still a tap or a press. Which tap is
+// which comes from the world (tapAction): only it knows what lies under the finger.
 //
 // Button changes are queued and handed out at most one per button per game frame, so a tap whose
 // press and release arrive between two frames still shows the game a frame with the button down
 // and a later frame with it up.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -27,7 +42,11 @@ enum class PointerTarget : std::uint8_t {
   World,     ///< the map: gestures
   GameUi,    ///< one of the game's widgets: a plain press
   ClientUi,  ///< the client's own ImGui popup: not the game's at all
+  Minimap,   ///< the minimap's viewport: clicks for the camera, over the UI for the rest
 };
+
+/// What a tap on the world is.
+enum class TapAction : std::uint8_t { Primary, Secondary, None };
 
 struct ButtonState {
   bool down = false;  ///< went down this frame
@@ -46,6 +65,7 @@ struct FrameInput {
   Vec2 pointerDelta{0, 0};  ///< pointer movement since the previous frame
   float scroll = 0;         ///< wheel steps, positive away from the user
   Vec2 pan{0, 0};           ///< pixels the view was dragged (two fingers, or the middle button)
+  Vec2 pinchCentre{0, 0};   ///< two fingers: their midpoint
   float zoom = 0;  ///< pinch: natural log of the finger spread's growth (positive: zoom in)
   bool touchPanning = false;  ///< two fingers are down
   std::set<int> keysHeld;     ///< SDL key codes
@@ -63,12 +83,16 @@ struct FrameInput {
 
 struct TouchConfig {
   double longPressSeconds = 0.5;
-  float slopPixels = 12;  ///< a finger that moves less than this is still a tap or a long press
+  float slopPixels = 10;  ///< a finger that moves less than this is still a tap or a long press
 };
 
 class InputMapper {
  public:
   explicit InputMapper(TouchConfig config = {}) : config_(config) {}
+  void SetSlop(float pixels) { config_.slopPixels = pixels; }
+
+  /// Decides what a tap on the world at a pixel is; without it every tap is a primary click.
+  std::function<TapAction(Vec2)> tapAction;
 
   // --- Mouse and keys ------------------------------------------------------------------------
   void MouseMove(Vec2 position);
@@ -77,6 +101,8 @@ class InputMapper {
   void MouseButton(PointerButton button, bool down, Vec2 position, PointerTarget target);
   void MouseWheel(float steps);
   void Key(int code, bool down, bool repeat = false);
+  /// A key pressed for exactly one game frame (an on-screen button standing in for it).
+  void KeyTap(int code) { taps_.push_back(code); }
   /// Whether the pointer is over the UI now (for frames without a button change).
   void SetPointerOverUi(bool overUi) { overUi_ = overUi; }
 
@@ -94,6 +120,7 @@ class InputMapper {
   bool touching() const { return !fingers_.empty(); }
 
   /// A finger held still that may become a long press: where, and how far along (0 to 1).
+  /// Also true (at 1) once it is one, until it lifts or drags.
   struct PressProgress {
     Vec2 position;
     float fraction;
@@ -104,10 +131,12 @@ class InputMapper {
   enum class Gesture : std::uint8_t {
     None,
     Pending,      ///< one finger down, still a tap or a long press
-    Dragging,     ///< one finger dragging with the primary button down
-    LongPressed,  ///< the secondary click was given; waiting for the finger to lift
+    Panning,      ///< one finger dragging with the middle button down
+    LongPressed,  ///< held still long enough: a lift is the secondary click, a drag the box
+    BoxDrag,      ///< the box: primary button down since the press
     TwoFinger,    ///< pan and pinch
     UiPress,      ///< one finger on the game's widgets, primary button down
+    MinimapPress,  ///< one finger on the minimap: a click when it lifts
     Ignored,  ///< client UI touch, or a gesture that ended while fingers remain: wait for all up
   };
   struct Finger {
@@ -140,6 +169,7 @@ class InputMapper {
   float zoom_ = 0;
   std::set<int> keysHeld_;
   std::vector<int> keysDown_, keysUp_;
+  std::vector<int> taps_, tapsHeld_;
 
   std::vector<Finger> fingers_;
   Gesture gesture_ = Gesture::None;

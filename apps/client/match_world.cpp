@@ -7,7 +7,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "camera/attack_warning_manager.h"
+#include "camera/camera_movement.h"
+#include "entities/building.h"
+#include "entities/terrain_manager.h"
+#include "entities/unit.h"
+#include "match/game_manager.h"
 #include "platform/camera.h"
+#include "platform/physics/physics.h"
+#include "selection/selection_entity.h"
+#include "selection/selection_manager.h"
+#include "ui/ui_manager.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui/ui.h"
@@ -137,7 +147,134 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   if (!s) return;
   SetScreen(viewport);
   widgets_.Draw(*s, MainProjection(*s, viewport), {viewport, PixelsPerPoint()}, font_);
+  DrawMapAids(viewport);
   DrawCursor();
+}
+
+void MatchWorld::DrawMapAids(Vec2 viewport) {
+  const UiFrame frame{viewport, PixelsPerPoint()};
+  auto points = [&](Vec2 screen) {
+    const Vec2 p = frame.ToPoints(screen);
+    return ImVec2{p.x, p.y};
+  };
+  ImDrawList& list = *ImGui::GetBackgroundDrawList();
+  // The HUD's message line (a refused order says why), centred near the top.
+  if (const UIManager* hud = UIManager::instance.get(); hud && hud->PlayerMessageShown &&
+                                                          !hud->PlayerMessage.empty() && font_) {
+    const float size = ImGui::GetFontSize() * 1.2f;
+    const ImVec2 text = font_->CalcTextSizeA(size, 1e9f, 0, hud->PlayerMessage.c_str());
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 at{(display.x - text.x) / 2, display.y * 0.22f};
+    const float pad = size * 0.4f;
+    list.AddRectFilled({at.x - pad, at.y - pad}, {at.x + text.x + pad, at.y + text.y + pad},
+                       IM_COL32(0, 0, 0, 150), pad);
+    list.AddText(font_, size, at, IM_COL32(255, 255, 255, 255), hud->PlayerMessage.c_str());
+  }
+  if (const SelectionManager* sel = SelectionManager::instance.get(); sel && sel->SelectionBoxEnabled) {
+    const ImVec2 a = points(Vec2(sel->FirstMousePos)), b = points(Vec2(sel->LastMousePos));
+    const ImVec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    list.AddRectFilled(lo, hi, IM_COL32(120, 200, 255, 50));
+    list.AddRect(lo, hi, IM_COL32(160, 220, 255, 230), 0, 0, 2);
+  }
+  const CameraMovement* cam = CameraMovement::instance.get();
+  const Camera* mini = cam ? cam->MinimapCam.get() : nullptr;
+  const Camera* main = cam ? cam->MainCamera.get() : nullptr;
+  if (!mini || !main || !mini->isActiveAndEnabled()) return;
+  const Vec4 r = mini->pixelRect();
+  const ImVec2 lo = points({r.x, r.y + r.w}), hi = points({r.x + r.z, r.y});
+  list.PushClipRect(lo, hi, true);
+  // The cursor: a square round the ground point at the view's centre, as wide as the view is
+  // across the middle of the screen.
+  const float level = TerrainManager::SampleHeightAt(cam->MinimapCursorPos);
+  auto ground = [&](Vec2 screen, Vec3& out) {
+    const rts::Ray ray = main->ScreenPointToRay(Vec3(screen, 0));
+    if (ray.direction.y > -1e-3f) return false;
+    out = ray.GetPoint((level - ray.origin.y) / ray.direction.y);
+    return true;
+  };
+  Vec3 left, right;
+  if (ground({0, viewport.y / 2}, left) && ground({viewport.x, viewport.y / 2}, right)) {
+    const float half = DistanceXZ(left, right) / 2;
+    const Vec3 c = cam->MinimapCursorPos;
+    const ImVec2 a = points(Vec2(mini->WorldToScreenPoint(c + Vec3(-half, 0, -half))));
+    const ImVec2 b = points(Vec2(mini->WorldToScreenPoint(c + Vec3(half, 0, half))));
+    list.AddRect({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)},
+                 IM_COL32(255, 255, 255, 230), 0, 0, 2);
+  }
+  if (const AttackWarningManager* warnings = AttackWarningManager::instance.get())
+    for (const Ref<AttackWarning>& ref : warnings->AttackWarnings) {
+      const AttackWarning* w = ref.get();
+      if (!w || !w->gameObject().activeInHierarchy() || w->color.a <= 0) continue;
+      const ImVec2 c = points(Vec2(mini->WorldToScreenPoint(w->Pos)));
+      const Color k = w->color;
+      list.AddCircleFilled(c, 9, ImGui::ColorConvertFloat4ToU32({k.r, k.g, k.b, k.a * 2}));
+    }
+  list.PopClipRect();
+  list.AddRect(lo, hi, IM_COL32(20, 30, 40, 255), 0, 0, 3);
+}
+
+bool MatchWorld::PointerOnMinimap(Vec2 pixel) const {
+  const CameraMovement* cam = CameraMovement::instance.get();
+  if (!cam) return false;
+  const Vec2 viewport{Canvas::screenSize()};
+  return cam->IsOnMinimap(Vec3(UiFrame{viewport, {1, 1}}.PixelToScreen(pixel), 0));
+}
+
+TapAction MatchWorld::TapActionAt(Vec2 pixel) {
+  const SelectionManager* sel = SelectionManager::instance.get();
+  const Camera* cam = Camera::main();
+  if (!sel || !cam) return TapAction::Primary;
+  const Vec2 viewport{Canvas::screenSize()};
+  const Vec3 screen(UiFrame{viewport, {1, 1}}.PixelToScreen(pixel), 0);
+  RaycastHit hit;
+  if (Physics::Raycast(cam->ScreenPointToRay(screen), hit, Physics::kInfinity,
+                       sel->RaycastLayerMask))
+    if (const GameObject* o = hit.gameObject())
+      if (const SelectionEntity* entity = o->GetComponent<SelectionEntity>();
+          entity && entity->CanSelect())
+        return TapAction::Primary;
+  auto players = [](const FactionEntity* e) {
+    return e && !e->IsFree() && e->FactionID() == GameManager::PlayerFactionID;
+  };
+  if (players(sel->FirstSelectedUnit()) || players(sel->SelectedBuilding.get()))
+    return TapAction::Secondary;
+  return TapAction::None;
+}
+
+bool MatchWorld::WorldToPixel(Vec2 xz, Vec2 viewport, Vec2& pixel) const {
+  const Camera* cam = Camera::main();
+  if (!cam) return false;
+  const Vec3 ground(xz.x, TerrainManager::SampleHeightAt(Vec3(xz.x, 0, xz.y)), xz.y);
+  const Vec3 p = cam->WorldToScreenPoint(ground);
+  if (p.z <= 0) return false;
+  pixel = {p.x, viewport.y - p.y};
+  return true;
+}
+
+bool MatchWorld::FindWidget(const std::string& text, Vec2 viewport, Vec2& pixel) const {
+  const Scene* s = runner_.scene();
+  if (!s) return false;
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string wanted = lower(text);
+  for (const Selectable* w : s->FindObjectsOfType<Selectable>()) {
+    if (!w->IsInteractable()) continue;
+    bool match = false;
+    if (const Text* label = w->GetComponentInChildren<Text>())
+      match = lower(label->text).find(wanted) != std::string::npos;
+    if (const auto* button = dynamic_cast<const Button*>(w))
+      for (const UiCall& call : button->onClick.calls)
+        match = match || lower(call.method).find(wanted) != std::string::npos;
+    const RectTransform* rt = w->GetComponent<RectTransform>();
+    if (!match || !rt) continue;
+    const Rect r = rt->ScreenRect();
+    if (r.size.x <= 0 || r.size.y <= 0) continue;
+    pixel = UiFrame{viewport, {1, 1}}.PixelToScreen(r.center());  // the flip is its own inverse
+    return true;
+  }
+  return false;
 }
 
 void MatchWorld::DrawCursor() {

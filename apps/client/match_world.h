@@ -39,10 +39,23 @@ class MatchWorld : public World {
   void Draw(Renderer& renderer, Vec2 viewport) override;
   void DrawUi(Vec2 viewport) override;
   bool PointerOnGameUi(Vec2 pixel) const override;
+  bool PointerOnMinimap(Vec2 pixel) const override;
+  TapAction TapActionAt(Vec2 pixel) override;
+
+  /// A ground point as drawable pixels (top-left origin) through the main camera; false when
+  /// there is no main camera or the point is behind it.
+  bool WorldToPixel(Vec2 xz, Vec2 viewport, Vec2& pixel) const;
+  /// The centre of the first visible game widget whose text, or the name of what it launches,
+  /// contains `text` (ignoring case).
+  bool FindWidget(const std::string& text, Vec2 viewport, Vec2& pixel) const;
+  /// The match as it stands, for `--report`.
+  MatchReport Report(bool entities) const { return runner_.Report(entities); }
 
  private:
   void FrameScene();
   void DrawCursor();
+  /// The minimap's frame, the main view's outline on it, attack warnings and the selection box.
+  void DrawMapAids(Vec2 viewport);
   static void SetScreen(Vec2 viewport);
   /// The scene's enabled cameras on active objects, lowest depth first.
   static std::vector<Camera*> SceneCameras(const Scene& scene);

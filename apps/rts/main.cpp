@@ -106,6 +106,7 @@ struct SimArgs {
   bool autoplayGiven = false;
   std::string report = "text";
   bool quiet = false;
+  bool entities = false;
   std::string contentDir = "content";
 };
 
@@ -169,6 +170,8 @@ int Sim(SimArgs args) {
         args.match.autoplayLevel != "hard")
       problem = fmt::format("--autoplay: expected easy, normal or hard, got '{}'", args.autoplay);
   }
+  if (problem.empty() && args.entities && args.report == "text")
+    problem = "--entities lists them in the JSON report: use --report json";
   if (!problem.empty()) return UserError("sim", problem);
   auto content = LoadContentOrExplain(args.contentDir, "sim");
   if (!content) return 1;
@@ -196,11 +199,11 @@ int Sim(SimArgs args) {
                    r.scene() ? r.scene()->objectCount() : 0);
     });
     if (bar) std::fprintf(stderr, "\n");
-    auto report = runner.Report();
+    auto report = runner.Report(args.entities);
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // JSON: one report a line; text: reports apart by a blank line.
-    if (args.report == "json")
+    if (args.report == "json" || args.entities)
       std::printf("%s\n", report.Json().c_str());
     else
       std::printf("%s%s", run > 0 ? "\n" : "", report.Text().c_str());
@@ -221,6 +224,9 @@ struct PlayArgs {
   std::string screenshot;
   std::string width = "1280", height = "720";
   bool gles = false;
+  std::string script;
+  std::string report;
+  bool entities = false;
   std::string contentDir = "content";
 };
 
@@ -232,8 +238,11 @@ int Play(const PlayArgs& args) {
     problem = ParseWhole<long>("--frames", args.frames, 1, 100000000, frames);
   if (problem.empty()) problem = ParseWhole("--width", args.width, 64, 16384, o.width);
   if (problem.empty()) problem = ParseWhole("--height", args.height, 64, 16384, o.height);
-  if (problem.empty() && !args.screenshot.empty() && frames == 0)
+  if (problem.empty() && !args.screenshot.empty() && frames == 0 && args.script.empty())
     problem = "--screenshot needs --frames (the frame to save)";
+  if (problem.empty() && args.entities && args.report == "text")
+    problem = "--entities lists them in the JSON report: use --report json";
+  if (problem.empty() && !args.script.empty()) problem = rts::CheckScript(args.script);
   if (!problem.empty()) return UserError("play", problem);
   auto content = LoadContentOrExplain(args.contentDir, "play");
   if (!content) return 1;
@@ -245,6 +254,9 @@ int Play(const PlayArgs& args) {
   o.frames = frames;
   o.screenshot = args.screenshot;
   o.gles = args.gles;
+  o.script = args.script;
+  o.entities = args.entities;
+  o.report = args.entities && args.report.empty() ? "json" : args.report;
   return rts::RunClient(o);
 }
 
@@ -278,6 +290,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
   simCmd->add_flag("--quiet", sim.quiet, "no progress bar");
+  simCmd->add_flag("--entities", sim.entities,
+                   "the JSON report lists every unit and building (implies --report json)");
   simCmd->add_option("--content", sim.contentDir, "content folder")->capture_default_str();
 
   PlayArgs play;
@@ -289,6 +303,12 @@ int main(int argc, char** argv) {
   playCmd->add_option("--width", play.width, "window width")->capture_default_str();
   playCmd->add_option("--height", play.height, "window height")->capture_default_str();
   playCmd->add_flag("--gles", play.gles, "use OpenGL ES 3.0");
+  playCmd->add_option("--script", play.script,
+                      "play a JSON script of timed input events, then quit (see README)");
+  playCmd->add_option("--report", play.report, "print the match report when the window closes")
+      ->check(CLI::IsMember({"text", "json"}));
+  playCmd->add_flag("--entities", play.entities,
+                    "the JSON report lists every unit and building (implies --report json)");
   playCmd->add_option("--content", play.contentDir, "content folder")->capture_default_str();
 
   try {

@@ -7,6 +7,9 @@
 // off the manager's list and out of the border that claimed it.
 #include "economy/resource.h"
 
+#include "camera/minimap_icon_manager.h"
+#include "selection/selection_entity.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -39,6 +42,8 @@ float Resource::GetCollectOneUnitDuration() const {
   return std::max(collectOneUnitDuration + collectDurationBonus, kMinCollectOneUnitDuration);
 }
 
+SelectionEntity* Resource::GetSelection() const { return selection.get(); }
+
 void Resource::Awake() {
   TreasureComp = GetComponent<Treasure>();
   WorkerMgr = GetComponent<WorkerManager>();
@@ -54,6 +59,10 @@ void Resource::Init() {
   ResourceManager* mgr = ResourceManager::instance.get();
   ID = mgr ? mgr->GetResourceID(GetResourceName()) : -1;
   if (mgr) mgr->RegisterResource(*this);
+  if (SelectionEntity* s = selection.get()) {
+    s->UpdateMainObject(gameObject());
+    if (MinimapIconManager* icons = MinimapIconManager::instance.get()) icons->AssignIcon(*s);
+  }
 }
 
 void Resource::AddAmountLocal(int value, Unit* source) {
@@ -81,6 +90,7 @@ void Resource::DestroyResourceLocal(Unit* source) {
     treasure->Trigger(source && !source->IsFree() ? source->FactionID() : -1);
   if (!destroyOnEmpty) return;
   if (ResourceManager* mgr = ResourceManager::instance.get()) mgr->UnregisterResource(*this);
+  if (SelectionEntity* sel = selection.get()) sel->DisableMinimapIcon();
   if (Scene* s = scene()) s->Destroy(gameObject());
 }
 
@@ -149,6 +159,7 @@ void Resource::VisitFields(FieldVisitor& v) {
   v("amount", amount, Between(0, 1000000));
   v("destroyOnEmpty", destroyOnEmpty);
   v("plane", plane);
+  v("selection", selection);
   v("canCollectOutsideBorder", canCollectOutsideBorder);
   v("collectOneUnitDuration", collectOneUnitDuration, Above(0).AtMost(3600));
   v("showCollectors", showCollectors);

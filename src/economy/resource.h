@@ -10,6 +10,7 @@
 namespace rts {
 
 class Border;
+class SelectionEntity;
 class Treasure;
 class Unit;
 class WorkerManager;
@@ -29,6 +30,7 @@ class Resource : public Component {
   int amount = 1000;              ///< units left [>= 0]
   bool destroyOnEmpty = true;     ///< leaves the map when it runs out
   Ref<GameObject> plane;          ///< selection plane
+  Ref<SelectionEntity> selection;  ///< what the click ray hits (on a child); none: not selectable
   bool canCollectOutsideBorder = false;  ///< any faction may collect it, in any territory
   float collectOneUnitDuration = 1.5f;   ///< seconds per unit, before bonuses [> 0]
   bool showCollectors = true;            ///< the HUD shows the collectors count
@@ -53,6 +55,7 @@ class Resource : public Component {
   bool IsInfinite() const { return infiniteAmount; }
   int GetAmount() const { return amount; }
   bool IsEmpty() const { return amount <= 0 && !infiniteAmount; }
+  SelectionEntity* GetSelection() const;
   bool CanCollectOutsideBorder() const { return canCollectOutsideBorder; }
   /// The designer's time with the bonuses, never below kMinCollectOneUnitDuration.
   float GetCollectOneUnitDuration() const;

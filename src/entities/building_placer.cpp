@@ -17,6 +17,8 @@
 #include "match/game_manager.h"
 #include "selection/selection_manager.h"
 #include "platform/nav/nav_mesh_obstacle.h"
+#include "camera/minimap_icon_manager.h"
+#include "selection/selection_entity.h"
 #include "tasks/task_launcher.h"
 
 namespace rts {
@@ -141,6 +143,8 @@ bool BuildingPlacer::Counts(Component& otherCollider) const {
   if (!b || b->Placed) return false;
   GameObject& other = otherCollider.gameObject();
   if (&other.root() == &b->gameObject().root()) return false;
+  // Selection colliders are click targets round an entity, wider than its body: not obstacles.
+  if (other.GetComponent<SelectionEntity>()) return false;
   const TerrainManager* terrain = TerrainManager::Instance.get();
   return !(terrain && terrain->IsTerrainTile(other));
 }
@@ -167,6 +171,8 @@ void BuildingPlacer::PlaceBuilding() {
   b->Placed = true;
   if (NavMeshObstacle* obstacle = b->NavObstacle.get()) obstacle->SetEnabled(true);
   b->DisableSelectionPlane();
+  if (MinimapIconManager* icons = MinimapIconManager::instance.get())
+    if (SelectionEntity* s = b->GetSelection()) icons->AssignIcon(*s);
 
   BuildingHealth* health = b->HealthComp.get();
   if (health) health->CurrHealth = 0;

@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 #include "tasks/task_launcher.h"
 #include "transport/apc.h"
 
@@ -52,6 +53,10 @@ void FactionEntity::Awake() {
   APCComp = GetComponent<APC>();
 
   gameObject().SetLayer(kIgnoreRaycastLayer);
+  if (SelectionEntity* s = selection.get()) {
+    s->FactionEntityRef = this;
+    s->UpdateMainObject(gameObject());
+  }
 
   if (GameObject* p = plane.get())
     p->SetActive(false);
@@ -60,6 +65,8 @@ void FactionEntity::Awake() {
         "[Faction Entity]: You must attach a plane object for the faction entity and assign it "
         "to 'Plane' in the inspector.");
 }
+
+SelectionEntity* FactionEntity::GetSelection() const { return selection.get(); }
 
 void FactionEntity::Init(int fID) {
   if (free) {
@@ -175,6 +182,7 @@ void FactionEntity::VisitFields(FieldVisitor& v) {
   v("selectionAudio", selectionAudio);
   v("plane", plane);
   v("model", model);
+  v("selection", selection);
 }
 
 void FactionEntity::VisitState(FieldVisitor& v) {

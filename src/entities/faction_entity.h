@@ -16,6 +16,7 @@ class APC;
 class AttackEntity;
 class FactionEntityHealth;
 class FactionManager;
+class SelectionEntity;
 class TaskLauncher;
 
 enum class FactionEntityTypes : int { unit = 0, building = 1 };
@@ -52,6 +53,8 @@ class FactionEntity : public Component {
   AssetRef<AudioClip> selectionAudio;
   Ref<GameObject> plane;  ///< the selection plane under the entity (required)
   Ref<GameObject> model;  ///< the visual model, hidden while a building is under construction
+  /// What the click ray hits (on a child); without one the entity cannot be selected.
+  Ref<SelectionEntity> selection;
 
   // --- Run-time state --------------------------------------------------------------------------
   FactionEntityTypes Type = FactionEntityTypes::unit;  ///< written by the subclass in Awake
@@ -72,6 +75,7 @@ class FactionEntity : public Component {
   void SetFree(bool value) { free = value; }
   AudioClip* GetSelectionAudio() const { return selectionAudio.get(); }
   int FactionID() const { return factionID; }
+  SelectionEntity* GetSelection() const;
 
   /// Stores the active attack, which must be of the subclass's own attack kind.
   virtual void UpdateAttackComp(AttackEntity* attackEntity) = 0;

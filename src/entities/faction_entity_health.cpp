@@ -9,8 +9,11 @@
 #include <fmt/format.h>
 
 #include "entities/faction_entity.h"
+#include "camera/attack_warning_manager.h"
 #include "match/custom_events.h"
+#include "match/game_manager.h"
 #include "platform/scene.h"
+#include "selection/selection_entity.h"
 #include "tasks/task_launcher.h"
 #include "transport/apc.h"
 
@@ -34,7 +37,13 @@ void FactionEntityHealth::OnMaxHealthReached(int /*value*/, FactionEntity* /*sou
   CurrHealth = maxHealth;
 }
 
-void FactionEntityHealth::OnHealthUpdated(int /*value*/, FactionEntity* /*source*/) {}
+void FactionEntityHealth::OnHealthUpdated(int value, FactionEntity* /*source*/) {
+  const FactionEntity* self = factionEntity.get();
+  if (value >= 0 || !self || self->IsFree() || self->FactionID() != GameManager::PlayerFactionID)
+    return;
+  if (AttackWarningManager* warnings = AttackWarningManager::instance.get())
+    warnings->AddAttackWarning(gameObject());
+}
 
 void FactionEntityHealth::OnZeroHealth(int /*value*/, FactionEntity* source) {
   CurrHealth = 0;
@@ -66,6 +75,8 @@ void FactionEntityHealth::DestroyFactionEntityLocal(bool upgrade) {
     if (Scene* s = scene()) s->Destroy(gameObject(), destroyObjectTime);
     IsDestroyed = true;
   }
+  if (FactionEntity* self = factionEntity.get())
+    if (SelectionEntity* s = self->GetSelection()) s->DisableMinimapIcon();
   OnEntityDestroyed(upgrade);
 }
 

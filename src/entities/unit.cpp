@@ -25,7 +25,9 @@
 #include "platform/log.h"
 #include "platform/physics/collider.h"
 #include "platform/time.h"
+#include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "camera/minimap_icon_manager.h"
 #include "tasks/task_launcher.h"
 
 namespace rts {
@@ -81,6 +83,8 @@ void Unit::Init(int fID) {
     populationReserved = true;
     if (Building* creator = Creator.get()) creator->SendUnitToRallyPoint(*this);
   }
+  if (MinimapIconManager* icons = MinimapIconManager::instance.get())
+    if (SelectionEntity* s = selection.get()) icons->AssignIcon(*s);
   if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnUnitCreated(this);
 }
 
@@ -160,6 +164,7 @@ void Unit::AssignFaction(FactionManager& factionMgr) {
         Creator = capital->GetComponent<Building>();
   factionMgr.AddUnitToLists(*this);
   SetFactionColors();
+  if (SelectionEntity* s = selection.get()) s->UpdateMinimapIconColor();
   if (TaskLauncher* tasks = TaskLauncherComp.get()) tasks->SetFactionInfo();
 }
 

@@ -201,6 +201,9 @@ void UnitMovement::CancelObsoleteJobs(GameObject* targetObject) {
       if (const ResourceCollector* collector = u->CollectorComp.get();
           collector && collector->IsDroppingOff())
         keep[static_cast<int>(job::collecting)] = true;
+    }
+    // A builder on its way keeps its job, also to a free building it may construct.
+    if (entity->Type == FactionEntityTypes::building && (ownFaction || entity->IsFree())) {
       if (const Builder* builder = u->BuilderComp.get();
           builder && builder->GetTarget() == entity)
         keep[static_cast<int>(job::building)] = true;

@@ -1,5 +1,8 @@
 #include "game/game_types.h"
 
+#include "camera/attack_warning_manager.h"
+#include "camera/camera_movement.h"
+#include "camera/minimap_icon_manager.h"
 #include "combat/attack_manager.h"
 #include "combat/unit_attack.h"
 #include "economy/builder.h"
@@ -40,8 +43,10 @@
 #include "npc/npc_unit_creator.h"
 #include "orders/input_manager.h"
 #include "orders/movement_manager.h"
+#include "platform/camera.h"
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
 #include "tasks/task_launcher.h"
 #include "tasks/task_manager.h"
@@ -101,7 +106,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<BuildingUpgrade>().Requires<Building>();
   registry.Component<APC>();
   registry.Component<Portal>().Requires<Building>();
-  // Selection: the unit selection and order flashes
+  // Selection: picking, the box, groups, context orders and selection entities
   registry.Component<SelectionManager>();
   // NPC controllers and their regulators
   registry.Component<NPCManager>();
@@ -116,6 +121,15 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<NPCTerritoryManager>();
   registry.AssetType<NPCUnitRegulator>();
   registry.AssetType<NPCBuildingRegulator>();
+  registry.Component<UnitSelection>();
+  registry.Component<BuildingSelection>();
+  registry.Component<ResourceSelection>();
+  // Camera and map aids
+  registry.Component<CameraMovement>().Requires<Camera>();
+  registry.Component<MinimapIconManager>();
+  registry.Component<MinimapIcon>();
+  registry.Component<AttackWarningManager>();
+  registry.Component<AttackWarning>();
   // HUD
   registry.Component<UIManager>();
 }

@@ -2,15 +2,20 @@
 
 #include <fmt/format.h>
 
+#include "camera/camera_movement.h"
 #include "economy/resource_manager.h"
 #include "entities/building.h"
+#include "entities/faction_entity.h"
+#include "entities/faction_entity_health.h"
 #include "entities/unit.h"
+#include "match/faction_manager.h"
+#include "match/game_manager.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_territory_manager.h"
+#include "platform/camera.h"
 #include "platform/log.h"
-#include "match/faction_manager.h"
 #include "platform/physics/physics.h"
-#include "match/game_manager.h"
+#include "selection/selection_manager.h"
 
 namespace rts {
 
@@ -113,6 +118,28 @@ void FillMatchReport(const Scene& scene, MatchReport& report) {
   // A winner is the one faction left standing once the match is over; a player's loss with
   // several NPC factions left has none.
   if (standing != 1 || GameManager::GameState != GameStates::Over) report.winner.clear();
+}
+
+void FillEntityReport(const Scene& scene, MatchReport& report) {
+  report.withEntities = true;
+  const SelectionManager* sel = SelectionManager::instance.get();
+  for (const FactionEntity* e : scene.FindObjectsOfType<FactionEntity>()) {
+    EntityReport r;
+    r.name = e->gameObject().name();
+    r.faction = e->IsFree() ? -1 : e->FactionID();
+    r.kind = e->Type == FactionEntityTypes::unit ? "unit" : "building";
+    r.code = e->GetCode();
+    r.position = e->transform().position();
+    if (const FactionEntityHealth* h = e->EntityHealthComp.get()) r.health = h->CurrHealth;
+    r.selected = sel && (sel->IsUnitSelected(dynamic_cast<const Unit*>(e)) ||
+                         sel->IsBuildingSelected(dynamic_cast<const Building*>(e)));
+    report.entities.push_back(std::move(r));
+  }
+  if (const CameraMovement* cam = CameraMovement::instance.get())
+    if (const Camera* main = cam->MainCamera.get()) {
+      report.hasCamera = true;
+      report.camera = {main->transform().position(), main->fieldOfView, cam->FOV};
+    }
 }
 
 bool MatchIsOver() { return GameManager::Instance && GameManager::GameState == GameStates::Over; }

@@ -15,6 +15,8 @@ MatchSetupOptions& MatchSetup();
 void AddEngineSystems(Scene& scene);
 /// Game state, winner and per-faction figures.
 void FillMatchReport(const Scene& scene, MatchReport& report);
+/// Every unit and building (in creation order) and the match camera.
+void FillEntityReport(const Scene& scene, MatchReport& report);
 /// The match has ended in a win or a loss.
 bool MatchIsOver();
 /// Gives the player's slot the NPC controller of that difficulty ("npc_" + level). False, with

@@ -80,6 +80,24 @@ std::string MatchReport::Json() const {
   }
   j["state_hash"] = fmt::format("{:016x}", stateHash);
   if (!checkFailure.empty()) j["check_failure"] = checkFailure;
+  if (withEntities) {
+    j["entities"] = nlohmann::ordered_json::array();
+    for (const EntityReport& e : entities) {
+      nlohmann::ordered_json ej;
+      ej["name"] = e.name;
+      ej["faction"] = e.faction;
+      ej["kind"] = e.kind;
+      ej["code"] = e.code;
+      ej["position"] = {e.position.x, e.position.y, e.position.z};
+      ej["health"] = e.health;
+      ej["selected"] = e.selected;
+      j["entities"].push_back(ej);
+    }
+    if (hasCamera)
+      j["camera"] = {{"position", {camera.position.x, camera.position.y, camera.position.z}},
+                     {"field_of_view", camera.fieldOfView},
+                     {"target_fov", camera.targetFOV}};
+  }
   return j.dump();
 }
 
@@ -136,7 +154,7 @@ void MatchRunner::RunToEnd(const std::function<void(const MatchRunner&)>& progre
 
 Scene* MatchRunner::scene() const { return SceneManager::Current(); }
 
-MatchReport MatchRunner::Report() const {
+MatchReport MatchRunner::Report(bool entities) const {
   MatchReport r;
   r.map = options_.map;
   r.seed = options_.seed;
@@ -144,6 +162,7 @@ MatchReport MatchRunner::Report() const {
   r.gameSeconds = gameSeconds();
   if (Scene* s = scene()) {
     FillMatchReport(*s, r);
+    if (entities) FillEntityReport(*s, r);
     r.stateHash = s->StateHash();
   }
   r.checkFailure = checkFailure_;

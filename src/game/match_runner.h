@@ -46,6 +46,24 @@ struct FactionReport {
   NPCFactionReport npc;
 };
 
+/// One unit or building, for reports asked for with entities.
+struct EntityReport {
+  std::string name;   ///< the object's name
+  int faction = -1;   ///< faction ID; -1 for a free entity
+  std::string kind;   ///< "unit" or "building"
+  std::string code;
+  Vec3 position{0, 0, 0};
+  int health = 0;
+  bool selected = false;
+};
+
+/// The match camera, for reports asked for with entities.
+struct CameraReport {
+  Vec3 position{0, 0, 0};
+  float fieldOfView = 0;  ///< degrees, vertical
+  float targetFOV = 0;    ///< degrees across the screen's shorter side
+};
+
 struct MatchReport {
   std::string map;
   std::uint64_t seed = 0;
@@ -57,6 +75,10 @@ struct MatchReport {
   std::vector<FactionReport> factions;
   std::uint64_t stateHash = 0;
   std::string checkFailure;  ///< with --check: the first broken rule, empty when all held
+  bool withEntities = false;  ///< Json() adds "entities" (and "camera" when there is one)
+  std::vector<EntityReport> entities;
+  bool hasCamera = false;
+  CameraReport camera;
 
   std::string Text() const;
   std::string Json() const;
@@ -83,7 +105,7 @@ class MatchRunner {
   long frames() const { return frames_; }
   double gameSeconds() const;
   /// Game state and factions as they stand; wall seconds are filled in by the caller.
-  MatchReport Report() const;
+  MatchReport Report(bool entities = false) const;
 
  private:
   const Content& content_;

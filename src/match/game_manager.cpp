@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "camera/camera_movement.h"
 #include "common/veldor_helper.h"
 #include "economy/resource_manager.h"
 #include "entities/building.h"
@@ -289,6 +290,16 @@ void GameManager::InitFactions() {
 }
 
 // --- Play ----------------------------------------------------------------------------------
+
+void GameManager::Start() {
+  // In Start rather than set-up: the camera's service may come later in the scene than this.
+  CameraMovement* cam = CameraMovement::instance.get();
+  if (!cam || PlayerFactionID < 0 || PlayerFactionID >= static_cast<int>(Factions.size())) return;
+  if (const GameObject* capital = Factions[PlayerFactionID].CapitalBuilding.get()) {
+    cam->LookAt(capital->transform().position());
+    cam->SetMiniMapCursorPos(capital->transform().position());
+  }
+}
 
 void GameManager::Update() {
   if (PeaceTime > 0) {

@@ -134,6 +134,8 @@ class GameManager : public Component {
   static bool IsLocalPlayer(const GameObject& object);
 
   void Awake() override;
+  /// Before the first frame: the view looks at the player's capital.
+  void Start() override;
   void Update() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;

@@ -23,6 +23,7 @@ struct State {
   Vec2 mouse{0, 0}, mouseAtFrameStart{0, 0};
   float scroll = 0;
   bool overUI = false;
+  bool touch = false;
   float dt = 0;
   float horizontal = 0, vertical = 0;
   bool axesAdvanced = true;
@@ -133,6 +134,7 @@ bool Input::anyKeyDown() {
 float Input::GetAxis(std::string_view name) { return ReadAxis(name, false); }
 float Input::GetAxisRaw(std::string_view name) { return ReadAxis(name, true); }
 bool Input::IsPointerOverUI() { return S().overUI; }
+bool Input::pointerIsTouch() { return S().touch; }
 
 void Input::BeginFrame(float dt) {
   State& s = S();
@@ -162,6 +164,7 @@ void Input::BeginFrame(const InputFrame& f, float dt) {
   s.mouse = f.mousePosition;
   s.scroll = f.scroll;
   s.overUI = f.pointerOverUI;
+  s.touch = f.touch;
 }
 
 void Input::SetKey(KeyCode k, bool down) {
@@ -186,6 +189,7 @@ void Input::SetMouseButton(int b, bool down) {
 void Input::SetMousePosition(Vec2 p) { S().mouse = p; }
 void Input::AddScroll(float notches) { S().scroll += notches; }
 void Input::SetPointerOverUI(bool over) { S().overUI = over; }
+void Input::SetPointerIsTouch(bool touch) { S().touch = touch; }
 
 InputFrame Input::CaptureFrame() {
   const State& s = S();
@@ -201,6 +205,7 @@ InputFrame Input::CaptureFrame() {
   }
   f.scroll = s.scroll;
   f.pointerOverUI = s.overUI;
+  f.touch = s.touch;
   return f;
 }
 

@@ -68,6 +68,7 @@ struct InputFrame {
   std::vector<KeyCode> keysReleased;  ///< ascending
   float scroll = 0;                   ///< wheel notches, positive away from the user
   bool pointerOverUI = false;
+  bool touch = false;  ///< the pointer is a finger
 
   void Fields(FieldVisitor& v) {
     v("mousePosition", mousePosition);
@@ -79,6 +80,7 @@ struct InputFrame {
     v("keysReleased", keysReleased);
     v("scroll", scroll);
     v("pointerOverUI", pointerOverUI);
+    v("touch", touch);
   }
   bool operator==(const InputFrame&) const = default;
 };
@@ -103,6 +105,8 @@ class Input {
   static float GetAxisRaw(std::string_view name);
   /// Whether the pointer is over a UI element (the UI layer tells the feeder).
   static bool IsPointerOverUI();
+  /// Whether the pointer is a finger (a touch screen) rather than a mouse.
+  static bool pointerIsTouch();
 
   // --- Feeding ---------------------------------------------------------------------------------
   /// Starts a frame of `dt` seconds: clears this frame's downs, ups, scroll and pointer motion.
@@ -114,6 +118,7 @@ class Input {
   static void SetMousePosition(Vec2 position);
   static void AddScroll(float notches);
   static void SetPointerOverUI(bool over);
+  static void SetPointerIsTouch(bool touch);
   /// This frame's input as fed so far.
   static InputFrame CaptureFrame();
   /// Everything released, axes at rest, pointer at the origin.

@@ -30,6 +30,7 @@
 #include "game/scene_setup.h"
 #include "platform/render.h"
 #include "platform/terrain.h"
+#include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
 #include "ui/ui_manager.h"
 
@@ -132,7 +133,15 @@ class EntityFixture : public MatchFixture {
     Animator& animator = model.AddComponent<Animator>();
     animator.controller = controller.get();
 
+    // What the click ray hits: a trigger round the body, on a child.
+    GameObject& select = *new GameObject("Selection");
+    root->AdoptChild(std::unique_ptr<GameObject>(&select));
+    select.transform().SetLocalPosition(Vec3(0, 1, 0));
+    select.AddComponent<SphereCollider>().SetRadius(def.radius + 0.3f);
+    UnitSelection& selection = select.AddComponent<UnitSelection>();
+
     Unit& unit = root->AddComponent<Unit>();
+    unit.selection = &selection;
     unit.code = def.code;
     unit._name = def.code;
     unit.populationSlots = def.population;
@@ -168,7 +177,13 @@ class EntityFixture : public MatchFixture {
     GameObject& model = *new GameObject("Model");
     root->AdoptChild(std::unique_ptr<GameObject>(&model));
     model.AddComponent<MeshRenderer>();
+    GameObject& select = *new GameObject("Selection");
+    root->AdoptChild(std::unique_ptr<GameObject>(&select));
+    select.AddComponent<BoxCollider>().SetSize(Vec3(def.radius * 2, 3, def.radius * 2));
+    BuildingSelection& selection = select.AddComponent<BuildingSelection>();
+
     Building& building = root->AddComponent<Building>();
+    building.selection = &selection;
     building.code = def.code;
     building._name = def.code;
     building.radius = def.radius;

@@ -12,7 +12,11 @@ set(cases
   "sim|--frobnicate" "rts sim: The following argument was not expected: --frobnicate (see ./rts sim --help)"
   "play|--map|atlantis" "rts play: there is no map named 'atlantis' (maps: "
   "play|--frames|-1" "rts play: --frames must be a whole number from 1 to 100000000, got -1"
-  "play|--screenshot|x.png" "rts play: --screenshot needs --frames (the frame to save)")
+  "play|--screenshot|x.png" "rts play: --screenshot needs --frames (the frame to save)"
+  "play|--script|/no/such/script.json" "rts play: cannot read the script '/no/such/script.json'"
+  "play|--script|${CMAKE_CURRENT_LIST_DIR}/../fixtures/scripts/bad_event.json" "rts play: ${CMAKE_CURRENT_LIST_DIR}/../fixtures/scripts/bad_event.json: event 2 ({\"tap\":{\"px\":[10,10]}}): \"at\" must be game seconds of 0 or more"
+  "play|--entities|--report|text" "rts play: --entities lists them in the JSON report: use --report json"
+  "sim|--entities|--report|text" "rts sim: --entities lists them in the JSON report: use --report json")
 list(LENGTH cases n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)

@@ -70,7 +70,7 @@ TEST_F(InputFeedTest, KeysPressedAndReleasedBetweenFramesShowBoth) {
   EXPECT_TRUE(Input::GetKey(KeyCode::LeftShift));
 }
 
-TEST_F(InputFeedTest, PinchTurnsTheWheelAndTwoFingersPanWithTheSpaceKey) {
+TEST_F(InputFeedTest, PinchTurnsTheWheelAndTwoFingersPanWithTheMiddleButton) {
   FrameInput in;
   in.pointer = {640, 360};
   feed.Feed(in, kHeight, kDt);
@@ -78,21 +78,27 @@ TEST_F(InputFeedTest, PinchTurnsTheWheelAndTwoFingersPanWithTheSpaceKey) {
   in.scroll = 1;
   feed.Feed(in, kHeight, kDt);
   EXPECT_FLOAT_EQ(Input::mouseScrollDelta().y, 1 + 0.2f * kNotchesPerPinch);
+  EXPECT_FALSE(Input::pointerIsTouch());
 
   FrameInput pan;
   pan.touch = true;
   pan.touchPanning = true;
-  pan.pan = {50, 20};  // fingers move right and down the screen
+  pan.pinchCentre = {300, 200};
+  // The first frame only brings the pointer to the fingers: the jump there is no drag.
   feed.Feed(pan, kHeight, kDt);
-  EXPECT_TRUE(Input::GetKey(KeyCode::Space));
+  EXPECT_FALSE(Input::GetMouseButton(2));
+  EXPECT_TRUE(Input::pointerIsTouch());
+  pan.pinchCentre = {350, 220};  // fingers move right and down the screen
+  feed.Feed(pan, kHeight, kDt);
+  EXPECT_TRUE(Input::GetMouseButton(2));
   EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 5);
   EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -2);
   FrameInput lifted;
   lifted.touch = true;
   lifted.pointerPresent = false;
   feed.Feed(lifted, kHeight, kDt);
-  EXPECT_FALSE(Input::GetKey(KeyCode::Space));
-  EXPECT_TRUE(Input::GetKeyUp(KeyCode::Space));
+  EXPECT_FALSE(Input::GetMouseButton(2));
+  EXPECT_TRUE(Input::GetMouseButtonUp(2));
 }
 
 TEST_F(InputFeedTest, PointerOverEitherUiCounts) {

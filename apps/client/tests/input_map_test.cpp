@@ -33,44 +33,116 @@ TEST(InputMapper, TapIsAPrimaryClickSpreadOverTwoFrames) {
   for (auto& x : f) EXPECT_FALSE(x.secondary.down || x.secondary.up);
 }
 
-TEST(InputMapper, DragHoldsThePrimaryButtonFromTheStartPoint) {
+TEST(InputMapper, OneFingerDragHoldsTheMiddleButtonFromTheStartPoint) {
   InputMapper in;
   in.FingerDown(1, {100, 100}, 0.0, PointerTarget::World);
   in.FingerMove(1, {130, 100}, 0.1);
   const FrameInput first = in.NextFrame();
-  EXPECT_TRUE(first.primary.down);
-  // The press is shown where the finger landed, so the box starts there.
+  EXPECT_TRUE(first.middle.down);
+  EXPECT_FALSE(first.primary.down);
+  // The press is shown where the finger landed, so the pan holds the ground there.
   EXPECT_EQ(first.pointer, (Vec2{100, 100}));
   in.FingerMove(1, {200, 180}, 0.2);
   const FrameInput middle = in.NextFrame();
-  EXPECT_TRUE(middle.primary.held);
-  EXPECT_FALSE(middle.primary.down);
+  EXPECT_TRUE(middle.middle.held);
   EXPECT_EQ(middle.pointer, (Vec2{200, 180}));
   // Waiting past the long-press time mid-drag changes nothing.
   in.Update(3.0);
   in.FingerUp(1, {210, 190}, 3.0);
   const FrameInput last = in.NextFrame();
-  EXPECT_TRUE(last.primary.up);
+  EXPECT_TRUE(last.middle.up);
   EXPECT_EQ(last.pointer, (Vec2{210, 190}));
-  EXPECT_FALSE(last.secondary.down);
+  EXPECT_FALSE(last.secondary.down || last.primary.down);
 }
 
-TEST(InputMapper, LongPressIsASecondaryClickAndNoPrimary) {
+TEST(InputMapper, LongPressLiftedIsASecondaryClickAndNoPrimary) {
   InputMapper in;
   in.FingerDown(7, {50, 60}, 1.0, PointerTarget::World);
   in.Update(1.3);
-  EXPECT_FALSE(in.NextFrame().secondary.down);  // not yet
-  in.Update(1.5);
+  in.FingerMove(7, {53, 62}, 1.4);  // drift within the slop
+  in.Update(1.6);
+  // Nothing yet: a long press may still become the box.
+  EXPECT_FALSE(in.NextFrame().secondary.down);
+  in.FingerUp(7, {53, 62}, 1.7);
   const FrameInput press = in.NextFrame();
   EXPECT_TRUE(press.secondary.down);
   EXPECT_EQ(press.pointer, (Vec2{50, 60}));
   EXPECT_TRUE(in.NextFrame().secondary.up);
-  in.FingerMove(7, {300, 300}, 1.8);  // moving after the long press does not start a drag
-  in.FingerUp(7, {300, 300}, 2.0);
-  for (const FrameInput& f : Frames{in}.Take(3)) {
-    EXPECT_FALSE(f.primary.down || f.primary.held || f.primary.up);
-    EXPECT_FALSE(f.secondary.down);
+  for (const FrameInput& f : Frames{in}.Take(2)) EXPECT_FALSE(f.primary.down || f.primary.held);
+}
+
+TEST(InputMapper, LongPressThenDragIsTheBoxWithThePrimaryButton) {
+  InputMapper in;
+  in.FingerDown(3, {50, 60}, 0.0, PointerTarget::World);
+  in.Update(0.6);
+  in.FingerMove(3, {200, 220}, 0.7);
+  const FrameInput press = in.NextFrame();
+  EXPECT_TRUE(press.primary.down);
+  EXPECT_EQ(press.pointer, (Vec2{50, 60}));
+  in.FingerUp(3, {250, 260}, 0.9);
+  const FrameInput release = in.NextFrame();
+  EXPECT_TRUE(release.primary.up);
+  EXPECT_EQ(release.pointer, (Vec2{250, 260}));
+  EXPECT_FALSE(press.secondary.down || release.secondary.down || release.middle.down);
+}
+
+TEST(InputMapper, ATapIsWhatTheWorldSaysIsUnderIt) {
+  struct Case {
+    TapAction action;
+    bool primary, secondary;
+  };
+  for (const Case c : {Case{TapAction::Primary, true, false}, Case{TapAction::Secondary, false, true},
+                       Case{TapAction::None, false, false}}) {
+    InputMapper in;
+    Vec2 asked{0, 0};
+    in.tapAction = [&](Vec2 p) {
+      asked = p;
+      return c.action;
+    };
+    in.FingerDown(1, {40, 50}, 0.0, PointerTarget::World);
+    in.FingerUp(1, {44, 52}, 0.1);
+    EXPECT_EQ(asked, (Vec2{40, 50}));
+    bool primary = false, secondary = false;
+    for (const FrameInput& f : Frames{in}.Take(3)) {
+      primary = primary || f.primary.down;
+      secondary = secondary || f.secondary.down;
+    }
+    EXPECT_EQ(primary, c.primary);
+    EXPECT_EQ(secondary, c.secondary);
   }
+}
+
+TEST(InputMapper, MinimapTouchesAreClicksOverTheUiAndNeverGestures) {
+  InputMapper in;
+  // A drag that starts on the minimap pans nothing and draws no box.
+  in.FingerDown(1, {1100, 100}, 0.0, PointerTarget::Minimap);
+  in.FingerMove(1, {900, 300}, 0.1);
+  in.FingerUp(1, {900, 300}, 0.2);
+  FrameInput tap = in.NextFrame();
+  EXPECT_TRUE(tap.primary.down);
+  EXPECT_TRUE(tap.pointerOverUi);
+  EXPECT_EQ(tap.pointer, (Vec2{1100, 100}));
+  EXPECT_FALSE(tap.middle.down);
+  in.NextFrame();
+  // Held: the secondary click there (the selection is sent to that point).
+  in.FingerDown(2, {1100, 100}, 1.0, PointerTarget::Minimap);
+  in.FingerUp(2, {1100, 100}, 1.8);
+  const FrameInput order = in.NextFrame();
+  EXPECT_TRUE(order.secondary.down);
+  EXPECT_TRUE(order.pointerOverUi);
+  EXPECT_FALSE(order.primary.down);
+}
+
+TEST(InputMapper, KeyTapsAreHeldForExactlyOneFrame) {
+  InputMapper in;
+  in.KeyTap(SDLK_ESCAPE);
+  in.KeyTap(SDLK_1);
+  const FrameInput down = in.NextFrame();
+  EXPECT_TRUE(down.KeyDown(SDLK_ESCAPE) && down.KeyDown(SDLK_1));
+  EXPECT_TRUE(down.KeyHeld(SDLK_1));
+  const FrameInput up = in.NextFrame();
+  EXPECT_FALSE(up.KeyHeld(SDLK_1));
+  EXPECT_EQ(up.keysUp, (std::vector<int>{SDLK_ESCAPE, SDLK_1}));
 }
 
 TEST(InputMapper, ReportsHowFarALongPressHasGot) {
