@@ -102,6 +102,8 @@ struct SimArgs {
   std::string seconds = "300";
   std::string seed = "1";
   std::string runs = "1";
+  std::string autoplay;  ///< the level given with --autoplay; empty: normal
+  bool autoplayGiven = false;
   std::string report = "text";
   bool quiet = false;
   bool entities = false;
@@ -161,6 +163,13 @@ int Sim(SimArgs args) {
   if (problem.empty()) problem = ParseSeed(args.seed, args.match.seed);
   int runs = 1;
   if (problem.empty()) problem = ParseWhole("--runs", args.runs, 1, 1000000, runs);
+  if (problem.empty() && args.autoplayGiven) {
+    args.match.autoplay = true;
+    args.match.autoplayLevel = args.autoplay.empty() ? "normal" : args.autoplay;
+    if (args.match.autoplayLevel != "easy" && args.match.autoplayLevel != "normal" &&
+        args.match.autoplayLevel != "hard")
+      problem = fmt::format("--autoplay: expected easy, normal or hard, got '{}'", args.autoplay);
+  }
   if (problem.empty() && args.entities && args.report == "text")
     problem = "--entities lists them in the JSON report: use --report json";
   if (!problem.empty()) return UserError("sim", problem);
@@ -199,6 +208,11 @@ int Sim(SimArgs args) {
     else
       std::printf("%s%s", run > 0 ? "\n" : "", report.Text().c_str());
     std::fflush(stdout);
+    if (!report.checkFailure.empty()) {
+      std::fprintf(stderr, "rts sim: check failed at %.1f s: %s\n", report.gameSeconds,
+                   report.checkFailure.c_str());
+      return 1;
+    }
   }
   return 0;
 }
@@ -267,7 +281,11 @@ int main(int argc, char** argv) {
   simCmd->add_option("--runs", sim.runs, "play the same match this many times in one process")
       ->capture_default_str();
   simCmd->add_flag("--until-over", sim.match.untilOver, "stop when the match is won or lost");
-  simCmd->add_flag("--autoplay", sim.match.autoplay, "an NPC plays the player's slot too");
+  simCmd->add_option("--autoplay", sim.autoplay,
+                     "an NPC plays the player's slot too: easy, normal (without a level) or hard")
+      ->expected(0, 1);
+  simCmd->add_flag("--check", sim.match.check,
+                   "verify the NPC controllers' books every game second; stop at a broken rule");
   simCmd->add_option("--report", sim.report, "report format")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
@@ -309,6 +327,9 @@ int main(int argc, char** argv) {
   }
   if (*playCmd) return Play(play);
   if (*validate) return Validate(validateDir);
-  if (*simCmd) return Sim(sim);
+  if (*simCmd) {
+    sim.autoplayGiven = simCmd->count("--autoplay") > 0;
+    return Sim(sim);
+  }
   return 0;
 }

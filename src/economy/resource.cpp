@@ -71,7 +71,7 @@ void Resource::AddAmountLocal(int value, Unit* source) {
   ResourceManager* mgr = ResourceManager::instance.get();
   if (mgr && source) {
     if (mgr->AutoCollect)
-      mgr->AddResource(source->FactionID(), GetResourceName(), -value);
+      mgr->AddGatheredResource(source->FactionID(), GetResourceName(), -value);
     else if (ResourceCollector* collector = source->CollectorComp.get())
       collector->UpdateDropOffResources(ID, -value);
   }

@@ -37,7 +37,7 @@ const std::vector<AssetRef<AudioClip>> kNoClips;
 
 void ResourceCollector::DropOffResource::AddResource(int factionID) {
   if (ResourceManager* mgr = ResourceManager::instance.get())
-    mgr->AddResource(factionID, name, CurrAmount);
+    mgr->AddGatheredResource(factionID, name, CurrAmount);
   CurrAmount = 0;
 }
 

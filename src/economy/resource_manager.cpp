@@ -90,6 +90,14 @@ int ResourceManager::GetResourceID(const std::string& name) const {
   return -1;
 }
 
+void ResourceManager::AddGatheredResource(int factionID, const std::string& name, int amount) {
+  AddResource(factionID, name, amount);
+  const int id = GetResourceID(name);
+  if (id < 0 || factionID < 0 || factionID >= static_cast<int>(FactionResourcesInfo.size())) return;
+  auto& types = FactionResourcesInfo[factionID].ResourcesTypes;
+  if (id < static_cast<int>(types.size())) types[id].Gathered += amount;
+}
+
 void ResourceManager::AddResource(int factionID, const std::string& name, int amount) {
   const int id = GetResourceID(name);
   if (id < 0 || factionID < 0 || factionID >= static_cast<int>(FactionResourcesInfo.size())) return;
@@ -216,6 +224,7 @@ void ResourceManager::VisitState(FieldVisitor& v) {
       if (!v.BeginRecord({})) continue;
       v("TypeInfo", stock.ResourcesTypes[i].TypeInfo);
       v("Amount", stock.ResourcesTypes[i].Amount);
+      v("Gathered", stock.ResourcesTypes[i].Gathered);
       v.EndRecord();
     }
     v.EndArray();

@@ -32,6 +32,7 @@ class ResourceManager : public Component {
   struct ResourcesVars {
     AssetRef<ResourceTypeInfo> TypeInfo;
     int Amount = 0;      ///< the stock, in the per-faction copies
+    int Gathered = 0;    ///< run-time: collected from the map and delivered, over the match
     bool ShowUI = true;  ///< shown in the player's resource bar
     Ref<Image> UIImage;  ///< icon slot in the resource bar
     Ref<Text> UIText;    ///< amount slot in the resource bar
@@ -74,6 +75,8 @@ class ResourceManager : public Component {
   /// Adds `amount` (negative removes) to a faction's stock. Unknown names and factions outside
   /// the slots (a free killer, a free building) are ignored; the stock has no bounds.
   void AddResource(int factionID, const std::string& name, int amount);
+  /// AddResource for what the faction's workers collected; also counted in Gathered.
+  void AddGatheredResource(int factionID, const std::string& name, int amount);
   /// The stock, or -1 for an unknown name or faction.
   int GetResourceAmount(int factionID, const std::string& name) const;
   bool CheckResources(const std::vector<Resources>& required, int factionID) const;

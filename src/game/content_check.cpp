@@ -1,10 +1,19 @@
 #include "game/content_check.h"
 
+#include <fstream>
+#include <type_traits>
+
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "entities/faction_entity.h"
 #include "game/game_types.h"
+#include "entities/building.h"
+#include "entities/unit.h"
 #include "match/game_manager.h"
+#include "npc/npc_building_regulator.h"
+#include "npc/npc_unit_regulator.h"
+#include "tasks/task_launcher.h"
 #include "platform/terrain.h"
 
 namespace rts {
@@ -71,7 +80,87 @@ void CheckMatchScene(const std::vector<GameObject*>& roots,
   }
 }
 
+/// The file a template or data asset came from: the one named after it, else the assets file
+/// that lists it.
+std::string FileOf(const Content& content, const std::string& name, bool asset,
+                   std::string& pointerPrefix) {
+  namespace fs = std::filesystem;
+  for (const std::string& f : content.files())
+    if (fs::path(f).stem() == name) return f;
+  if (asset)
+    for (const std::string& f : content.files()) {
+      std::ifstream in(f);
+      const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+      if (j.is_object() && j.value("kind", "") == "assets" && j.contains("items") &&
+          j["items"].is_object() && j["items"].contains(name)) {
+        pointerPrefix = "/items/" + name;
+        return f;
+      }
+    }
+  return name;
+}
+
+/// Every template of the list carries a T and all share the first one's code. `at` is the
+/// pointer of the list.
+template <class T>
+void CheckCodes(const std::vector<TemplateRef>& list, const std::string& at,
+                std::vector<ContentProblem>& out) {
+  std::string first;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const T* e = list[i] ? list[i]->GetComponent<T>() : nullptr;
+    const std::string p = fmt::format("{}/{}", at, i);
+    if (!e) {
+      out.push_back({p, fmt::format("expected a template with a {}", T::kTypeName)});
+      continue;
+    }
+    if (first.empty()) {
+      first = e->GetCode();
+    } else if (e->GetCode() != first) {
+      out.push_back({p, fmt::format("expected the code '{}' of the first template, got '{}'",
+                                    first, e->GetCode())});
+    }
+  }
+}
+
 }  // namespace
+
+void CheckEntityCodes(Content& content) {
+  // Creation tasks: the NPC counts a task's units under one code, so all of its templates share it.
+  for (const std::string& name : content.TemplateNames()) {
+    const GameObject* t = content.FindTemplate(name);
+    if (!t) continue;
+    const auto comps = t->components();
+    for (std::size_t c = 0; c < comps.size(); ++c) {
+      const auto* launcher = dynamic_cast<const TaskLauncher*>(comps[c].get());
+      if (!launcher) continue;
+      std::vector<ContentProblem> problems;
+      for (std::size_t i = 0; i < launcher->TasksList.size(); ++i)
+        if (launcher->TasksList[i].TaskType == TaskTypes::CreateUnit)
+          CheckCodes<Unit>(launcher->TasksList[i].UnitCreationSettings.Prefabs,
+                           fmt::format("/components/{}/TasksList/{}/UnitCreationSettings/Prefabs",
+                                       c, i),
+                           problems);
+      std::string prefix;
+      const std::string file = FileOf(content, name, false, prefix);
+      for (const auto& p : problems)
+        content.AddError(fmt::format("{}: {}: {}", file, prefix + p.at, p.message));
+    }
+  }
+  // NPC regulators: one code per regulator, named by its first template.
+  auto regulators = [&](auto tag, const auto& list) {
+    using T = typename decltype(tag)::type;
+    for (const auto* r : list) {
+      std::vector<ContentProblem> problems;
+      CheckCodes<T>(r->prefabs, "/prefabs", problems);
+      std::string prefix;
+      const std::string file = FileOf(content, r->name, true, prefix);
+      for (const auto& p : problems)
+        content.AddError(fmt::format("{}: {}: {}", file, prefix + p.at, p.message));
+    }
+  };
+  regulators(std::type_identity<Unit>{}, content.All<NPCUnitRegulator>());
+  regulators(std::type_identity<Building>{}, content.All<NPCBuildingRegulator>());
+}
 
 const TypeRegistry& GameTypes() {
   static const TypeRegistry registry = [] {
@@ -87,6 +176,7 @@ const TypeRegistry& GameTypes() {
 std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir) {
   auto content = std::make_unique<Content>();
   content->LoadDirectory(dir, GameTypes());
+  CheckEntityCodes(*content);
   return content;
 }
 

@@ -13,6 +13,9 @@ const TypeRegistry& GameTypes();
 
 /// Loads every file under `dir`; problems are in the result's errors().
 std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir);
+/// The checks that need every template loaded: the unit templates of one creation task share
+/// one code, and so do the entity templates of one NPC regulator.
+void CheckEntityCodes(Content& content);
 
 /// The content tree a folder belongs to: the nearest folder at or above `dir` that holds a
 /// maps/ folder, or `dir` itself when none does. Given as `dir` followed by "..", so that file

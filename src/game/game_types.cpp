@@ -41,6 +41,16 @@
 #include "match/faction_type_info.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
+#include "npc/npc_building_constructor.h"
+#include "npc/npc_building_creator.h"
+#include "npc/npc_building_placer.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_population_manager.h"
+#include "npc/npc_resource_collector.h"
+#include "npc/npc_resource_manager.h"
+#include "npc/npc_task_manager.h"
+#include "npc/npc_territory_manager.h"
+#include "npc/npc_unit_creator.h"
 #include "orders/input_manager.h"
 #include "orders/movement_manager.h"
 #include "platform/camera.h"
@@ -118,6 +128,19 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<Portal>().Requires<Building>();
   // Selection: picking, the box, groups, context orders and selection entities
   registry.Component<SelectionManager>();
+  // NPC controllers and their regulators
+  registry.Component<NPCManager>();
+  registry.Component<NPCUnitCreator>();
+  registry.Component<NPCBuildingCreator>();
+  registry.Component<NPCBuildingPlacer>();
+  registry.Component<NPCBuildingConstructor>();
+  registry.Component<NPCTaskManager>();
+  registry.Component<NPCResourceManager>();
+  registry.Component<NPCResourceCollector>();
+  registry.Component<NPCPopulationManager>();
+  registry.Component<NPCTerritoryManager>();
+  registry.AssetType<NPCUnitRegulator>();
+  registry.AssetType<NPCBuildingRegulator>();
   registry.Component<UnitSelection>();
   registry.Component<BuildingSelection>();
   registry.Component<ResourceSelection>();

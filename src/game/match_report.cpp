@@ -1,5 +1,7 @@
 #include "game/match_report.h"
 
+#include <fmt/format.h>
+
 #include "camera/camera_movement.h"
 #include "economy/resource_manager.h"
 #include "entities/building.h"
@@ -7,10 +9,13 @@
 #include "entities/faction_entity_health.h"
 #include "entities/unit.h"
 #include "match/faction_manager.h"
-#include "platform/camera.h"
-#include "selection/selection_manager.h"
-#include "platform/physics/physics.h"
 #include "match/game_manager.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_territory_manager.h"
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/physics/physics.h"
+#include "selection/selection_manager.h"
 
 namespace rts {
 
@@ -23,6 +28,54 @@ void AddEngineSystems(Scene& scene) {
   // Physics first, so that its fixed step (and trigger delivery) comes before anything a later
   // system does; navigation joins once the objects exist (BuildSceneNavigation).
   PhysicsSystem::Of(scene);
+}
+
+namespace {
+
+void Count(std::vector<std::pair<std::string, int>>& counts, const std::string& code) {
+  for (auto& [c, n] : counts)
+    if (c == code) {
+      ++n;
+      return;
+    }
+  counts.emplace_back(code, 1);
+}
+
+void FillNPCReport(const NPCManager& npc, const GameManager::FactionInfo& slot, int factionID,
+                   NPCFactionReport& out) {
+  out.level = npc.Name;
+  if (const FactionManager* fm = slot.FactionMgr.get()) {
+    for (const Ref<Unit>& u : fm->Units)
+      if (u) Count(out.unitsByCode, u->GetCode());
+    for (const Ref<Building>& b : fm->Buildings)
+      if (b) Count(out.buildingsByCode, b->GetCode());
+  }
+  if (const ResourceManager* resources = ResourceManager::instance.get())
+    if (factionID < static_cast<int>(resources->FactionResourcesInfo.size()))
+      for (const auto& type : resources->FactionResourcesInfo[factionID].ResourcesTypes)
+        out.gathered.emplace_back(type.TypeInfo ? type.TypeInfo->Name : "", type.Gathered);
+  if (const NPCTerritoryManager* territory = npc.territoryManager_NPC.get())
+    out.territoryRatio = territory->currentTerritoryRatio;
+}
+
+}  // namespace
+
+bool StartAutoplay(Scene& scene, const Content& content, const std::string& level) {
+  GameManager* gm = scene.FindObjectOfType<GameManager>(true);
+  const int player = GameManager::PlayerFactionID;
+  if (!gm || player < 0 || player >= static_cast<int>(gm->Factions.size())) {
+    Log::Error("rts: --autoplay needs a map with a player's slot");
+    return false;
+  }
+  GameObject* tmpl = content.FindTemplate("npc_" + level);
+  if (!tmpl || !tmpl->GetComponent<NPCManager>()) {
+    Log::Errorf("rts: there is no NPC controller 'npc_{}' for --autoplay", level);
+    return false;
+  }
+  GameManager::FactionInfo& slot = gm->Factions[static_cast<std::size_t>(player)];
+  slot.npcMgr = tmpl;
+  slot.InitNPCMgr();
+  return true;
 }
 
 void FillMatchReport(const Scene& scene, MatchReport& report) {
@@ -49,6 +102,11 @@ void FillMatchReport(const Scene& scene, MatchReport& report) {
         for (const auto& type : resources->FactionResourcesInfo[id].ResourcesTypes)
           f.resources.emplace_back(type.TypeInfo ? type.TypeInfo->Name : "", type.Amount);
     }
+    if (const GameObject* npcObject = slot.GetNPCMgrIns())
+      if (const NPCManager* npc = npcObject->GetComponent<NPCManager>()) {
+        f.hasNPC = true;
+        FillNPCReport(*npc, slot, static_cast<int>(report.factions.size()), f.npc);
+      }
     f.population = slot.GetCurrentPopulation();
     f.maxPopulation = slot.GetMaxPopulation();
     if (!slot.Lost) {

@@ -19,5 +19,8 @@ void FillMatchReport(const Scene& scene, MatchReport& report);
 void FillEntityReport(const Scene& scene, MatchReport& report);
 /// The match has ended in a win or a loss.
 bool MatchIsOver();
+/// Gives the player's slot the NPC controller of that difficulty ("npc_" + level). False, with
+/// the reason logged, when the content has no such controller or the scene no player's slot.
+bool StartAutoplay(Scene& scene, const Content& content, const std::string& level);
 
 }  // namespace rts

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/match_report.h"
+#include "game/npc_check.h"
 #include "game/scene_setup.h"
 #include "platform/terrain.h"
 #include "platform/log.h"
@@ -25,7 +26,18 @@ std::string MatchReport::Text() const {
         "faction {}: {}, units {}, buildings {}, population {}/{}, resources: {}\n", f.name,
         f.lost ? "lost" : "in play", f.units, f.buildings, f.population, f.maxPopulation,
         stocks.empty() ? "none" : stocks);
+    if (!f.hasNPC) continue;
+    auto list = [](const std::vector<std::pair<std::string, int>>& l) {
+      std::string t;
+      for (const auto& [name, n] : l) t += fmt::format("{}{} {}", t.empty() ? "" : ", ", name, n);
+      return t.empty() ? std::string("none") : t;
+    };
+    out += fmt::format("  npc {}: units by code: {}; buildings by code: {}; gathered: {}; "
+                       "territory {:.3f}\n",
+                       f.npc.level, list(f.npc.unitsByCode), list(f.npc.buildingsByCode),
+                       list(f.npc.gathered), f.npc.territoryRatio);
   }
+  if (!checkFailure.empty()) out += fmt::format("check failed: {}\n", checkFailure);
   out += fmt::format("state_hash: {:016x}\n", stateHash);
   return out;
 }
@@ -50,9 +62,24 @@ std::string MatchReport::Json() const {
     fj["max_population"] = f.maxPopulation;
     fj["resources"] = nlohmann::ordered_json::object();
     for (const auto& [name, amount] : f.resources) fj["resources"][name] = amount;
+    if (f.hasNPC) {
+      nlohmann::ordered_json nj;
+      nj["level"] = f.npc.level;
+      auto object = [](const std::vector<std::pair<std::string, int>>& l) {
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        for (const auto& [name, n] : l) o[name] = n;
+        return o;
+      };
+      nj["units_by_code"] = object(f.npc.unitsByCode);
+      nj["buildings_by_code"] = object(f.npc.buildingsByCode);
+      nj["gathered"] = object(f.npc.gathered);
+      nj["territory_ratio"] = f.npc.territoryRatio;
+      fj["npc"] = nj;
+    }
     j["factions"].push_back(fj);
   }
   j["state_hash"] = fmt::format("{:016x}", stateHash);
+  if (!checkFailure.empty()) j["check_failure"] = checkFailure;
   if (withEntities) {
     j["entities"] = nlohmann::ordered_json::array();
     for (const EntityReport& e : entities) {
@@ -92,12 +119,21 @@ bool MatchRunner::Start(const MatchOptions& options) {
     Log::Errorf("rts: there is no map named '{}'", options.map);
     return false;
   }
-  return SceneManager::LoadSceneNow(options.map);
+  if (!SceneManager::LoadSceneNow(options.map)) return false;
+  checkFailure_.clear();
+  if (options.autoplay) {
+    Scene* s = SceneManager::Current();
+    if (!s || !StartAutoplay(*s, content_, options.autoplayLevel)) return false;
+  }
+  return true;
 }
 
 void MatchRunner::Frame() {
   SceneManager::Tick(kMatchFrame);
   ++frames_;
+  // Once a game second, and at the first frame.
+  if (options_.check && checkFailure_.empty() && frames_ % 30 == 1)
+    if (Scene* s = SceneManager::Current()) checkFailure_ = CheckNPCBooks(*s);
 }
 
 // Counted from frames, exactly: summing float frame times would drift.
@@ -105,6 +141,7 @@ double MatchRunner::gameSeconds() const { return frames_ / 30.0; }
 
 bool MatchRunner::Done() const {
   if (gameSeconds() + 1e-9 >= options_.seconds) return true;
+  if (!checkFailure_.empty()) return true;
   return options_.untilOver && MatchIsOver();
 }
 
@@ -128,6 +165,7 @@ MatchReport MatchRunner::Report(bool entities) const {
     if (entities) FillEntityReport(*s, r);
     r.stateHash = s->StateHash();
   }
+  r.checkFailure = checkFailure_;
   return r;
 }
 

@@ -21,6 +21,17 @@ struct MatchOptions {
   double seconds = 300;   ///< game seconds to run; with untilOver, the upper limit
   bool untilOver = false;
   bool autoplay = false;  ///< the player's slot gets an NPC controller too
+  std::string autoplayLevel = "normal";  ///< its difficulty: easy, normal or hard
+  bool check = false;  ///< verify the NPC controllers' books every game second
+};
+
+/// What an NPC controller's faction has, for the report.
+struct NPCFactionReport {
+  std::string level;  ///< the controller's Name
+  std::vector<std::pair<std::string, int>> unitsByCode;      ///< in first-seen order
+  std::vector<std::pair<std::string, int>> buildingsByCode;  ///< in first-seen order
+  std::vector<std::pair<std::string, int>> gathered;         ///< per resource type, stock order
+  double territoryRatio = 0;
 };
 
 struct FactionReport {
@@ -31,6 +42,8 @@ struct FactionReport {
   int population = 0;
   int maxPopulation = 0;
   std::vector<std::pair<std::string, int>> resources;  ///< in the faction's stock order
+  bool hasNPC = false;  ///< run by an NPC controller (then `npc` is filled)
+  NPCFactionReport npc;
 };
 
 /// One unit or building, for reports asked for with entities.
@@ -61,6 +74,7 @@ struct MatchReport {
   std::string winner;     ///< empty: none
   std::vector<FactionReport> factions;
   std::uint64_t stateHash = 0;
+  std::string checkFailure;  ///< with --check: the first broken rule, empty when all held
   bool withEntities = false;  ///< Json() adds "entities" (and "camera" when there is one)
   std::vector<EntityReport> entities;
   bool hasCamera = false;
@@ -84,6 +98,8 @@ class MatchRunner {
   /// `progress` is called every few hundred frames.
   void RunToEnd(const std::function<void(const MatchRunner&)>& progress = {});
   bool Done() const;
+  /// With options.check: the first rule of the NPC books found broken; empty while all hold.
+  const std::string& checkFailure() const { return checkFailure_; }
 
   Scene* scene() const;
   long frames() const { return frames_; }
@@ -95,6 +111,7 @@ class MatchRunner {
   const Content& content_;
   MatchOptions options_;
   long frames_ = 0;
+  std::string checkFailure_;
 };
 
 }  // namespace rts

@@ -29,6 +29,10 @@
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
 #include "match/single_player_manager.h"
+#include "npc/npc_building_creator.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_population_manager.h"
+#include "npc/npc_territory_manager.h"
 #include "orders/movement_manager.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
@@ -78,7 +82,47 @@ void GameManager::FactionInfo::InitNPCMgr() {
   GameManager* gameMgr = Instance.get();
   Scene* scene = gameMgr ? gameMgr->scene() : Scene::Active();
   if (!scene) return;
-  npcMgrIns = &scene->Instantiate(*npcMgr);
+  GameObject& clone = scene->Instantiate(*npcMgr);
+  npcMgrIns = &clone;
+  NPCManager* mgr = clone.GetComponent<NPCManager>();
+  if (!mgr) {
+    Log::Error(fmt::format("[Game Manager]: NPC Manager template '{}' has no NPC Manager component.",
+                           TemplateName(npcMgr.get())));
+    return;
+  }
+  mgr->FactionMgr = FactionMgr;
+  mgr->Init();
+  const FactionTypeInfo* type = TypeInfo.get();
+  if (!type) return;
+  auto regulatorOf = [&](const TemplateRef& building) -> NPCBuildingRegulator* {
+    const Building* b = building ? building->GetComponent<Building>() : nullptr;
+    return mgr->GetBuildingRegulatorAsset(b);
+  };
+  if (type->centerBuilding)
+    if (NPCTerritoryManager* territory = mgr->territoryManager_NPC.get())
+      territory->centerRegulator = regulatorOf(type->centerBuilding);
+  if (type->populationBuilding)
+    if (NPCPopulationManager* population = mgr->populationManager_NPC.get())
+      population->populationBuilding = regulatorOf(type->populationBuilding);
+  NPCBuildingCreator* creator = mgr->buildingCreator_NPC.get();
+  for (const TemplateRef& extra : type->extraBuildings) {
+    if (!extra) {
+      Log::Error(fmt::format("[Game Manager]: Faction {} (Code: {}) has missing building "
+                             "regulator(s) in extra buildings.",
+                             type->Name, type->Code));
+      continue;
+    }
+    NPCBuildingRegulator* regulator = regulatorOf(extra);
+    // A building the NPC has no regulator for is left out: every entry of the creator's list
+    // is activated for each centre.
+    if (!regulator) {
+      Log::Error(fmt::format("[Game Manager]: NPC Manager '{}' has no building regulator for the "
+                             "extra building '{}' of faction type {}.",
+                             mgr->Name, extra.name(), type->Code));
+      continue;
+    }
+    if (creator) creator->independentBuildingRegulators.emplace_back(regulator);
+  }
 }
 
 void GameManager::FactionInfo::Fields(FieldVisitor& v) {
@@ -314,8 +358,8 @@ void GameManager::OnFactionDefeatedLocal(int factionID) {
         fmt::format("{} (Faction ID:{}) has been defeated.", slot.Name, factionID),
         UIManager::MessageTypes::Info);
 
-  if (slot.IsNPCFaction())
-    if (GameObject* npc = slot.npcMgrIns.get()) scene()->Destroy(*npc);
+  // Also a player's slot run by an NPC controller (autoplay).
+  if (GameObject* npc = slot.npcMgrIns.get()) scene()->Destroy(*npc);
 
   // Marked lost before its entities go: under eliminateAll the last removal reports this same
   // defeat again from inside the faction manager, and that report must change nothing.

@@ -9,6 +9,7 @@
 #include "match/faction_manager.h"
 #include "match/faction_type_info.h"
 #include "match/game_manager.h"
+#include "npc/npc_manager.h"
 #include "support/scene_fixture.h"
 
 namespace rts::testing {
@@ -61,10 +62,11 @@ class MatchFixture : public SceneFixture {
     return StartMatch(*tmpl);
   }
 
-  /// A template of a named NPC controller object (its controller component comes with the NPC
-  /// subsystem; the object stands for it here).
+  /// A template of a named NPC controller object: a manager without components.
   std::unique_ptr<GameObject> NPCTemplate(const std::string& name) {
-    return std::make_unique<GameObject>(name);
+    auto t = std::make_unique<GameObject>(name);
+    t->AddComponent<NPCManager>().Name = name;
+    return t;
   }
 };
 

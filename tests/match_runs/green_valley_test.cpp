@@ -81,9 +81,13 @@ TEST_F(GreenValleyTest, SameSeedSameMatchAndTheReportHasEveryKey) {
   EXPECT_EQ(a.gameState, "Running");
   ASSERT_EQ(a.factions.size(), 4u);
   EXPECT_EQ(a.factions[0].name, "Player");
-  for (const auto& f : a.factions) {
-    EXPECT_FALSE(f.lost) << f.name;
-    EXPECT_EQ(f.buildings, 1) << f.name;
+  for (const auto& f : a.factions) EXPECT_FALSE(f.lost) << f.name;
+  // The player (nobody plays it here) keeps its capital alone; the NPC factions have built.
+  EXPECT_EQ(a.factions[0].buildings, 1);
+  EXPECT_FALSE(a.factions[0].hasNPC);
+  for (std::size_t i = 1; i < a.factions.size(); ++i) {
+    EXPECT_TRUE(a.factions[i].hasNPC) << a.factions[i].name;
+    EXPECT_GT(a.factions[i].buildings, 1) << a.factions[i].name;
   }
   const auto j = nlohmann::json::parse(a.Json());
   for (const char* key : {"map", "seed", "game_seconds", "wall_seconds", "frames", "game_state",
@@ -92,6 +96,10 @@ TEST_F(GreenValleyTest, SameSeedSameMatchAndTheReportHasEveryKey) {
   for (const char* key : {"name", "lost", "units", "buildings", "population", "max_population",
                           "resources"})
     EXPECT_TRUE(j["factions"][0].contains(key)) << key;
+  EXPECT_FALSE(j["factions"][0].contains("npc"));
+  for (const char* key : {"level", "units_by_code", "buildings_by_code", "gathered",
+                          "territory_ratio"})
+    EXPECT_TRUE(j["factions"][1]["npc"].contains(key)) << key;
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
 }
 

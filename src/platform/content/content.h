@@ -72,6 +72,9 @@ class Content {
   /// Returns false, with an error logged, when there is no such scene.
   bool Populate(Scene& scene, std::string_view sceneName) const;
 
+  /// A problem found by a check that needs the whole content loaded (one line, as errors()).
+  void AddError(std::string line) { errors_.push_back(std::move(line)); }
+
   /// Adds a template or asset built in code (tests).
   GameObject& AddTemplate(std::unique_ptr<GameObject> root);
   Asset& AddAsset(std::unique_ptr<Asset> asset);

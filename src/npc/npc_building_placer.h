@@ -1,0 +1,56 @@
+#pragma once
+// Finds a free spot for a building the NPC faction has decided on and places it: a hidden
+// placement copy circles the object it is built around, drifting outward, and the copy's own
+// placement checker (the one the player's placement uses) judges each spot. Jobs are queued and
+// placed one at a time; the price is taken when a job is queued and given back if it fails.
+#include <vector>
+
+#include "npc/npc_component.h"
+#include "platform/math.h"
+
+namespace rts {
+
+class Building;
+class ResourceManager;
+
+class NPCBuildingPlacer : public NPCComponent {
+  RTS_COMPONENT(NPCBuildingPlacer)
+
+ public:
+  struct PendingBuilding {
+    const Building* buildingPrefab = nullptr;  ///< the template (templates outlive every match)
+    Ref<Building> buildingInstance;            ///< the placement copy
+    Vec3 buildAroundPos{0, 0, 0};
+    Ref<Building> buildingCenter;
+    float buildAroundDistance = 0;
+  };
+
+  // --- Designer data ---
+  FloatRange placementDelayRange{7, 20};  ///< before the first position check [0, 3600 s]
+  float rotationSpeed = 50;   ///< orbit speed [0, 3600 degrees per second]
+  float moveTimer = 10;       ///< base interval between outward steps [0, 3600 s]
+  float timerInc = 2;         ///< added to the interval after each step [0, 3600 s]
+  float moveDistance = 1;     ///< one outward step [0, 100 m]
+
+  // --- Run-time state ---
+  std::vector<PendingBuilding> pendingBuildings;  ///< the first is being placed
+  float placementDelay = 0;
+  float timer = 0;
+  int incVal = 0;
+  Ref<ResourceManager> resourceMgr;
+
+  void OnBuildingPlacementRequest(const Building& buildingPrefab, GameObject* buildAround,
+                                  Building* buildingCenter, float buildAroundDistance);
+  void StartPlacingNextBuilding();
+  void PlaceBuilding();
+  void StopPlacingBuilding();
+
+  void Start() override;
+  void Update() override;
+  /// The NPC is gone (defeat, end of scene): every placement copy goes with it.
+  void OnDestroy() override;
+  void VisitFields(FieldVisitor& v) override;
+  void VisitState(FieldVisitor& v) override;
+};
+
+}  // namespace rts
