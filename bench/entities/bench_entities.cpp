@@ -29,7 +29,8 @@ using rts::bench::ThreadMs;
 
 namespace {
 
-void GroupMove(const Content& content, int count) {
+/// The proving ground as a fresh active scene, its mesh built with the extra obstacles given.
+std::unique_ptr<Scene> BenchScene(const Content& content, std::vector<NavBox> obstacles = {}) {
   MatchStatics::ResetAll();
   Random::InitState(1);
   auto scene = std::make_unique<Scene>("Bench");
@@ -41,7 +42,13 @@ void GroupMove(const Content& content, int count) {
   in.minXZ = {terrain->origin().x, terrain->origin().z};
   in.maxXZ = in.minXZ + terrain->size;
   in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
+  in.staticObstacles = std::move(obstacles);
   nav.Build(in);
+  return scene;
+}
+
+void GroupMove(const Content& content, int count) {
+  auto scene = BenchScene(content);
   const Unit* worker = content.FindTemplate("worker")->GetComponent<Unit>();
   const Unit* soldier = content.FindTemplate("soldier")->GetComponent<Unit>();
   for (int i = 0; i < count - 20; ++i)
@@ -70,22 +77,10 @@ void GroupMove(const Content& content, int count) {
 /// One unit ordered into the middle of a wide blocked area (a 50 x 50 m block cut out of the
 /// mesh): the ring search has to reach 25 m out. Beside it, the same order to open ground.
 void RingSearch(const Content& content) {
-  MatchStatics::ResetAll();
-  Random::InitState(1);
-  auto scene = std::make_unique<Scene>("Bench");
-  scene->MakeActive();
-  content.Populate(*scene, "proving_ground");
-  const Terrain* terrain = scene->FindObjectOfType<Terrain>();
-  NavWorld& nav = scene->AddSystem(std::make_unique<NavWorld>(*scene));
-  NavBuildInput in;
-  in.minXZ = {terrain->origin().x, terrain->origin().z};
-  in.maxXZ = in.minXZ + terrain->size;
-  in.height = [terrain](float x, float z) { return terrain->SampleHeight({x, 0, z}); };
   NavBox block;
   block.center = {20, 0, 20};
   block.halfExtents = {25, 5, 25};
-  in.staticObstacles.push_back(block);
-  nav.Build(in);
+  auto scene = BenchScene(content, {block});
   const Unit* worker = content.FindTemplate("worker")->GetComponent<Unit>();
   Unit* unit = UnitManager::Instance->CreateUnit(worker, {-40, 0, -40}, 0, nullptr, false);
   scene->Tick(1.f / 30);
