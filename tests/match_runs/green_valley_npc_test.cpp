@@ -40,6 +40,9 @@ class GreenValleyNPCTest : public ::testing::Test {
 Content* GreenValleyNPCTest::content = nullptr;
 
 TEST_F(GreenValleyNPCTest, EveryNormalNPCBuildsUpInTwentyMinutesWithItsBooksInOrder) {
+#ifdef RTS_SANITIZED
+  GTEST_SKIP() << "whole 20-minute matches run in the release build only";
+#endif
   MatchOptions o;
   o.seconds = 1200;
   o.check = true;
@@ -68,6 +71,9 @@ TEST_F(GreenValleyNPCTest, EveryNormalNPCBuildsUpInTwentyMinutesWithItsBooksInOr
 
 // The player's corner is laid out as the others: with --autoplay each level plays it.
 TEST_F(GreenValleyNPCTest, EasyBuildsClearlyLessAndHardClearlyMoreThanNormal) {
+#ifdef RTS_SANITIZED
+  GTEST_SKIP() << "whole 20-minute matches run in the release build only";
+#endif
   std::map<std::string, FactionReport> by;
   for (const char* level : {"easy", "normal", "hard"}) {
     MatchOptions o;
