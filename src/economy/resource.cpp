@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "common/selection_flash.h"
 #include "economy/resource_collector.h"
 #include "economy/resource_manager.h"
 #include "economy/treasure.h"
@@ -120,31 +121,14 @@ void Resource::DisableSelectionPlane() {
 }
 
 void Resource::EnableSelectionFlash(float duration, float repeatTime, Color color) {
-  if (Renderer* r = PlaneRenderer.get()) r->material().color = color;
-  CancelInvoke("SelectionFlash");
-  SelectionFlash();
-  if (repeatTime > 0) InvokeRepeating("SelectionFlash", repeatTime, repeatTime);
-  isFlashActive = true;
-  flashTimer = duration;
+  StartSelectionFlash(*this, duration, repeatTime, color);
 }
 
-void Resource::DisableSelectionFlash() {
-  CancelInvoke("SelectionFlash");
-  if (GameObject* p = plane.get()) p->SetActive(false);
-  isFlashActive = false;
-}
+void Resource::DisableSelectionFlash() { StopSelectionFlash(*this); }
 
-void Resource::SelectionFlash() {
-  if (GameObject* p = plane.get()) p->SetActive(!p->activeSelf());
-}
+void Resource::SelectionFlash() { ToggleSelectionPlane(*this); }
 
-void Resource::Update() {
-  if (!isFlashActive) return;
-  if (flashTimer > 0)
-    flashTimer -= Time::deltaTime;
-  else
-    DisableSelectionFlash();
-}
+void Resource::Update() { TickSelectionFlash(*this); }
 
 void Resource::CheckContent(std::vector<ContentProblem>& out) const {
   // A name that names no type was reported by the loader already.

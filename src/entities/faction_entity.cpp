@@ -12,6 +12,7 @@
 #include "entities/faction_entity_health.h"
 #include "match/faction_manager.h"
 #include "match/game_manager.h"
+#include "common/selection_flash.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -123,32 +124,14 @@ void FactionEntity::DisableSelectionPlane() {
 }
 
 void FactionEntity::EnableSelectionFlash(float duration, float repeatTime, Color color) {
-  if (Renderer* r = PlaneRenderer.get()) r->material().color = color;
-  // A running flash is replaced, not doubled: one repeating invocation at a time.
-  CancelInvoke("SelectionFlash");
-  SelectionFlash();
-  if (repeatTime > 0) InvokeRepeating("SelectionFlash", repeatTime, repeatTime);
-  isFlashActive = true;
-  flashTimer = duration;
+  StartSelectionFlash(*this, duration, repeatTime, color);
 }
 
-void FactionEntity::DisableSelectionFlash() {
-  CancelInvoke("SelectionFlash");
-  if (GameObject* p = plane.get()) p->SetActive(false);
-  isFlashActive = false;
-}
+void FactionEntity::DisableSelectionFlash() { StopSelectionFlash(*this); }
 
-void FactionEntity::SelectionFlash() {
-  if (GameObject* p = plane.get()) p->SetActive(!p->activeSelf());
-}
+void FactionEntity::SelectionFlash() { ToggleSelectionPlane(*this); }
 
-void FactionEntity::Update() {
-  if (!isFlashActive) return;
-  if (flashTimer > 0)
-    flashTimer -= Time::deltaTime;
-  else
-    DisableSelectionFlash();
-}
+void FactionEntity::Update() { TickSelectionFlash(*this); }
 
 void FactionEntity::CheckContent(std::vector<ContentProblem>& out) const {
   if (!plane.IsSet())
