@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/asset.h"
@@ -122,6 +123,9 @@ class Component {
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Component& /*otherCollider*/) {}
   virtual void OnTriggerExit(Component& /*otherCollider*/) {}
+  /// Whether this type overrides a trigger hook: the physics world only looks for contacts that
+  /// someone hears, in a crowd a small part of the colliders that overlap. RTS_COMPONENT says.
+  virtual bool HearsContacts() const { return false; }
 
   /// Named operations for Invoke and InvokeRepeating (see RTS_INVOKABLES).
   struct Invokable {
@@ -172,13 +176,26 @@ class Component {
   bool destroyed_ = false;
 };
 
-/// Declares a concrete component: its type name and its copy.
+namespace detail {
+/// True when T (or a base between it and Component) overrides a trigger hook.
+template <class T>
+constexpr bool OverridesTriggerHooks() {
+  using Hook = void (Component::*)(Component&);
+  return !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> ||
+         !std::is_same_v<decltype(&T::OnTriggerExit), Hook>;
+}
+}  // namespace detail
+
+/// Declares a concrete component: its type name, its copy and whether it hears contacts.
 #define RTS_COMPONENT(T)                                                          \
  public:                                                                          \
   static constexpr const char* kTypeName = #T;                                    \
   const char* TypeName() const override { return kTypeName; }                     \
   std::unique_ptr<::rts::Component> Clone() const override {                      \
     return std::make_unique<T>(*this);                                            \
+  }                                                                               \
+  bool HearsContacts() const override {                                           \
+    return ::rts::detail::OverridesTriggerHooks<T>();                             \
   }
 
 /// Lists invokable operations: RTS_INVOKABLES(FactionEntity, "SelectionFlash", &FactionEntity::SelectionFlash)

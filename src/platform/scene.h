@@ -113,6 +113,9 @@ class Scene {
   /// Every live object, in creation order.
   std::vector<GameObject*> objects() const;
   std::size_t objectCount() const { return liveObjects_; }
+  /// Counts components that hear trigger contacts as they join the scene, so the physics system
+  /// knows when to look again at who hears which collider.
+  std::uint64_t contactHearersAdded() const { return contactHearersAdded_; }
 
   // --- Running -----------------------------------------------------------------------------
   void Tick(float dt);
@@ -188,6 +191,7 @@ class Scene {
   std::vector<GameObject*> objects_;     ///< creation order, null where destroyed
   std::vector<Component*> components_;   ///< creation order, null where destroyed
   std::size_t liveObjects_ = 0;
+  std::uint64_t contactHearersAdded_ = 0;
   bool needsCompact_ = false;
   bool startPending_ = false;
   std::uint64_t nextInstanceId_ = 1;

@@ -326,6 +326,38 @@ TEST_F(PhysicsTest, CollidersOfOneRigidbodyNeverTouchButAChildWithItsOwnBodyDoes
   EXPECT_THAT(events, ElementsAre("unit:Enter:selection", "selection:Enter:unit"));
 }
 
+TEST_F(PhysicsTest, OverlapsNobodyHearsAreSkippedUntilAHearerJoins) {
+  // Neither object has a component with a trigger hook: the overlap is not even tracked.
+  GameObject& zone = scene->CreateObject("zone");
+  zone.AddComponent<SphereCollider>().SetTrigger(true);
+  GameObject& unit = scene->CreateObject("unit");
+  unit.AddComponent<Rigidbody>();
+  GameObject& body = scene->CreateObject("body", &unit);
+  body.AddComponent<SphereCollider>();
+  Step(2);
+  const PhysicsWorld& world = PhysicsSystem::Of(*scene).world();
+  EXPECT_EQ(world.contactCount(), 0u);
+  // A hearer on the rigid body's object, added while the two already overlap, hears the enter.
+  unit.AddComponent<TriggerLog>();
+  Step();
+  EXPECT_THAT(events, ElementsAre("unit:Enter:zone"));
+  EXPECT_EQ(world.contactCount(), 1u);
+}
+
+TEST_F(PhysicsTest, TurningATriggerOnAndOffStartsAndEndsItsContacts) {
+  GameObject& zone = Sphere("zone", {0, 0, 0}, 1);
+  Sphere("unit", {0.5f, 0, 0}, 1, 0, false, true);
+  Step(2);
+  EXPECT_THAT(events, IsEmpty());
+  zone.GetComponent<SphereCollider>()->SetTrigger(true);
+  Step();
+  EXPECT_THAT(events, ElementsAre("zone:Enter:unit", "unit:Enter:zone"));
+  events.clear();
+  zone.GetComponent<SphereCollider>()->SetTrigger(false);
+  Step();
+  EXPECT_THAT(events, ElementsAre("zone:Exit:unit", "unit:Exit:zone"));
+}
+
 TEST_F(PhysicsTest, AChildColliderReportsToItsRigidbodysObjectToo) {
   GameObject& zone = Sphere("zone", {0, 0, 0}, 1, 0, true);
   (void)zone;

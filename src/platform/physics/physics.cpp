@@ -54,6 +54,17 @@ std::uint64_t PhysicsSystem::RigidbodyKeyOf(const Collider& c) {
   return rb->key_.value;
 }
 
+bool PhysicsSystem::HeardOf(const Collider& c) {
+  auto hears = [](const GameObject& o) {
+    for (auto& comp : o.components())
+      if (!comp->destroyed() && comp->HearsContacts()) return true;
+    return false;
+  };
+  if (hears(c.gameObject())) return true;
+  const Rigidbody* rb = c.attachedRigidbody();
+  return rb && &rb->gameObject() != &c.gameObject() && hears(rb->gameObject());
+}
+
 void PhysicsSystem::Register(Collider& c) {
   if (c.body_.value) return;
   if (c.order_.value == 0) c.order_.value = nextOrder_++;
@@ -65,6 +76,7 @@ void PhysicsSystem::Register(Collider& c) {
   d.scale = t.lossyScale();
   d.layer = c.gameObject().layer();
   d.trigger = c.isTrigger_;
+  d.heard = HeardOf(c);
   d.rigidbody = RigidbodyKeyOf(c);
   d.order = c.order_.value;
   d.user = &c;
@@ -116,7 +128,7 @@ void PhysicsSystem::Reshape(Collider& c) {
   if (c.body_.value) world_.SetShape(c.body_.value, c.Shape());
 }
 
-void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
+void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody, bool resolveHearing) {
   const GameObject& o = c.gameObject();
   if (resolveRigidbody || c.parentSeen_.value != o.parent()) {
     c.parentSeen_.value = o.parent();
@@ -125,7 +137,9 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
       c.rigidbodyKey_.value = key;
       world_.SetRigidbody(c.body_.value, key);
     }
+    resolveHearing = true;
   }
+  if (resolveHearing) world_.SetHeard(c.body_.value, HeardOf(c));
   const Transform& t = o.transform();
   world_.SetPose(c.body_.value, t.position(), t.rotation(), t.lossyScale());
 }
@@ -133,7 +147,9 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
 void PhysicsSystem::SyncTransforms() {
   bool resolve = rigidbodiesChanged_;
   rigidbodiesChanged_ = false;
-  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i], resolve);
+  const bool hearing = scene_.contactHearersAdded() != hearersSeen_;
+  hearersSeen_ = scene_.contactHearersAdded();
+  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i], resolve, hearing);
   synced_ = true;
   syncedFrame_ = Time::frameCount;
 }

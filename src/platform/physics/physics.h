@@ -110,7 +110,9 @@ class PhysicsSystem : public SceneSystem {
   void Reshape(Collider& c);
   void RigidbodiesChanged() { rigidbodiesChanged_ = true; }
   std::uint64_t RigidbodyKeyOf(const Collider& c);
-  void SyncOne(Collider& c, bool resolveRigidbody);
+  /// Whether a component on the collider's object or on its rigid body's object hears contacts.
+  static bool HeardOf(const Collider& c);
+  void SyncOne(Collider& c, bool resolveRigidbody, bool resolveHearing);
   void SyncIfStale();
   QueryTriggerInteraction Resolve(QueryTriggerInteraction t) const;
   void Deliver(Collider& a, Collider& b, bool enter);
@@ -124,6 +126,7 @@ class PhysicsSystem : public SceneSystem {
   bool synced_ = false;
   long syncedFrame_ = -1;
   bool rigidbodiesChanged_ = false;
+  std::uint64_t hearersSeen_ = 0;  ///< the scene's contactHearersAdded() as of the last sync
   std::vector<ContactEvent> events_;
   std::vector<Pending> queue_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pendingEnters_;  ///< sorted

@@ -6,12 +6,15 @@
 // analytic test costs a fraction of Bullet's contactTest, and the exact semantics are ours to
 // state (a ray that starts inside a shape does not hit it; the ground is solid below its surface).
 //
-// Broadphase groups keep static × static pairs out of the pair cache altogether: a static body
-// (no rigid body) is in group 2 and looks for group 1; a body on a rigid body is in group 1 and
-// looks for both. Everything else about a pair (trigger flags, the layer ignore matrix, two
-// colliders of one rigid body) is decided at each UpdateContacts, so a flag change needs no
-// re-insertion. The pair cache must be refreshed every step (calculateOverlappingPairs) or it
-// keeps pairs that no longer overlap.
+// Only a pair with a trigger on one side and a rigid body on one side can ever touch, and only a
+// pair that someone hears is worth looking at; in a crowd the other pairs outnumber these many
+// times over, so they are kept out of Bullet's pair cache altogether: each body's broadphase
+// group says whether it is a trigger and whether it has a rigid body, and its mask names the
+// groups it can touch; the cache's filter callback then drops two colliders of one rigid body and
+// pairs that nobody hears. A change of trigger flag, rigid body or hearing re-inserts the body. The
+// layer ignore matrix is read at each UpdateContacts instead, since a layer can change at any time
+// without the world hearing of it. The pair cache must be refreshed every step
+// (calculateOverlappingPairs) or it keeps pairs that no longer overlap.
 //
 // Height fields use Bullet's default triangulation: the quad between samples (x, z) and
 // (x+1, z+1) is split along the diagonal from (x, z+1) to (x+1, z). Terrain::SampleHeight and the
@@ -34,8 +37,24 @@ namespace {
 
 constexpr std::uint32_t kSlotBits = 20;
 constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
-constexpr int kGroupRigid = 1;
-constexpr int kGroupStatic = 2;
+// Broadphase groups, and the groups each can touch: one side a trigger, one side rigid.
+constexpr int kRigidTrigger = 1, kRigidSolid = 2, kStaticTrigger = 4, kStaticSolid = 8;
+constexpr int GroupOf(bool rigid, bool trigger) {
+  return rigid ? (trigger ? kRigidTrigger : kRigidSolid)
+               : (trigger ? kStaticTrigger : kStaticSolid);
+}
+constexpr int MaskOf(int group) {
+  switch (group) {
+    case kRigidTrigger:
+      return kRigidTrigger | kRigidSolid | kStaticTrigger | kStaticSolid;
+    case kRigidSolid:
+      return kRigidTrigger | kStaticTrigger;
+    case kStaticTrigger:
+      return kRigidTrigger | kRigidSolid;
+    default:
+      return kRigidTrigger;
+  }
+}
 
 btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -295,13 +314,30 @@ struct PhysicsWorld::Body {
   std::unique_ptr<btCollisionObject> object;
 };
 
+/// The groups' masks, then never two colliders of one rigid body.
+struct PhysicsWorld::PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* a = static_cast<const Body*>(
+        static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* b = static_cast<const Body*>(
+        static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    if (!a->desc.heard && !b->desc.heard) return false;
+    return a->desc.rigidbody == 0 || a->desc.rigidbody != b->desc.rigidbody;
+  }
+};
+
 PhysicsWorld::PhysicsWorld()
-    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : filter_(std::make_unique<PairFilter>()),
+      config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       world_(
           std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get())) {
   world_->setForceUpdateAllAabbs(false);
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   bodies_.push_back(nullptr);  // slot 0 is never used, so BodyId 0 means none
 }
 
@@ -404,9 +440,8 @@ void PhysicsWorld::Remove(BodyId id, std::vector<ContactEvent>* ended) {
 
 void PhysicsWorld::Insert(Body& b) {
   if (b.inWorld) return;
-  bool rigid = b.desc.rigidbody != 0;
-  world_->addCollisionObject(b.object.get(), rigid ? kGroupRigid : kGroupStatic,
-                             rigid ? (kGroupRigid | kGroupStatic) : kGroupRigid);
+  const int group = GroupOf(b.desc.rigidbody != 0, b.desc.trigger);
+  world_->addCollisionObject(b.object.get(), group, MaskOf(group));
   b.inWorld = true;
   b.submitted = Bounds{};
   Submit(b);
@@ -575,19 +610,35 @@ void PhysicsWorld::SetShape(BodyId id, const ShapeDesc& shape) {
 }
 
 void PhysicsWorld::SetTrigger(BodyId id, bool trigger) {
-  if (Body* b = Get(id)) b->desc.trigger = trigger;
+  Body* b = Get(id);
+  if (!b || b->desc.trigger == trigger) return;
+  b->desc.trigger = trigger;
+  if (b->inWorld) {
+    Detach(*b);
+    Insert(*b);
+  }
 }
 
 void PhysicsWorld::SetLayer(BodyId id, int layer) {
   if (Body* b = Get(id)) b->desc.layer = layer & 31;
 }
 
+void PhysicsWorld::SetHeard(BodyId id, bool heard) {
+  Body* b = Get(id);
+  if (!b || b->desc.heard == heard) return;
+  b->desc.heard = heard;
+  if (b->inWorld) {
+    Detach(*b);
+    Insert(*b);
+  }
+}
 void PhysicsWorld::SetRigidbody(BodyId id, std::uint64_t rigidbody) {
   Body* b = Get(id);
   if (!b || b->desc.rigidbody == rigidbody) return;
-  bool groupChanges = (b->desc.rigidbody == 0) != (rigidbody == 0);
+  // Re-inserted even when the group stays: the pairs with the colliders of the old rigid body
+  // were filtered out and may now be wanted, and the other way round.
   b->desc.rigidbody = rigidbody;
-  if (groupChanges && b->inWorld) {
+  if (b->inWorld) {
     Detach(*b);
     Insert(*b);
   }
@@ -1019,6 +1070,7 @@ void PhysicsWorld::UpdateContacts(std::vector<ContactEvent>& out) {
     auto* b = static_cast<Body*>(
         static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
     if (!a->desc.trigger && !b->desc.trigger) continue;
+    if (!a->desc.heard && !b->desc.heard) continue;
     if (a->desc.rigidbody == 0 && b->desc.rigidbody == 0) continue;
     if (a->desc.rigidbody != 0 && a->desc.rigidbody == b->desc.rigidbody) continue;
     if (GetIgnoreLayerCollision(LayerOf(*a), LayerOf(*b))) continue;

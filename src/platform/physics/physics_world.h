@@ -67,6 +67,8 @@ struct BodyDesc {
   Vec3 scale{1, 1, 1};
   int layer = 0;
   bool trigger = false;
+  /// Someone hears this body's contacts. A pair where neither side is heard is never looked at.
+  bool heard = true;
   /// Identity of the rigid body the collider is attached to, 0 for none (a static collider).
   /// Contacts need a rigid body on at least one side; colliders of one rigid body never touch.
   std::uint64_t rigidbody = 0;
@@ -109,6 +111,7 @@ class PhysicsWorld {
   void SetTrigger(BodyId id, bool trigger);
   void SetLayer(BodyId id, int layer);
   void SetRigidbody(BodyId id, std::uint64_t rigidbody);
+  void SetHeard(BodyId id, bool heard);
 
   /// Where queries and contacts read a body's layer from. Without it, the stored layer is used;
   /// the scene binding reads the object's current layer, so a layer change applies at once.
@@ -173,6 +176,8 @@ class PhysicsWorld {
   bool RayBody(const Body& b, Vec3 origin, Vec3 dir, float maxDistance, PhysicsHit& hit) const;
   bool SphereBody(const Body& b, Vec3 center, float radius) const;
 
+  struct PairFilter;
+  std::unique_ptr<PairFilter> filter_;  ///< first, so it outlives the pair cache that calls it
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
