@@ -132,6 +132,13 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
   return c;
 }
 
+void GameObject::SetLayer(int layer) {
+  if (layer_ == (layer & 31)) return;
+  layer_ = layer & 31;
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    if (!components_[i]->destroyed_) components_[i]->OnLayerChanged();
+}
+
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   activeSelf_ = active;

@@ -126,6 +126,8 @@ class Component {
   /// Whether this type overrides a trigger hook: the physics world only looks for contacts that
   /// someone hears, in a crowd a small part of the colliders that overlap. RTS_COMPONENT says.
   virtual bool HearsContacts() const { return false; }
+  /// The object's layer changed (colliders tell the physics world).
+  virtual void OnLayerChanged() {}
 
   /// Named operations for Invoke and InvokeRepeating (see RTS_INVOKABLES).
   struct Invokable {
@@ -218,7 +220,7 @@ class GameObject {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer & 31; }
+  void SetLayer(int layer);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   /// Creation number within its scene (0 for templates): stable across equal runs.

@@ -285,6 +285,37 @@ TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   EXPECT_EQ(Physics::OverlapSphere({0, h + 1.5f, 0}, 0.5f).size(), 0u);
 }
 
+TEST_F(PhysicsTest, AGroundRaySeesWhateverJoinsTheGroundLayer) {
+  // Rays with only height fields in their mask skip the tree; anything that joins the mask's
+  // layers, or a field that leaves, must change that at once.
+  GameObject& g = scene->CreateObject("ground");
+  g.SetLayer(Layers::kTerrain);
+  g.transform().SetPosition({-10, 0, -10});
+  auto& t = g.AddComponent<Terrain>();
+  t.size = {20, 20};
+  t.resolution = 11;
+  t.Rebuild();
+  auto& field = g.AddComponent<TerrainCollider>();
+  GameObject& rock = Sphere("rock", {0, 3, 0}, 1);
+  const LayerMask ground = LayerMask::Of(Layers::kTerrain);
+  auto hitName = [&] {
+    RaycastHit hit;
+    if (!Physics::Raycast(Vec3(0, 50, 0), -kUp, hit, 100, ground)) return std::string("nothing");
+    return hit.gameObject()->name();
+  };
+  EXPECT_EQ(hitName(), "ground");
+  rock.SetLayer(Layers::kTerrain);
+  EXPECT_EQ(hitName(), "rock");
+  EXPECT_EQ(Physics::RaycastAll(Vec3(0, 50, 0), -kUp, 100, ground).size(), 2u);
+  rock.SetLayer(Layers::kDefault);
+  field.SetEnabled(false);
+  EXPECT_EQ(hitName(), "nothing");
+  field.SetEnabled(true);
+  g.SetLayer(Layers::kDefault);
+  EXPECT_EQ(hitName(), "nothing");
+  EXPECT_EQ(Physics::RaycastAll(Vec3(0, 50, 0), -kUp, 100, LayerMask::Of(Layers::kDefault)).size(), 2u);
+}
+
 // --- Triggers
 // ---------------------------------------------------------------------------------------
 

@@ -43,6 +43,10 @@ void Collider::OnEnable() {
   if (Scene* s = scene()) PhysicsSystem::Of(*s).Register(*this);
 }
 
+void Collider::OnLayerChanged() {
+  if (system_.value && body_.value) system_.value->world().SetLayer(body_.value, gameObject().layer());
+}
+
 void Collider::OnDisable() {
   if (system_.value) system_.value->Unregister(*this);
 }

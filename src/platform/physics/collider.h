@@ -56,6 +56,7 @@ class Collider : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnLayerChanged() override;
 
  protected:
   Collider() = default;

@@ -1,9 +1,9 @@
 // The scene binding of the collision world.
 //
-// Every enabled collider on an active object owns one body. The body's layer is read from the
-// object whenever the world asks (SetLayerSource), so a layer change needs no notice; the
-// trigger flag and the shape are pushed by the collider's setters; the pose is copied from the
-// transform by SyncTransforms, at the moments physics.h lists.
+// Every enabled collider on an active object owns one body. The object's layer, the trigger
+// flag and the shape are pushed to the world when they change (GameObject::SetLayer tells the
+// colliders); the pose is copied from the transform by SyncTransforms, at the moments physics.h
+// lists.
 //
 // Delivery is re-entrant: a trigger handler may disable, destroy or create colliders. Each event
 // holds Refs to both colliders, so one whose collider went away is dropped; an enter whose pair
@@ -15,13 +15,7 @@
 
 namespace rts {
 
-namespace {
-int LayerOfCollider(void* user) { return static_cast<Collider*>(user)->gameObject().layer(); }
-}  // namespace
-
-PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(scene) {
-  world_.SetLayerSource(&LayerOfCollider);
-}
+PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(scene) {}
 
 PhysicsSystem::~PhysicsSystem() {
   for (Collider* c : colliders_) {

@@ -417,6 +417,8 @@ void PhysicsWorld::Clear() {
       freeSlots_.push_back(static_cast<std::uint32_t>(&b - bodies_.data()));
     }
   liveBodies_ = 0;
+  std::fill(std::begin(layerBodies_), std::end(layerBodies_), 0u);
+  fields_.clear();
 }
 
 void PhysicsWorld::Remove(BodyId id, std::vector<ContactEvent>* ended) {
@@ -443,6 +445,8 @@ void PhysicsWorld::Insert(Body& b) {
   const int group = GroupOf(b.desc.rigidbody != 0, b.desc.trigger);
   world_->addCollisionObject(b.object.get(), group, MaskOf(group));
   b.inWorld = true;
+  ++layerBodies_[b.desc.layer];
+  if (b.shapeKind == ShapeKind::HeightField) fields_.push_back(&b);
   b.submitted = Bounds{};
   Submit(b);
 }
@@ -451,6 +455,8 @@ void PhysicsWorld::Detach(Body& b) {
   if (!b.inWorld) return;
   world_->removeCollisionObject(b.object.get());
   b.inWorld = false;
+  --layerBodies_[b.desc.layer];
+  if (b.shapeKind == ShapeKind::HeightField) std::erase(fields_, &b);
 }
 
 void PhysicsWorld::Rebuild(Body& b) {
@@ -620,7 +626,13 @@ void PhysicsWorld::SetTrigger(BodyId id, bool trigger) {
 }
 
 void PhysicsWorld::SetLayer(BodyId id, int layer) {
-  if (Body* b = Get(id)) b->desc.layer = layer & 31;
+  Body* b = Get(id);
+  if (!b) return;
+  if (b->inWorld) {
+    --layerBodies_[b->desc.layer];
+    ++layerBodies_[layer & 31];
+  }
+  b->desc.layer = layer & 31;
 }
 
 void PhysicsWorld::SetHeard(BodyId id, bool heard) {
@@ -665,8 +677,15 @@ Bounds PhysicsWorld::GetBounds(BodyId id) const {
   return b ? b->bounds : Bounds{};
 }
 
-int PhysicsWorld::LayerOf(const Body& b) const {
-  return layerOf_ ? (layerOf_(b.desc.user) & 31) : b.desc.layer;
+int PhysicsWorld::LayerOf(const Body& b) const { return b.desc.layer; }
+
+bool PhysicsWorld::OnlyFields(LayerMask mask) const {
+  if (mask.value == 0 || fields_.size() > 4) return false;
+  std::uint32_t fieldsIn[32] = {};
+  for (const Body* f : fields_) ++fieldsIn[f->desc.layer];
+  for (int l = 0; l < 32; ++l)
+    if (mask.Contains(l) && layerBodies_[l] != fieldsIn[l]) return false;
+  return true;
 }
 
 bool PhysicsWorld::Accepts(const Body& b, LayerMask mask, QueryTriggerInteraction triggers) const {
@@ -904,7 +923,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
   float len = std::min(maxDistance, kMaxRayDistance);
   if (dl < 1e-12f || !(len > 0)) return false;
   Vec3 d = direction / dl;
-  CollectRay(*broadphase_, origin, d, len);
+  if (OnlyFields(mask))
+    t_candidates.assign(fields_.begin(), fields_.end());
+  else
+    CollectRay(*broadphase_, origin, d, len);
   const Body* best = nullptr;
   PhysicsHit bestHit;
   for (const void* p : t_candidates) {
@@ -933,7 +955,10 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, La
   float len = std::min(maxDistance, kMaxRayDistance);
   if (dl < 1e-12f || !(len > 0)) return;
   Vec3 d = direction / dl;
-  CollectRay(*broadphase_, origin, d, len);
+  if (OnlyFields(mask))
+    t_candidates.assign(fields_.begin(), fields_.end());
+  else
+    CollectRay(*broadphase_, origin, d, len);
   struct Entry {
     PhysicsHit hit;
     std::uint64_t order;

@@ -113,10 +113,6 @@ class PhysicsWorld {
   void SetRigidbody(BodyId id, std::uint64_t rigidbody);
   void SetHeard(BodyId id, bool heard);
 
-  /// Where queries and contacts read a body's layer from. Without it, the stored layer is used;
-  /// the scene binding reads the object's current layer, so a layer change applies at once.
-  void SetLayerSource(int (*layerOf)(void* user)) { layerOf_ = layerOf; }
-
   int Layer(BodyId id) const;
   bool IsTrigger(BodyId id) const;
   void* User(BodyId id) const;
@@ -187,7 +183,12 @@ class PhysicsWorld {
   std::vector<std::uint32_t> freeSlots_;
   std::size_t liveBodies_ = 0;
   std::uint64_t nextOrder_ = 1;
-  int (*layerOf_)(void*) = nullptr;
+  /// Bodies in the broadphase by layer, and the height fields among them in order of insertion:
+  /// a ray whose mask holds nothing but height fields (the ground under a unit, asked by every
+  /// moving unit every step) tests them directly instead of walking the tree through a crowd.
+  std::uint32_t layerBodies_[32] = {};
+  std::vector<Body*> fields_;
+  bool OnlyFields(LayerMask mask) const;
   std::uint32_t ignore_[32] = {};  ///< bit j of ignore_[i]: layers i and j do not touch
   std::vector<Contact> contacts_;  ///< sorted
   std::vector<Contact> scratch_;
