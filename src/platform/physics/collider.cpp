@@ -44,7 +44,8 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnLayerChanged() {
-  if (system_.value && body_.value) system_.value->world().SetLayer(body_.value, gameObject().layer());
+  if (system_.value && body_.value)
+    system_.value->world().SetLayer(body_.value, gameObject().layer());
 }
 
 void Collider::OnDisable() {
