@@ -198,7 +198,7 @@ void Scene::Register(GameObject& object) {
 void Scene::Register(Component& component) {
   component.sceneSlot_ = static_cast<std::uint32_t>(components_.size());
   components_.push_back(&component);
-  if (component.HearsContacts()) ++contactHearersAdded_;
+  for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnComponentAdded(component);
 }
 
 void Scene::Adopt(GameObject& object) {

@@ -48,6 +48,8 @@ class SceneSystem {
   virtual ~SceneSystem() = default;
   virtual void FixedStep(float /*dt*/) {}
   virtual void Update(float /*dt*/) {}
+  /// A component joined the scene (attached to an object in it, or with a tree that did).
+  virtual void OnComponentAdded(Component&) {}
   /// A component is about to be destroyed or its object deactivated: drop what refers to it.
   virtual void OnComponentRemoved(Component&) {}
   /// The scene is ending: release everything at once, before its components hear OnDisable,
@@ -113,9 +115,6 @@ class Scene {
   /// Every live object, in creation order.
   std::vector<GameObject*> objects() const;
   std::size_t objectCount() const { return liveObjects_; }
-  /// Counts components that hear trigger contacts as they join the scene, so the physics system
-  /// knows when to look again at who hears which collider.
-  std::uint64_t contactHearersAdded() const { return contactHearersAdded_; }
 
   // --- Running -----------------------------------------------------------------------------
   void Tick(float dt);
@@ -191,7 +190,6 @@ class Scene {
   std::vector<GameObject*> objects_;     ///< creation order, null where destroyed
   std::vector<Component*> components_;   ///< creation order, null where destroyed
   std::size_t liveObjects_ = 0;
-  std::uint64_t contactHearersAdded_ = 0;
   bool needsCompact_ = false;
   bool startPending_ = false;
   std::uint64_t nextInstanceId_ = 1;

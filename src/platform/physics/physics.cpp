@@ -30,6 +30,7 @@ void PhysicsSystem::OnSceneUnload() {
     c->system_.value = nullptr;
   }
   colliders_.clear();
+  newHearers_.clear();
   world_.Clear();
 }
 
@@ -122,7 +123,11 @@ void PhysicsSystem::Reshape(Collider& c) {
   if (c.body_.value) world_.SetShape(c.body_.value, c.Shape());
 }
 
-void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody, bool resolveHearing) {
+void PhysicsSystem::OnComponentAdded(Component& c) {
+  if (c.HearsContacts()) newHearers_.emplace_back(&c.gameObject());
+}
+
+void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
   const GameObject& o = c.gameObject();
   if (resolveRigidbody || c.parentSeen_.value != o.parent()) {
     c.parentSeen_.value = o.parent();
@@ -130,10 +135,9 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody, bool resolveHear
     if (key != c.rigidbodyKey_.value) {
       c.rigidbodyKey_.value = key;
       world_.SetRigidbody(c.body_.value, key);
+      world_.SetHeard(c.body_.value, HeardOf(c));
     }
-    resolveHearing = true;
   }
-  if (resolveHearing) world_.SetHeard(c.body_.value, HeardOf(c));
   const Transform& t = o.transform();
   world_.SetPose(c.body_.value, t.position(), t.rotation(), t.lossyScale());
 }
@@ -141,9 +145,15 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody, bool resolveHear
 void PhysicsSystem::SyncTransforms() {
   bool resolve = rigidbodiesChanged_;
   rigidbodiesChanged_ = false;
-  const bool hearing = scene_.contactHearersAdded() != hearersSeen_;
-  hearersSeen_ = scene_.contactHearersAdded();
-  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i], resolve, hearing);
+  // Colliders registered with their hearer (a whole tree instantiated at once) already know;
+  // these are the ones whose objects gained one later.
+  for (const Ref<GameObject>& r : newHearers_)
+    if (GameObject* o = r.get(); o && !o->destroyed())
+      for (Collider* c : o->GetComponentsInChildren<Collider>(true))
+        if (c->body_.value && c->system_.value == this)
+          world_.SetHeard(c->body_.value, HeardOf(*c));
+  newHearers_.clear();
+  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i], resolve);
   synced_ = true;
   syncedFrame_ = Time::frameCount;
 }

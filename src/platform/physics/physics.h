@@ -87,6 +87,7 @@ class PhysicsSystem : public SceneSystem {
 
   /// Scene end: every collider leaves at once and the world is emptied in one go.
   void OnSceneUnload() override;
+  void OnComponentAdded(Component& c) override;
 
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }
@@ -112,7 +113,7 @@ class PhysicsSystem : public SceneSystem {
   std::uint64_t RigidbodyKeyOf(const Collider& c);
   /// Whether a component on the collider's object or on its rigid body's object hears contacts.
   static bool HeardOf(const Collider& c);
-  void SyncOne(Collider& c, bool resolveRigidbody, bool resolveHearing);
+  void SyncOne(Collider& c, bool resolveRigidbody);
   void SyncIfStale();
   QueryTriggerInteraction Resolve(QueryTriggerInteraction t) const;
   void Deliver(Collider& a, Collider& b, bool enter);
@@ -126,7 +127,9 @@ class PhysicsSystem : public SceneSystem {
   bool synced_ = false;
   long syncedFrame_ = -1;
   bool rigidbodiesChanged_ = false;
-  std::uint64_t hearersSeen_ = 0;  ///< the scene's contactHearersAdded() as of the last sync
+  /// Objects that gained a component hearing contacts since the last sync: their colliders and
+  /// their children's may be heard now.
+  std::vector<Ref<GameObject>> newHearers_;
   std::vector<ContactEvent> events_;
   std::vector<Pending> queue_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pendingEnters_;  ///< sorted
