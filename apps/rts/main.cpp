@@ -105,6 +105,7 @@ struct SimArgs {
   std::string autoplay;  ///< the level given with --autoplay; empty: normal
   bool autoplayGiven = false;
   std::string report = "text";
+  bool reportGiven = false;
   bool quiet = false;
   bool entities = false;
   std::string contentDir = "content";
@@ -170,9 +171,10 @@ int Sim(SimArgs args) {
         args.match.autoplayLevel != "hard")
       problem = fmt::format("--autoplay: expected easy, normal or hard, got '{}'", args.autoplay);
   }
-  if (problem.empty() && args.entities && args.report == "text")
+  if (problem.empty() && args.entities && args.reportGiven && args.report == "text")
     problem = "--entities lists them in the JSON report: use --report json";
   if (!problem.empty()) return UserError("sim", problem);
+  if (args.entities) args.report = "json";
   auto content = LoadContentOrExplain(args.contentDir, "sim");
   if (!content) return 1;
   if (problem = CheckMap(*content, args.match.map); !problem.empty())
@@ -329,6 +331,7 @@ int main(int argc, char** argv) {
   if (*validate) return Validate(validateDir);
   if (*simCmd) {
     sim.autoplayGiven = simCmd->count("--autoplay") > 0;
+    sim.reportGiven = simCmd->count("--report") > 0;
     return Sim(sim);
   }
   return 0;

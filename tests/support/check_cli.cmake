@@ -35,3 +35,10 @@ foreach(i RANGE 0 ${last} 2)
     message(SEND_ERROR "rts ${argsText}: expected one line starting\n  ${expected}\ngot\n  ${err}")
   endif()
 endforeach()
+
+# --entities alone asks for the JSON report.
+execute_process(COMMAND ${RTS} sim --map sandbox --seconds 1 --quiet --entities --content ${CONTENT}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^{.*\"entities\": *\\[")
+  message(SEND_ERROR "rts sim --entities: exit ${rc}, expected a JSON report with entities\n${out}${err}")
+endif()
