@@ -126,6 +126,10 @@ class Component {
   /// Whether this type overrides a trigger hook: the physics world only looks for contacts that
   /// someone hears, in a crowd a small part of the colliders that overlap. RTS_COMPONENT says.
   virtual bool HearsContacts() const { return false; }
+  /// Which of Update, LateUpdate and FixedUpdate this type overrides (Hooks bits): the scene
+  /// calls each hook only on the components that have it. Declared by RTS_COMPONENT.
+  enum Hooks : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  virtual std::uint8_t FrameHooks() const { return kUpdate | kLateUpdate | kFixedUpdate; }
   /// The object's layer changed (colliders tell the physics world).
   virtual void OnLayerChanged() {}
 
@@ -171,6 +175,7 @@ class Component {
   GameObject* object_ = nullptr;
   std::uint32_t handle_ = 0;
   std::uint32_t sceneSlot_ = UINT32_MAX;  ///< index in the scene's creation-order list
+  std::uint32_t hookSlot_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  ///< in each hook's list
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -178,17 +183,8 @@ class Component {
   bool destroyed_ = false;
 };
 
-namespace detail {
-/// True when T (or a base between it and Component) overrides a trigger hook.
-template <class T>
-constexpr bool OverridesTriggerHooks() {
-  using Hook = void (Component::*)(Component&);
-  return !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> ||
-         !std::is_same_v<decltype(&T::OnTriggerExit), Hook>;
-}
-}  // namespace detail
-
-/// Declares a concrete component: its type name, its copy and whether it hears contacts.
+/// Declares a concrete component: its type name, its copy, whether it hears contacts and which
+/// frame hooks it has. Every concrete component type needs it, a subclass of another too.
 #define RTS_COMPONENT(T)                                                          \
  public:                                                                          \
   static constexpr const char* kTypeName = #T;                                    \
@@ -196,8 +192,18 @@ constexpr bool OverridesTriggerHooks() {
   std::unique_ptr<::rts::Component> Clone() const override {                      \
     return std::make_unique<T>(*this);                                            \
   }                                                                               \
+  /* A hook T does not override names Component's own; inside T its protected   \
+     hooks are reachable too. */                                                  \
   bool HearsContacts() const override {                                           \
-    return ::rts::detail::OverridesTriggerHooks<T>();                             \
+    using Hook = void (::rts::Component::*)(::rts::Component&);                   \
+    return !std::is_same_v<decltype(&T::OnTriggerEnter), Hook> ||                 \
+           !std::is_same_v<decltype(&T::OnTriggerExit), Hook>;                    \
+  }                                                                               \
+  std::uint8_t FrameHooks() const override {                                      \
+    using Hook = void (::rts::Component::*)();                                    \
+    return (std::is_same_v<decltype(&T::Update), Hook> ? 0 : kUpdate) |           \
+           (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0 : kLateUpdate) |   \
+           (std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0 : kFixedUpdate);  \
   }
 
 /// Lists invokable operations: RTS_INVOKABLES(FactionEntity, "SelectionFlash", &FactionEntity::SelectionFlash)

@@ -198,7 +198,21 @@ void Scene::Register(GameObject& object) {
 void Scene::Register(Component& component) {
   component.sceneSlot_ = static_cast<std::uint32_t>(components_.size());
   components_.push_back(&component);
+  const std::uint8_t hooks = component.FrameHooks();
+  for (int k = 0; k < 3; ++k)
+    if (hooks & (1u << k)) {
+      component.hookSlot_[k] = static_cast<std::uint32_t>(hooked_[k].size());
+      hooked_[k].push_back(&component);
+    }
   for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnComponentAdded(component);
+}
+
+void Scene::Unlist(Component& c) {
+  if (c.sceneSlot_ < components_.size() && components_[c.sceneSlot_] == &c)
+    components_[c.sceneSlot_] = nullptr;
+  for (int k = 0; k < 3; ++k)
+    if (c.hookSlot_[k] < hooked_[k].size() && hooked_[k][c.hookSlot_[k]] == &c)
+      hooked_[k][c.hookSlot_[k]] = nullptr;
 }
 
 void Scene::Adopt(GameObject& object) {
@@ -348,8 +362,7 @@ void Scene::Teardown(GameObject& object) {
     }
   for (GameObject* o : subtree) {
     for (auto& c : o->components_) {
-      if (c->sceneSlot_ < components_.size() && components_[c->sceneSlot_] == c.get())
-        components_[c->sceneSlot_] = nullptr;
+      Unlist(*c);
       HandleTable::Release(c->handle_);
       c->handle_ = 0;
     }
@@ -386,8 +399,7 @@ void Scene::DestroyNow(Component& c) {
   c.destroyed_ = true;
   if (c.awoken_) c.OnDestroy();
   for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnComponentRemoved(c);
-  if (c.sceneSlot_ < components_.size() && components_[c.sceneSlot_] == &c)
-    components_[c.sceneSlot_] = nullptr;
+  Unlist(c);
   HandleTable::Release(c.handle_);
   c.handle_ = 0;
   auto& list = c.object_->components_;
@@ -448,6 +460,15 @@ void Scene::Compact() {
       components_[w++] = c;
     }
   components_.resize(w);
+  for (int k = 0; k < 3; ++k) {
+    w = 0;
+    for (Component* c : hooked_[k])
+      if (c) {
+        c->hookSlot_[k] = static_cast<std::uint32_t>(w);
+        hooked_[k][w++] = c;
+      }
+    hooked_[k].resize(w);
+  }
 }
 
 // --- Finding -----------------------------------------------------------------------------------
@@ -520,9 +541,10 @@ void Scene::Tick(float dt) {
     fixedAccumulator_ -= Time::fixedDeltaTime;
     Time::inFixedTimeStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
-    const std::size_t n = components_.size();
+    const std::vector<Component*>& fixed = hooked_[2];
+    const std::size_t n = fixed.size();
     for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
+      Component* c = fixed[i];
       if (c && c->started_ && c->enabledCalled_) c->FixedUpdate();
     }
     // Index loops here and below: a hook run by a system may add another system.
@@ -533,15 +555,15 @@ void Scene::Tick(float dt) {
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
-  std::size_t n = components_.size();
+  std::size_t n = hooked_[0].size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = hooked_[0][i];
     if (c && c->started_ && c->enabledCalled_) c->Update();
   }
   for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->Update(frameDelta);
-  n = components_.size();
+  n = hooked_[1].size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = hooked_[1][i];
     if (c && c->started_ && c->enabledCalled_) c->LateUpdate();
   }
 
@@ -660,9 +682,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::TakeSurvivors() {
           objects_[x->sceneSlot_] = nullptr;
           --liveObjects_;
         }
-        for (auto& c : x->components_)
-          if (c->sceneSlot_ < components_.size() && components_[c->sceneSlot_] == c.get())
-            components_[c->sceneSlot_] = nullptr;
+        for (auto& c : x->components_) Unlist(*c);
         for (auto& child : x->children_) stack.push_back(child.get());
       }
       out.push_back(std::move(*it));

@@ -189,6 +189,10 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<GameObject*> objects_;     ///< creation order, null where destroyed
   std::vector<Component*> components_;   ///< creation order, null where destroyed
+  /// The components with an Update, a LateUpdate and a FixedUpdate of their own, each in
+  /// creation order, null where destroyed: most components have none of the three.
+  std::vector<Component*> hooked_[3];
+  void Unlist(Component& c);  ///< takes it out of components_ and hooked_
   std::size_t liveObjects_ = 0;
   bool needsCompact_ = false;
   bool startPending_ = false;

@@ -128,6 +128,37 @@ TEST_F(SceneTest, ComponentsRunInCreationOrderAndNewOnesWaitForTheNextFrame) {
                                  "a:LateUpdate", "late:LateUpdate"));
 }
 
+/// Frame hooks reached through a base, kept protected, or only one of the three: the scene
+/// calls just the hooks each type has, whatever the way it has them.
+class LateOnly : public Component {
+  RTS_COMPONENT(LateOnly)
+ protected:
+  void LateUpdate() override {
+    if (g_trace) g_trace->push_back("late-only:LateUpdate");
+  }
+};
+class InheritsTracer : public Tracer {
+  RTS_COMPONENT(InheritsTracer)
+};
+
+TEST_F(SceneTest, EachFrameHookRunsOnTheComponentsThatHaveItInCreationOrder) {
+  Time::fixedDeltaTime = 1.0f / 30.0f;  // one fixed step a frame
+  auto& o = scene->CreateObject("o");
+  o.AddComponent<LateOnly>();
+  o.AddComponent<InheritsTracer>().id = "heir";
+  auto& doomed = AddTracer(o, "doomed");
+  AddTracer(o, "last");
+  Step();
+  trace.clear();
+  scene->Destroy(doomed);
+  Step();
+  trace.clear();
+  Step();  // after the destroyed one is compacted away
+  EXPECT_THAT(trace, ElementsAre("heir:FixedUpdate", "last:FixedUpdate", "heir:Update",
+                                 "last:Update", "late-only:LateUpdate", "heir:LateUpdate",
+                                 "last:LateUpdate"));
+}
+
 TEST_F(SceneTest, InactiveObjectsAwakeOnFirstActivationAndEnableDisableAlternate) {
   auto& parent = scene->CreateObject("P");
   parent.SetActive(false);
