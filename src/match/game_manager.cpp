@@ -225,6 +225,8 @@ bool GameManager::InitSinglePlayerGame() {
     Log::Error(
         "[Game Manager]: Not enough slots available for all the factions coming from the single "
         "player menu.");
+    // The refused setup goes too: left alive, the next visit to the menu would find it.
+    scene()->DestroyImmediate(menu->gameObject());
     return false;
   }
   for (std::size_t i = 0; i < menu->Factions.size(); ++i) {
