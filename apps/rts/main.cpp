@@ -217,6 +217,9 @@ int Sim(SimArgs args) {
   return 0;
 }
 
+/// The scene `rts play` opens with when no map is named (and the one leaving a match loads).
+constexpr const char* kMainMenuScene = "Menu";
+
 struct PlayArgs {
   rts::MatchOptions match;
   std::string seed = "1";
@@ -296,7 +299,8 @@ int main(int argc, char** argv) {
 
   PlayArgs play;
   auto* playCmd = app.add_subcommand("play", "play a match in a window");
-  playCmd->add_option("--map", play.match.map, "map scene")->capture_default_str();
+  playCmd->add_option("--map", play.match.map,
+                      "go straight into a match on this map (without it: the main menu)");
   playCmd->add_option("--seed", play.seed, "random seed")->capture_default_str();
   playCmd->add_option("--frames", play.frames, "run this many frames, then quit");
   playCmd->add_option("--screenshot", play.screenshot, "with --frames: write the last frame as a PNG");
@@ -325,7 +329,10 @@ int main(int argc, char** argv) {
                  where.c_str());
     return kUserError;
   }
-  if (*playCmd) return Play(play);
+  if (*playCmd) {
+    if (playCmd->count("--map") == 0) play.match.map = kMainMenuScene;
+    return Play(play);
+  }
   if (*validate) return Validate(validateDir);
   if (*simCmd) {
     sim.autoplayGiven = simCmd->count("--autoplay") > 0;

@@ -60,6 +60,7 @@
 #include "menu/faction_ui_info.h"
 #include "menu/main_menu.h"
 #include "menu/map_catalog.h"
+#include "menu/menu_widgets.h"
 #include "selection/selection_manager.h"
 #include "tasks/task_launcher.h"
 #include "tasks/task_manager.h"
@@ -81,6 +82,8 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<FactionUIInfo>();
   registry.Component<MainMenu>();
   registry.AssetType<MapCatalog>();
+  registry.Component<WidgetCaption>();
+  registry.Component<OptionStepper>();
   registry.AssetType<FactionTypeInfo>();
   // Orders and group movement
   registry.Component<InputManager>();

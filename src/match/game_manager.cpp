@@ -247,8 +247,14 @@ bool GameManager::InitSinglePlayerGame() {
 
 void GameManager::RemoveLastSlot() {
   FactionInfo& last = Factions.back();
+  const int removed = static_cast<int>(Factions.size()) - 1;
   if (FactionManager* factionMgr = last.FactionMgr.get()) scene()->DestroyImmediate(*factionMgr);
   if (GameObject* capital = last.CapitalBuilding.get()) scene()->DestroyImmediate(*capital);
+  // The map's other units and buildings of the slot go with it: left behind they would belong
+  // to a faction ID that no longer exists.
+  for (FactionEntity* entity : scene()->FindObjectsOfType<FactionEntity>(true))
+    if (!entity->IsFree() && entity->FactionID() == removed)
+      scene()->DestroyImmediate(entity->gameObject());
   Factions.pop_back();
 }
 

@@ -8,7 +8,7 @@
 
 namespace rts {
 
-void MainMenu::Start() {
+void MainMenu::Awake() {
   // A new visit to the menu starts with no quit pending.
   quitRequested_ = false;
   Text* list = MapListText.get();
@@ -16,8 +16,10 @@ void MainMenu::Start() {
   if (!list || !catalog) return;
   std::string text;
   for (const SinglePlayerManager::MapsVars& map : catalog->Maps)
-    text += fmt::format("{}<b>{}</b>  (2 to {} factions)\n{}", text.empty() ? "" : "\n\n",
-                        map.MapName, map.MaxFactions, map.MapDescription);
+    text += fmt::format("{}<b>{}</b>  ({})\n{}", text.empty() ? "" : "\n\n", map.MapName,
+                        map.MaxFactions > 2 ? fmt::format("2 to {} factions", map.MaxFactions)
+                                            : fmt::format("{} factions", map.MaxFactions),
+                        map.MapDescription);
   list->text = text;
 }
 

@@ -27,7 +27,7 @@ class MainMenu : public Component {
   static bool QuitRequested() { return quitRequested_; }
   static void ClearQuitRequest() { quitRequested_ = false; }
 
-  void Start() override;
+  void Awake() override;
   void VisitFields(FieldVisitor& v) override;
 
   RTS_INVOKABLES(MainMenu, RTS_INVOKABLE_ENTRY(MainMenu, "SinglePlayerMenu", &MainMenu::SinglePlayerMenu),
