@@ -84,6 +84,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.AssetType<MapCatalog>();
   registry.Component<WidgetCaption>();
   registry.Component<OptionStepper>();
+  registry.Component<FitToScreen>();
   registry.AssetType<FactionTypeInfo>();
   // Orders and group movement
   registry.Component<InputManager>();

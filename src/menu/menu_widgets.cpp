@@ -1,5 +1,7 @@
 #include "menu/menu_widgets.h"
 
+#include <algorithm>
+
 #include "platform/ui/ui.h"
 
 namespace rts {
@@ -41,6 +43,26 @@ void OptionStepper::VisitFields(FieldVisitor& v) {
 
 void OptionStepper::CheckContent(std::vector<ContentProblem>& out) const {
   if (!GetComponent<Button>()) out.push_back({"", "expected a Button on the same object"});
+}
+
+void FitToScreen::Fit() {
+  const RectTransform* rt = GetComponent<RectTransform>();
+  const Canvas* canvas = rt ? rt->canvas() : nullptr;
+  if (!canvas) return;
+  const Vec2 own = rt->rect().size;  // unscaled: the rectangle before its own scale
+  const Vec2 room = canvas->rect().size - Vec2(2 * Margin);
+  if (own.x <= 0 || own.y <= 0 || room.x <= 0 || room.y <= 0) return;
+  const float scale = std::min({room.x / own.x, room.y / own.y, MaxScale});
+  transform().SetLocalScale({scale, scale, 1});
+}
+
+void FitToScreen::VisitFields(FieldVisitor& v) {
+  v("Margin", Margin, AtLeast(0));
+  v("MaxScale", MaxScale, Above(0));
+}
+
+void FitToScreen::CheckContent(std::vector<ContentProblem>& out) const {
+  if (!GetComponent<RectTransform>()) out.push_back({"", "expected a RectTransform on the same object"});
 }
 
 }  // namespace rts

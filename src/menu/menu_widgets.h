@@ -1,8 +1,8 @@
 #pragma once
-// Two small widgets the menus need beyond the platform's: a caption that shows what a drop-down
-// or a text field holds (the widget model draws only images and text), and a picker button that
-// steps a drop-down to its next or previous option, a large target on a phone where a list is
-// fiddly.
+// Small widgets the menus need beyond the platform's: a caption that shows what a drop-down or a
+// text field holds (the widget model draws only images and text), a picker button that steps a
+// drop-down to its next or previous option (a large target on a phone, where a list is fiddly),
+// and a panel that shrinks to fit the screen in either orientation.
 #include "platform/object.h"
 
 namespace rts {
@@ -39,6 +39,24 @@ class OptionStepper : public Component {
 
   void StepOnce();
   void Awake() override;
+  void VisitFields(FieldVisitor& v) override;
+  void CheckContent(std::vector<ContentProblem>& out) const override;
+};
+
+/// Scales its rectangle (about its pivot) so that it fits inside its canvas with `Margin` to
+/// spare, up to `MaxScale`: one layout serves a landscape screen and a tall portrait phone, whose
+/// canvases differ in shape whatever the canvas's own scaling.
+class FitToScreen : public Component {
+  RTS_COMPONENT(FitToScreen)
+
+ public:
+  // --- Designer data ---
+  float Margin = 10;    ///< canvas units kept free on each side [>= 0]
+  float MaxScale = 1;   ///< never larger than this [> 0]
+
+  void Fit();
+  void Start() override { Fit(); }
+  void LateUpdate() override { Fit(); }
   void VisitFields(FieldVisitor& v) override;
   void CheckContent(std::vector<ContentProblem>& out) const override;
 };
