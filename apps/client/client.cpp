@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "client/client_loop.h"
@@ -102,6 +103,13 @@ class GameFlow : public client::World {
   bool WantsQuit() const override { return MainMenu::QuitRequested(); }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
 
+  /// One match frame without a window (the headless run before its one drawn frame).
+  void HeadlessFrame() {
+    ++sceneFrames_;
+    SceneManager::Tick(kMatchFrame);
+  }
+  long sceneFrames() const { return sceneFrames_; }
+
   /// The run is over: the match still in play reports too.
   void Finish() {
     if (const Scene* s = SceneManager::Current()) OnSceneEnd(*s);
@@ -170,7 +178,8 @@ int RunClient(const ClientOptions& options) {
     Log::Error("rts play: no content to play");
     return 1;
   }
-  if (!options.screenshot.empty() && options.frames <= 0 && options.script.empty()) {
+  if (!options.screenshot.empty() && options.frames <= 0 && options.script.empty() &&
+      !options.headless) {
     Log::Error("rts play: --screenshot needs --frames (the frame to take is the last one)");
     return 1;
   }
@@ -189,12 +198,28 @@ int RunClient(const ClientOptions& options) {
   match.onSceneBuilt = [&flow](Scene& scene) { flow.OnSceneBuilt(scene); };
   if (!world.Start(match)) return 1;
 
+  if (options.headless) {
+    // Played in fixed frames as any match; only the last one is drawn, offscreen.
+    const long frames = std::lround(options.headlessSeconds / kMatchFrame);
+    auto progress = [&](bool done) {
+      if (const Scene* s = SceneManager::Current(); s && options.progress)
+        options.progress(static_cast<double>(flow.sceneFrames()) * kMatchFrame, s->objectCount(),
+                         done);
+    };
+    while (flow.sceneFrames() + 1 < frames && !MatchIsOver()) {
+      flow.HeadlessFrame();
+      if (flow.sceneFrames() % 150 == 0) progress(false);
+    }
+    progress(true);
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  }
+
   client::LoopOptions loopOptions;
   loopOptions.window.width = options.width;
   loopOptions.window.height = options.height;
   loopOptions.window.forceGles = options.gles;
   loopOptions.window.vsync = options.vsync;
-  loopOptions.frames = options.frames;
+  loopOptions.frames = options.headless ? 1 : options.frames;
   loopOptions.screenshot = options.screenshot;
   loopOptions.uiScale = options.uiScale;
   loopOptions.touchControls = true;
