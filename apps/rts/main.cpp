@@ -285,8 +285,7 @@ int Play(const PlayArgs& args) {
     problem = ParseWhole<long>("--frames", args.frames, 1, 100000000, frames);
   if (problem.empty()) problem = ParseWhole("--width", args.width, 64, 16384, o.width);
   if (problem.empty()) problem = ParseWhole("--height", args.height, 64, 16384, o.height);
-  if (problem.empty() && !args.screenshot.empty() && frames == 0 && args.script.empty() &&
-      !(NoDisplay() && !args.noFallback))
+  if (problem.empty() && !args.screenshot.empty() && frames == 0 && args.script.empty())
     problem = "--screenshot needs --frames (the frame to save)";
   if (problem.empty() && args.entities && args.report == "text")
     problem = "--entities lists them in the JSON report: use --report json";
