@@ -5,6 +5,7 @@
 
 #include "entities/faction_entity.h"
 #include "game/content_check.h"
+#include "game/game_types.h"
 #include "game/match_runner.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
@@ -137,6 +138,20 @@ TEST_F(MenuFlowTest, BackFromTheSetupMenuDropsTheSetupAndTheMainMenuAsksToQuit) 
   EXPECT_TRUE(MainMenu::QuitRequested());
   MainMenu::ClearQuitRequest();
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST(MenuContentTest, ABrokenMapListNamesTheFileAndTheField) {
+  const char* maps = R"({"kind": "asset", "type": "MapCatalog", "Maps": [
+    {"MapScene": "", "MaxFactions": 4},
+    {"MapScene": "duel", "MaxFactions": 1, "FactionTypes": ["elves"]}]})";
+  Content content;
+  EXPECT_FALSE(content.LoadTexts({{"content/menus/maps.json", maps}}, GameTypes()));
+  EXPECT_THAT(content.errors(),
+              ::testing::IsSupersetOf(
+                  {"content/menus/maps.json: /Maps/0/MapScene: expected the name of a map scene",
+                   "content/menus/maps.json: /Maps/1/MaxFactions: expected at least 2 (a map "
+                   "needs the player and an opponent), got 1"}));
+  EXPECT_THAT(::testing::PrintToString(content.errors()), ::testing::HasSubstr("/Maps/1/FactionTypes/0"));
 }
 
 }  // namespace
