@@ -25,7 +25,7 @@ struct MatchOptions {
   bool check = false;  ///< verify the NPC controllers' books every game second
   /// Runs first on every scene the match loads, before its engine systems and objects (the
   /// client adds its own system here).
-  std::function<void(Scene&)> onSceneBuilt;
+  std::function<void(Scene&)> onSceneBuilt = {};
 };
 
 /// What an NPC controller's faction has, for the report.

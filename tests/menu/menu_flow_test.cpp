@@ -11,6 +11,7 @@
 #include "match/single_player_manager.h"
 #include "menu/faction_ui_info.h"
 #include "menu/main_menu.h"
+#include "menu/map_catalog.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/ui.h"
@@ -138,6 +139,32 @@ TEST_F(MenuFlowTest, BackFromTheSetupMenuDropsTheSetupAndTheMainMenuAsksToQuit) 
   EXPECT_TRUE(MainMenu::QuitRequested());
   MainMenu::ClearQuitRequest();
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST_F(MenuFlowTest, EveryOfferedMapHasASlotForEachFactionItCanBeSetUpWith) {
+  const auto lists = content->All<MapCatalog>();
+  ASSERT_EQ(lists.size(), 1u);
+  for (const SinglePlayerManager::MapsVars& map : lists.front()->Maps) {
+    MatchRunner runner(*content);
+    MatchOptions options;
+    options.map = map.MapScene;
+    ASSERT_TRUE(runner.Start(options)) << map.MapScene;
+    ASSERT_TRUE(GameManager::Instance) << map.MapScene;
+    EXPECT_GE(static_cast<int>(GameManager::Instance->Factions.size()), map.MaxFactions)
+        << map.MapScene;
+    EXPECT_FALSE(map.FactionTypes.empty()) << map.MapScene;
+  }
+}
+
+TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {
+  const char* maps = R"({"kind": "asset", "type": "MapCatalog", "Maps": [
+    {"MapScene": "atlantis", "MaxFactions": 2}]})";
+  Content content;
+  ASSERT_TRUE(content.LoadTexts({{"content/menus/maps.json", maps}}, GameTypes()));
+  CheckMapLists(content);
+  EXPECT_THAT(content.errors(),
+              ::testing::ElementsAre("content/menus/maps.json: /Maps/0/MapScene: expected the "
+                                     "name of a scene, got \"atlantis\""));
 }
 
 TEST(MenuContentTest, ABrokenMapListNamesTheFileAndTheField) {
