@@ -75,8 +75,10 @@ bool FindWidgetByPath(const Scene& scene, const std::string& path, Vec2 viewport
 /// The scene the client shows, with the device's part of the flow around it.
 class GameFlow : public client::World {
  public:
-  GameFlow(client::MatchWorld& world, const ClientOptions& options)
-      : world_(world), options_(options) {}
+  /// Made before the world and gone after it: the world's last scene ends as the world goes,
+  /// and that end still reaches this.
+  explicit GameFlow(const ClientOptions& options) : options_(options) {}
+  void Show(client::MatchWorld& world) { world_ = &world; }
 
   /// Every new scene: the end watch goes in first.
   void OnSceneBuilt(Scene& scene) {
@@ -90,16 +92,16 @@ class GameFlow : public client::World {
     Back(input);
     // Counted before the frame: a scene left in this frame has run it.
     ++sceneFrames_;
-    world_.Frame(input, viewport);
+    world_->Frame(input, viewport);
   }
-  void Render(client::Renderer& renderer, Vec2 viewport) override { world_.Render(renderer, viewport); }
-  client::ViewCamera View(Vec2 viewport) override { return world_.View(viewport); }
-  void Draw(client::Renderer& renderer, Vec2 viewport) override { world_.Draw(renderer, viewport); }
-  void DrawUi(Vec2 viewport) override { world_.DrawUi(viewport); }
-  client::Lighting Light() const override { return world_.Light(); }
-  bool PointerOnGameUi(Vec2 pixel) const override { return world_.PointerOnGameUi(pixel); }
-  bool PointerOnMinimap(Vec2 pixel) const override { return world_.PointerOnMinimap(pixel); }
-  client::TapAction TapActionAt(Vec2 pixel) override { return world_.TapActionAt(pixel); }
+  void Render(client::Renderer& renderer, Vec2 viewport) override { world_->Render(renderer, viewport); }
+  client::ViewCamera View(Vec2 viewport) override { return world_->View(viewport); }
+  void Draw(client::Renderer& renderer, Vec2 viewport) override { world_->Draw(renderer, viewport); }
+  void DrawUi(Vec2 viewport) override { world_->DrawUi(viewport); }
+  client::Lighting Light() const override { return world_->Light(); }
+  bool PointerOnGameUi(Vec2 pixel) const override { return world_->PointerOnGameUi(pixel); }
+  bool PointerOnMinimap(Vec2 pixel) const override { return world_->PointerOnMinimap(pixel); }
+  client::TapAction TapActionAt(Vec2 pixel) override { return world_->TapActionAt(pixel); }
   bool WantsQuit() const override { return MainMenu::QuitRequested(); }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
 
@@ -110,9 +112,10 @@ class GameFlow : public client::World {
   }
   long sceneFrames() const { return sceneFrames_; }
 
-  /// The run is over: the match still in play reports too.
+  /// The run is over: the match still in play reports too, and nothing after it does.
   void Finish() {
     if (const Scene* s = SceneManager::Current()) OnSceneEnd(*s);
+    finished_ = true;
   }
 
   /// How many matches have reported.
@@ -138,7 +141,10 @@ class GameFlow : public client::World {
   }
 
   void OnSceneEnd(const Scene& scene) {
-    if (!GameManager::Instance || options_.report.empty() || sceneReported_) return;
+    // A match that has not run a frame (the window never opened) has nothing to tell.
+    if (finished_ || sceneFrames_ == 0 || !GameManager::Instance || options_.report.empty() ||
+        sceneReported_)
+      return;
     sceneReported_ = true;
     MatchReport r;
     r.map = scene.name();
@@ -157,8 +163,9 @@ class GameFlow : public client::World {
     ++reported_;
   }
 
-  client::MatchWorld& world_;
+  client::MatchWorld* world_ = nullptr;
   const ClientOptions& options_;
+  bool finished_ = false;
   long sceneFrames_ = 0;         ///< frames the current scene has run
   bool sceneReported_ = false;  ///< the current scene's match has reported
   int reported_ = 0;
@@ -192,8 +199,9 @@ int RunClient(const ClientOptions& options) {
     }
   }
   MainMenu::ClearQuitRequest();
+  GameFlow flow(options);
   client::MatchWorld world(*options.content);
-  GameFlow flow(world, options);
+  flow.Show(world);
   MatchOptions match = options.match;
   match.onSceneBuilt = [&flow](Scene& scene) { flow.OnSceneBuilt(scene); };
   if (!world.Start(match)) return 1;
