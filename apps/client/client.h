@@ -2,7 +2,9 @@
 // The playable client (`rts play`): a window, the match in fixed 1/30 s frames, the scene drawn
 // with OpenGL and the game's UI drawn with Dear ImGui. This header is the only one others include;
 // it carries nothing of SDL, GL or ImGui.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "game/match_runner.h"
@@ -27,6 +29,14 @@ struct ClientOptions {
   std::string script;
   std::string report;     ///< "text" or "json": printed on stdout when the window closes
   bool entities = false;  ///< the JSON report lists every unit and building and the camera
+  /// No display: the match runs headless for `headlessSeconds` of game time (or until it is
+  /// over), then its last frame is drawn through SDL's offscreen video driver into `screenshot`.
+  /// Set match.autoplay too, or nobody plays the player's slot.
+  bool headless = false;
+  double headlessSeconds = 300;
+  /// Headless: called every few seconds of game time with the seconds played, and once more
+  /// with `done` when the headless part is over.
+  std::function<void(double gameSeconds, std::size_t objects, bool done)> progress;
 };
 
 /// Empty when `path` is a script the client can play; the problem (one line) otherwise.

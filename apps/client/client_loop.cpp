@@ -215,7 +215,7 @@ int ClientLoop::Run(World& world) {
 
     world.Render(renderer_, viewport);
     world.DrawUi(viewport);
-    if (options_.touchControls)
+    if (options_.touchControls && world.WantsTouchControls())
       touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
     DrawTouchFeedback(pixelsPerPoint);
     ui_.EndFrame();

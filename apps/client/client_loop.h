@@ -44,6 +44,8 @@ class World {
   virtual TapAction TapActionAt(Vec2 /*pixel*/) { return TapAction::Primary; }
   /// The world asks to quit (the match's menu, for instance).
   virtual bool WantsQuit() const { return false; }
+  /// Whether the on-screen buttons that stand in for keys are wanted now (not in a menu).
+  virtual bool WantsTouchControls() const { return true; }
 };
 
 struct LoopOptions {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -79,7 +80,7 @@ bool ParseEvent(const json& j, ScriptEvent& e, std::string& why) {
       {"tap", ScriptEvent::Tap},     {"long_press", ScriptEvent::LongPress},
       {"drag", ScriptEvent::Drag},   {"box", ScriptEvent::Box},
       {"pinch", ScriptEvent::Pinch}, {"click", ScriptEvent::Click},
-      {"key", ScriptEvent::Key}};
+      {"key", ScriptEvent::Key},     {"type", ScriptEvent::Type}};
   const char* found = nullptr;
   for (const auto& [name, kind] : kinds)
     if (j.contains(name)) {
@@ -91,7 +92,7 @@ bool ParseEvent(const json& j, ScriptEvent& e, std::string& why) {
       e.kind = kind;
     }
   if (!found) {
-    why = "no gesture (tap, long_press, drag, box, pinch, click or key)";
+    why = "no gesture (tap, long_press, drag, box, pinch, click, key or type)";
     return false;
   }
   if (j.contains("seconds")) {
@@ -115,6 +116,14 @@ bool ParseEvent(const json& j, ScriptEvent& e, std::string& why) {
         if (!ParsePoint(p, point, why)) return false;
         e.points.push_back(point);
       }
+      return true;
+    }
+    case ScriptEvent::Type: {
+      if (!g.is_string() || g.get<std::string>().empty()) {
+        why = "\"type\" must be the text to type";
+        return false;
+      }
+      e.typed = g.get<std::string>();
       return true;
     }
     case ScriptEvent::Key: {
@@ -190,6 +199,8 @@ long ScriptEvent::Frames() const {
       return 2;
     case Key:
       return Steps(seconds, kDefaultKeySeconds) + 1;
+    case Type:
+      return 2;
   }
   return 1;
 }
@@ -264,8 +275,9 @@ bool ScriptPlayer::Start(std::size_t index, long frame, Vec2 viewport, std::stri
     at.push_back(pixel);
   }
   const std::int64_t finger = static_cast<std::int64_t>(index) * 2 + 1;
-  auto add = [&](long f, int type, Vec2 p, std::int64_t id = 0, int code = 0) {
-    pending_.push_back({frame + f, type, p, id, code});
+  auto add = [&](long f, int type, Vec2 p, std::int64_t id = 0, int code = 0,
+                 std::string text = {}) {
+    pending_.push_back({frame + f, type, p, id, code, std::move(text)});
   };
   auto moves = [&](long from, long steps, Vec2 a, Vec2 b, std::int64_t id) {
     for (long i = 1; i <= steps; ++i)
@@ -315,6 +327,17 @@ bool ScriptPlayer::Start(std::size_t index, long frame, Vec2 viewport, std::stri
     case ScriptEvent::Key:
       add(0, SDL_KEYDOWN, {}, 0, e.key);
       add(Steps(e.seconds, kDefaultKeySeconds), SDL_KEYUP, {}, 0, e.key);
+      break;
+    case ScriptEvent::Type:
+      // SDL carries text in pieces of up to 31 bytes; a piece never splits a character.
+      for (std::size_t i = 0; i < e.typed.size();) {
+        std::size_t n = std::min<std::size_t>(31, e.typed.size() - i);
+        while (n > 1 && i + n < e.typed.size() &&
+               (static_cast<unsigned char>(e.typed[i + n]) & 0xC0) == 0x80)
+          --n;
+        add(0, SDL_TEXTINPUT, {}, 0, 0, e.typed.substr(i, n));
+        i += n;
+      }
       break;
   }
   return true;
@@ -374,6 +397,10 @@ bool ScriptPlayer::Step(long frame, SDL_Window* window, Vec2 viewport, std::stri
         e.key.state = a.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = a.code;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(a.code);
+        break;
+      case SDL_TEXTINPUT:
+        e.text.windowID = windowId;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", a.text.c_str());
         break;
       default:
         break;

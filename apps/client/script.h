@@ -8,6 +8,7 @@
 //   {"at": 1.5, "pinch": P, "scale": 1.5}       two fingers spreading (above 1) or closing
 //   {"at": 1.5, "click": P, "button": "left"}   the mouse ("left", "right" or "middle")
 //   {"at": 1.5, "key": "w", "seconds": 0.5}     a key held (SDL's key names)
+//   {"at": 1.5, "type": "Alice"}                text typed into the focused text box
 //
 // `at` is in game seconds since the scene started. P is {"px": [x, y]} (drawable pixels from the
 // top-left), {"world": [x, z]} (a ground point, projected through the main camera when the event
@@ -31,7 +32,7 @@ struct ScriptPoint {
 };
 
 struct ScriptEvent {
-  enum Kind : std::uint8_t { Tap, LongPress, Drag, Box, Pinch, Click, Key } kind = Tap;
+  enum Kind : std::uint8_t { Tap, LongPress, Drag, Box, Pinch, Click, Key, Type } kind = Tap;
   double at = 0;       ///< game seconds
   std::vector<ScriptPoint> points;
   double seconds = 0;  ///< drag, box and key: how long; 0 takes the default
@@ -39,6 +40,7 @@ struct ScriptEvent {
   int button = 1;      ///< click: SDL's button number
   int key = 0;         ///< SDL key code
   std::string text;    ///< the event as written, for messages
+  std::string typed;   ///< type: the text (UTF-8)
 
   /// The game frames the event spans, from its first.
   long Frames() const;
@@ -68,6 +70,7 @@ class ScriptPlayer {
     Vec2 pixel;
     std::int64_t finger;
     int code;  ///< button or key
+    std::string text;  ///< typed text
   };
   bool Start(std::size_t index, long frame, Vec2 viewport, std::string& error);
 

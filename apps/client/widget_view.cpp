@@ -225,7 +225,10 @@ void WidgetDrawer::DrawPopup(const UiFrame& frame) {
     ImGui::Begin("##rts_input", nullptr, flags);
     if (popupFresh_) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(std::max(size.x, 120.f));
-    ImGuiInputTextFlags textFlags = ImGuiInputTextFlags_EnterReturnsTrue;
+    // The whole text is selected when the box opens: what is typed replaces it, as renaming
+    // on a phone expects.
+    ImGuiInputTextFlags textFlags =
+        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll;
     if (field->contentType != InputContentType::Standard)
       textFlags |= ImGuiInputTextFlags_CharsDecimal;
     const bool entered = ImGui::InputText("##text", &editText_, textFlags);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <type_traits>
 
@@ -219,6 +220,9 @@ int Sim(SimArgs args) {
   return 0;
 }
 
+/// The scene `rts play` opens with when no map is named (and the one leaving a match loads).
+constexpr const char* kMainMenuScene = "Menu";
+
 struct PlayArgs {
   rts::MatchOptions match;
   std::string seed = "1";
@@ -230,7 +234,50 @@ struct PlayArgs {
   std::string report;
   bool entities = false;
   std::string contentDir = "content";
+  bool mapGiven = false;
+  bool noFallback = false;
 };
+
+/// The map `rts play` plays headless when there is no display to show the menus on.
+constexpr const char* kDefaultMap = "green_valley";
+
+/// Neither an X nor a Wayland display, nor a video driver chosen by hand: nothing to open a
+/// window on. (A DISPLAY that names no server is a mistake to report, not a reason to fall back.)
+bool NoDisplay() {
+  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+         !std::getenv("SDL_VIDEODRIVER");
+}
+
+/// `rts play` without a display: the match headless with the player's slot on autoplay, a
+/// progress bar, the report, and the last frame drawn offscreen.
+void FallBackToHeadless(const PlayArgs& args, rts::ClientOptions& o, long frames) {
+  o.match.map = args.mapGiven ? args.match.map : kDefaultMap;
+  o.match.autoplay = true;
+  o.headless = true;
+  if (frames > 0) o.headlessSeconds = static_cast<double>(frames) / 30;
+  o.screenshot = !args.screenshot.empty()
+                     ? args.screenshot
+                     : (std::filesystem::temp_directory_path() /
+                        fmt::format("rts-play-{}.png", o.match.map))
+                           .string();
+  if (o.report.empty()) o.report = "text";
+  std::fprintf(stderr,
+               "rts play: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): playing "
+               "%s headless for %.0f s with your slot on autoplay (--no-fallback: fail instead)\n",
+               o.match.map.c_str(), o.headlessSeconds);
+  if (!isatty(STDERR_FILENO)) return;
+  const double limit = o.headlessSeconds;
+  const auto t0 = std::chrono::steady_clock::now();
+  o.progress = [limit, t0](double seconds, std::size_t objects, bool done) {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int width = 30;
+    const int filled = static_cast<int>(width * std::min(1.0, seconds / limit));
+    std::fprintf(stderr, "\r[%s%s] %7.1f / %.0f s  %6.0f fps  %zu objects ",
+                 std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                 seconds, limit, wall > 0 ? seconds * 30 / wall : 0.0, objects);
+    if (done) std::fprintf(stderr, "\n");
+  };
+}
 
 int Play(const PlayArgs& args) {
   rts::ClientOptions o;
@@ -259,7 +306,13 @@ int Play(const PlayArgs& args) {
   o.script = args.script;
   o.entities = args.entities;
   o.report = args.entities && args.report.empty() ? "json" : args.report;
-  return rts::RunClient(o);
+  const bool headless = NoDisplay() && !args.noFallback && args.script.empty();
+  if (headless) FallBackToHeadless(args, o, frames);
+  if (problem = CheckMap(*content, o.match.map); !problem.empty()) return UserError("play", problem);
+  const int status = rts::RunClient(o);
+  if (headless && status == 0)
+    std::fprintf(stderr, "rts play: the last frame is saved in %s\n", o.screenshot.c_str());
+  return status;
 }
 
 }  // namespace
@@ -298,7 +351,8 @@ int main(int argc, char** argv) {
 
   PlayArgs play;
   auto* playCmd = app.add_subcommand("play", "play a match in a window");
-  playCmd->add_option("--map", play.match.map, "map scene")->capture_default_str();
+  playCmd->add_option("--map", play.match.map,
+                      "go straight into a match on this map (without it: the main menu)");
   playCmd->add_option("--seed", play.seed, "random seed")->capture_default_str();
   playCmd->add_option("--frames", play.frames, "run this many frames, then quit");
   playCmd->add_option("--screenshot", play.screenshot, "with --frames: write the last frame as a PNG");
@@ -312,6 +366,8 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--entities", play.entities,
                     "the JSON report lists every unit and building (implies --report json)");
   playCmd->add_option("--content", play.contentDir, "content folder")->capture_default_str();
+  playCmd->add_flag("--no-fallback", play.noFallback,
+                    "without a display, fail instead of playing headless");
 
   try {
     app.parse(argc, argv);
@@ -327,7 +383,11 @@ int main(int argc, char** argv) {
                  where.c_str());
     return kUserError;
   }
-  if (*playCmd) return Play(play);
+  if (*playCmd) {
+    play.mapGiven = playCmd->count("--map") > 0;
+    if (!play.mapGiven) play.match.map = kMainMenuScene;
+    return Play(play);
+  }
   if (*validate) return Validate(validateDir);
   if (*simCmd) {
     sim.autoplayGiven = simCmd->count("--autoplay") > 0;

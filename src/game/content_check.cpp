@@ -11,6 +11,7 @@
 #include "entities/building.h"
 #include "entities/unit.h"
 #include "match/game_manager.h"
+#include "menu/map_catalog.h"
 #include "npc/npc_building_regulator.h"
 #include "npc/npc_unit_regulator.h"
 #include "tasks/task_launcher.h"
@@ -162,6 +163,19 @@ void CheckEntityCodes(Content& content) {
   regulators(std::type_identity<Building>{}, content.All<NPCBuildingRegulator>());
 }
 
+void CheckMapLists(Content& content) {
+  // The menus offer maps by scene name; a name that is no scene would only fail at Start.
+  for (const MapCatalog* list : content.All<MapCatalog>())
+    for (std::size_t i = 0; i < list->Maps.size(); ++i) {
+      const std::string& scene = list->Maps[i].MapScene;
+      if (scene.empty() || content.HasScene(scene)) continue;
+      std::string prefix;
+      const std::string file = FileOf(content, list->name, true, prefix);
+      content.AddError(fmt::format("{}: {}/Maps/{}/MapScene: expected the name of a scene, got \"{}\"",
+                                   file, prefix, i, scene));
+    }
+}
+
 const TypeRegistry& GameTypes() {
   static const TypeRegistry registry = [] {
     TypeRegistry r;
@@ -177,6 +191,7 @@ std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir) {
   auto content = std::make_unique<Content>();
   content->LoadDirectory(dir, GameTypes());
   CheckEntityCodes(*content);
+  CheckMapLists(*content);
   return content;
 }
 

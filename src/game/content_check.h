@@ -16,6 +16,8 @@ std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir);
 /// The checks that need every template loaded: the unit templates of one creation task share
 /// one code, and so do the entity templates of one NPC regulator.
 void CheckEntityCodes(Content& content);
+/// The checks that need every scene loaded: each map the menus offer names a scene.
+void CheckMapLists(Content& content);
 
 /// The content tree a folder belongs to: the nearest folder at or above `dir` that holds a
 /// maps/ folder, or `dir` itself when none does. Given as `dir` followed by "..", so that file

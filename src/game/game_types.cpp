@@ -57,6 +57,10 @@
 #include "platform/content/type_registry.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "selection/selection_entity.h"
+#include "menu/faction_ui_info.h"
+#include "menu/main_menu.h"
+#include "menu/map_catalog.h"
+#include "menu/menu_widgets.h"
 #include "selection/selection_manager.h"
 #include "tasks/task_launcher.h"
 #include "tasks/task_manager.h"
@@ -75,6 +79,12 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<CustomEventsExample>();
   registry.Component<GodMode>();
   registry.Component<SinglePlayerManager>();
+  registry.Component<FactionUIInfo>();
+  registry.Component<MainMenu>();
+  registry.AssetType<MapCatalog>();
+  registry.Component<WidgetCaption>();
+  registry.Component<OptionStepper>();
+  registry.Component<FitToScreen>();
   registry.AssetType<FactionTypeInfo>();
   // Orders and group movement
   registry.Component<InputManager>();

@@ -111,7 +111,11 @@ bool MatchRunner::Start(const MatchOptions& options) {
   Random::InitState(options.seed);
   MatchSetup().autoplay = options.autoplay;
   SceneManager::Init(
-      &content_, [](Scene& scene) { AddEngineSystems(scene); },
+      &content_,
+      [built = options.onSceneBuilt](Scene& scene) {
+        if (built) built(scene);
+        AddEngineSystems(scene);
+      },
       [](Scene& scene) {
         if (scene.FindObjectOfType<Terrain>()) BuildSceneNavigation(scene);
       });

@@ -23,6 +23,9 @@ struct MatchOptions {
   bool autoplay = false;  ///< the player's slot gets an NPC controller too
   std::string autoplayLevel = "normal";  ///< its difficulty: easy, normal or hard
   bool check = false;  ///< verify the NPC controllers' books every game second
+  /// Runs first on every scene the match loads, before its engine systems and objects (the
+  /// client adds its own system here).
+  std::function<void(Scene&)> onSceneBuilt = {};
 };
 
 /// What an NPC controller's faction has, for the report.

@@ -225,6 +225,8 @@ bool GameManager::InitSinglePlayerGame() {
     Log::Error(
         "[Game Manager]: Not enough slots available for all the factions coming from the single "
         "player menu.");
+    // The refused setup goes too: left alive, the next visit to the menu would find it.
+    scene()->DestroyImmediate(menu->gameObject());
     return false;
   }
   for (std::size_t i = 0; i < menu->Factions.size(); ++i) {
@@ -245,8 +247,14 @@ bool GameManager::InitSinglePlayerGame() {
 
 void GameManager::RemoveLastSlot() {
   FactionInfo& last = Factions.back();
+  const int removed = static_cast<int>(Factions.size()) - 1;
   if (FactionManager* factionMgr = last.FactionMgr.get()) scene()->DestroyImmediate(*factionMgr);
   if (GameObject* capital = last.CapitalBuilding.get()) scene()->DestroyImmediate(*capital);
+  // The map's other units and buildings of the slot go with it: left behind they would belong
+  // to a faction ID that no longer exists.
+  for (FactionEntity* entity : scene()->FindObjectsOfType<FactionEntity>(true))
+    if (!entity->IsFree() && entity->FactionID() == removed)
+      scene()->DestroyImmediate(entity->gameObject());
   Factions.pop_back();
 }
 

@@ -379,6 +379,9 @@ class MenuHandOverTest : public GameManagerTest {
   SinglePlayerManager& AddMenu(int factions) {
     GameObject& o = scene->CreateObject("SinglePlayerMenu");
     auto& menu = o.AddComponent<SinglePlayerManager>();
+    // The bare controller set up its own two factions and logged its missing maps: replace both.
+    menu.Factions.clear();
+    log.Clear();
     for (int i = 0; i < factions; ++i) {
       SinglePlayerManager::FactionVars f;
       f.FactionName = "Menu " + std::to_string(i);
@@ -423,7 +426,7 @@ TEST_F(MenuHandOverTest, MenuChoicesFillTheSlotsAndSurplusSlotsGoBeforeAnyFrame)
   EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
-TEST_F(MenuHandOverTest, MoreMenuFactionsThanSlotsKeepsTheScenesSlots) {
+TEST_F(MenuHandOverTest, MoreMenuFactionsThanSlotsKeepsTheScenesSlotsAndDropsTheSetup) {
   Ref<SinglePlayerManager> menu = &AddMenu(3);
   GameManager& gm = StartMatch({{"A", false}, {"B", true}});
   EXPECT_THAT(log.Errors(),
@@ -433,7 +436,9 @@ TEST_F(MenuHandOverTest, MoreMenuFactionsThanSlotsKeepsTheScenesSlots) {
   EXPECT_EQ(gm.Factions[0].Name, "A");
   EXPECT_EQ(gm.Factions[1].maxPopulation, 10);
   EXPECT_EQ(GameManager::PlayerFactionID, 1);
-  EXPECT_TRUE(menu);
+  // The refused setup is destroyed: a later visit to the menu must not find it.
+  EXPECT_FALSE(menu);
+  EXPECT_FALSE(SinglePlayerManager::instance);
 }
 
 // --- God mode ----------------------------------------------------------------------------------

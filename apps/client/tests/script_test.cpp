@@ -21,9 +21,10 @@ TEST(Script, ReadsEveryGestureInTimeOrder) {
     {"at": 3, "box": [{"px": [0, 0]}, {"px": [5, 5]}]},
     {"at": 4, "pinch": {"px": [9, 9]}, "scale": 1.5},
     {"at": 5, "click": {"px": [1, 2]}, "button": "right"},
-    {"at": 6, "key": "w", "seconds": 0.5}
+    {"at": 6, "key": "w", "seconds": 0.5},
+    {"at": 7, "type": "Bob Ångström"}
   ])", events, problem)) << problem;
-  ASSERT_EQ(events.size(), 7u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[0].kind, ScriptEvent::LongPress);
   EXPECT_EQ(events[0].points[0].kind, ScriptPoint::World);
   EXPECT_EQ(events[1].kind, ScriptEvent::Tap);
@@ -33,6 +34,8 @@ TEST(Script, ReadsEveryGestureInTimeOrder) {
   EXPECT_FLOAT_EQ(events[4].scale, 1.5f);
   EXPECT_EQ(events[5].button, 3);  // SDL_BUTTON_RIGHT
   EXPECT_EQ(events[6].key, SDLK_w);
+  EXPECT_EQ(events[7].kind, ScriptEvent::Type);
+  EXPECT_EQ(events[7].typed, "Bob Ångström");
   // A tap at 2 s plays on frame 60 and lifts well before a long press would be.
   EXPECT_EQ(ScriptFrame(2), 60);
   EXPECT_LT(events[1].Frames(), 15);
@@ -55,6 +58,8 @@ TEST(Script, AProblemNamesTheEventAndWhatIsWrong) {
       {R"([{"at": 1, "pinch": {"px": [1, 2]}}])", "\"scale\""},
       {R"([{"at": 1, "click": {"px": [1, 2]}, "button": "side"}])", "left, right or middle"},
       {R"([{"at": 1, "drag": [{"px": [1, 2]}]}])", "two points"},
+      {R"([{"at": 1, "type": ""}])", "\"type\" must be the text to type"},
+      {R"([{"at": 1, "type": 5}])", "\"type\" must be the text to type"},
       {"[{", "not JSON"},
   };
   for (const Case& c : cases) {
