@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/client_loop.h"
+#include "client/match_save.h"
 #include "client/match_world.h"
 #include "client/script.h"
 #include "platform/log.h"
@@ -35,14 +36,17 @@ int RunClient(const ClientOptions& options) {
     }
   }
   client::MatchWorld world(*options.content);
-  if (!world.Start(options.match)) return 1;
+  long resumedFrames = 0;
+  bool ownSave = false;
+  if (!client::StartClientMatch(world, options, resumedFrames, ownSave)) return 1;
 
   client::LoopOptions loopOptions;
   loopOptions.window.width = options.width;
   loopOptions.window.height = options.height;
   loopOptions.window.forceGles = options.gles;
   loopOptions.window.vsync = options.vsync;
-  loopOptions.frames = options.frames;
+  // A resumed match counts the frames it had towards --frames.
+  loopOptions.frames = options.frames > 0 ? std::max(1L, options.frames - resumedFrames) : 0;
   loopOptions.screenshot = options.screenshot;
   loopOptions.uiScale = options.uiScale;
   loopOptions.touchControls = true;
@@ -73,7 +77,7 @@ int RunClient(const ClientOptions& options) {
           return false;
         });
     // The run lasts until the script is done, and at least --frames.
-    loopOptions.frames = std::max(options.frames, player->EndFrame() + 1);
+    loopOptions.frames = std::max(loopOptions.frames, player->EndFrame() + 1);
     loopOptions.feed = [&](long frame, SDL_Window* window, Vec2 v) {
       viewport = v;
       std::string error;
@@ -85,7 +89,12 @@ int RunClient(const ClientOptions& options) {
   bool noDisplay = false;
   if (!loop.Open(loopOptions, "rts play", noDisplay)) return 1;
   world.UseDisplay(loop.renderer(), loop.ui().textFont(), options.contentDir);
-  const int status = loop.Run(world);
+  client::MatchSave save(world.runner(), client::SaveFolder());
+  if (ownSave) save.ResumedFromSave();
+  int status = loop.Run(world);
+  save.Closed();
+  if (!options.record.empty() && !client::WriteClientRecord(world.runner(), options.record))
+    status = 1;
   if (!options.report.empty()) {
     const MatchReport report = world.Report(options.entities);
     std::printf("%s%s", options.report == "json" ? report.Json().c_str() : report.Text().c_str(),

@@ -27,6 +27,11 @@ struct ClientOptions {
   std::string script;
   std::string report;     ///< "text" or "json": printed on stdout when the window closes
   bool entities = false;  ///< the JSON report lists every unit and building and the camera
+  std::string record;     ///< write the match's replay here when the window closes
+  /// Continue a saved match: `resumeFile`, or without it the client's own save. With `frames`,
+  /// the run stops when the match has that many frames in all.
+  bool resume = false;
+  std::string resumeFile;
 };
 
 /// Empty when `path` is a script the client can play; the problem (one line) otherwise.
