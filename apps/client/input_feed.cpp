@@ -75,8 +75,33 @@ KeyCode KeyFromSdl(int k) {
   }
 }
 
-PlayerFrame InputFeed::Build(const FrameInput& in, Vec2 viewport,
+void InputFeed::ContinueFrom(const PlayerFrame& last) {
+  saved_ = last;
+  holdingSaved_ = true;
+  builder_.SetMousePosition(last.input.mousePosition);
+  builder_.SetPointerIsTouch(last.input.touch);
+}
+
+PlayerFrame InputFeed::Build(const FrameInput& given, Vec2 viewport,
                              const std::vector<UiAction>& actions) {
+  FrameInput in = given;
+  if (holdingSaved_) {
+    // The new process's first pointer is where the system had it, not a move by the player.
+    if (!sawFirstPointer_) firstPointer_ = in.pointer;
+    sawFirstPointer_ = true;
+    const bool pointerUsed = in.pointer != firstPointer_ || in.primary.down ||
+                             in.secondary.down || in.middle.down || in.touchPanning ||
+                             in.scroll != 0 || (in.touch && in.pointerPresent);
+    holdingSaved_ = !pointerUsed;
+  }
+  if (holdingSaved_) {
+    in.touch = saved_.input.touch;
+    in.pointerPresent = saved_.pointerPresent;
+    // Back to the window's top-down pixels, as the input mapper gives them.
+    in.pointer = saved_.pointerPresent ? Vec2{saved_.pointer.x, viewport.y - saved_.pointer.y}
+                                       : Vec2{saved_.input.mousePosition.x,
+                                              viewport.y - saved_.input.mousePosition.y};
+  }
   InputFrameBuilder& b = builder_;
   b.Begin();
   auto toScreen = [&](Vec2 pixel) { return Vec2{pixel.x, viewport.y - pixel.y}; };

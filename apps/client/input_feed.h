@@ -28,8 +28,16 @@ class InputFeed {
   /// pixels are turned round), with the pop-up choices made since the last frame.
   PlayerFrame Build(const FrameInput& in, Vec2 viewport,
                     const std::vector<UiAction>& actions = {});
+  /// A resumed match goes on from the pointer its save ended with (a finger lifted, or a mouse
+  /// where it was): until the player moves the pointer, presses or touches, each frame keeps
+  /// that pointer rather than the one a new process finds (the system's mouse, say).
+  void ContinueFrom(const PlayerFrame& last);
 
  private:
+  bool holdingSaved_ = false;
+  PlayerFrame saved_;
+  bool sawFirstPointer_ = false;
+  Vec2 firstPointer_{0, 0};
   InputFrameBuilder builder_;
   bool panning_ = false;
 };

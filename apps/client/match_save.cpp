@@ -51,6 +51,7 @@ bool StartClientMatch(MatchWorld& world, const ClientOptions& options, long& res
     return false;
   }
   resumedFrames = saved.frameCount();
+  if (!saved.frames.empty()) world.feed().ContinueFrom(saved.frames.back());
   return true;
 }
 

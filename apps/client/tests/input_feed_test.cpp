@@ -146,5 +146,26 @@ TEST_F(InputFeedTest, TheWidgetsGetThePointerTheClientsUiFlagAndThePopupChoices)
   EXPECT_TRUE(g.choices.empty());
 }
 
+TEST_F(InputFeedTest, AResumedMatchKeepsTheSavedPointerUntilThePlayerUsesOne) {
+  PlayerFrame last;  // a finger lifted at (300, 500)
+  last.input.mousePosition = {300, 500};
+  last.input.touch = true;
+  feed.ContinueFrom(last);
+  FrameInput systemMouse;  // where the new process finds the mouse
+  systemMouse.pointer = {640, 360};
+  for (int i = 0; i < 2; ++i) {
+    const PlayerFrame f = feed.Build(systemMouse, {1280, kHeight});
+    EXPECT_FALSE(f.pointerPresent);
+    EXPECT_TRUE(f.input.touch);
+    EXPECT_EQ(f.input.mousePosition, (Vec2{300, 500}));
+  }
+  FrameInput moved = systemMouse;
+  moved.pointer = {650, 360};
+  const PlayerFrame f = feed.Build(moved, {1280, kHeight});
+  EXPECT_TRUE(f.pointerPresent);
+  EXPECT_FALSE(f.input.touch);
+  EXPECT_EQ(f.input.mousePosition, (Vec2{650, 360}));
+}
+
 }  // namespace
 }  // namespace rts::client
