@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
                      "an NPC plays the player's slot too: easy, normal (without a level) or hard")
       ->expected(0, 1);
   simCmd->add_flag("--check", sim.match.check,
-                   "verify the NPC controllers' books every game second; stop at a broken rule");
+                   "hold the whole game's invariants every game second; stop at the first broken one");
   simCmd->add_option("--report", sim.report, "report format")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
