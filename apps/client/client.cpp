@@ -17,8 +17,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "client/client_loop.h"
+#include "client/match_save.h"
 #include "client/match_world.h"
 #include "client/script.h"
 #include "game/match_report.h"
@@ -111,6 +113,8 @@ class GameFlow : public client::World {
     SceneManager::Tick(kMatchFrame);
   }
   long sceneFrames() const { return sceneFrames_; }
+  /// A resumed match re-ran its saved frames before the client's first: they count too.
+  void CountResumedFrames(long frames) { sceneFrames_ += frames; }
 
   /// The run is over: the match still in play reports too, and nothing after it does.
   void Finish() {
@@ -204,7 +208,10 @@ int RunClient(const ClientOptions& options) {
   flow.Show(world);
   MatchOptions match = options.match;
   match.onSceneBuilt = [&flow](Scene& scene) { flow.OnSceneBuilt(scene); };
-  if (!world.Start(match)) return 1;
+  long resumedFrames = 0;
+  bool ownSave = false;
+  if (!client::StartClientMatch(world, options, match, resumedFrames, ownSave)) return 1;
+  flow.CountResumedFrames(resumedFrames);
 
   if (options.headless) {
     // Played in fixed frames as any match; only the last one is drawn, offscreen.
@@ -227,7 +234,10 @@ int RunClient(const ClientOptions& options) {
   loopOptions.window.height = options.height;
   loopOptions.window.forceGles = options.gles;
   loopOptions.window.vsync = options.vsync;
-  loopOptions.frames = options.headless ? 1 : options.frames;
+  // A resumed match counts the frames it had towards --frames.
+  loopOptions.frames = options.headless       ? 1
+                       : options.frames > 0 ? std::max(1L, options.frames - resumedFrames)
+                                            : 0;
   loopOptions.screenshot = options.screenshot;
   loopOptions.uiScale = options.uiScale;
   loopOptions.touchControls = true;
@@ -267,7 +277,7 @@ int RunClient(const ClientOptions& options) {
           return false;
         });
     // The run lasts until the script is done, and at least --frames.
-    loopOptions.frames = std::max(options.frames, player->EndFrame() + 1);
+    loopOptions.frames = std::max(loopOptions.frames, player->EndFrame() + 1);
     loopOptions.feed = [&](long frame, SDL_Window* window, Vec2 v) {
       viewport = v;
       std::string error;
@@ -279,8 +289,15 @@ int RunClient(const ClientOptions& options) {
   bool noDisplay = false;
   if (!loop.Open(loopOptions, "rts play", noDisplay)) return 1;
   world.UseDisplay(loop.renderer(), loop.ui().textFont(), options.contentDir);
-  const int status = loop.Run(flow);
+  // The headless fallback is not a match the player left: it keeps no save.
+  std::optional<client::MatchSave> save;
+  if (!options.headless) save.emplace(world.runner(), client::SaveFolder());
+  if (save && ownSave) save->ResumedFromSave();
+  int status = loop.Run(flow);
+  if (save) save->Closed();
   flow.Finish();
+  if (!options.record.empty() && !client::WriteClientRecord(world.runner(), options.record))
+    status = 1;
   return status;
 }
 

@@ -37,6 +37,11 @@ struct ClientOptions {
   /// Headless: called every few seconds of game time with the seconds played, and once more
   /// with `done` when the headless part is over.
   std::function<void(double gameSeconds, std::size_t objects, bool done)> progress;
+  std::string record;     ///< write the match's replay here when the window closes
+  /// Continue a saved match: `resumeFile`, or without it the client's own save. With `frames`,
+  /// the run stops when the match has that many frames in all.
+  bool resume = false;
+  std::string resumeFile;
 };
 
 /// Empty when `path` is a script the client can play; the problem (one line) otherwise.

@@ -75,41 +75,79 @@ KeyCode KeyFromSdl(int k) {
   }
 }
 
-void InputFeed::Feed(const FrameInput& in, float screenHeight, float dt) {
-  Input::BeginFrame(dt);
-  auto toScreen = [&](Vec2 pixel) { return Vec2{pixel.x, screenHeight - pixel.y}; };
+void InputFeed::ContinueFrom(const PlayerFrame& last) {
+  saved_ = last;
+  holdingSaved_ = true;
+  builder_.SetMousePosition(last.input.mousePosition);
+  builder_.SetPointerIsTouch(last.input.touch);
+}
+
+PlayerFrame InputFeed::Build(const FrameInput& given, Vec2 viewport,
+                             const std::vector<UiAction>& actions) {
+  FrameInput in = given;
+  if (holdingSaved_) {
+    // The new process's first pointer is where the system had it, not a move by the player.
+    if (!sawFirstPointer_) firstPointer_ = in.pointer;
+    sawFirstPointer_ = true;
+    const bool pointerUsed = in.pointer != firstPointer_ || in.primary.down ||
+                             in.secondary.down || in.middle.down || in.touchPanning ||
+                             in.scroll != 0 || (in.touch && in.pointerPresent);
+    holdingSaved_ = !pointerUsed;
+  }
+  if (holdingSaved_) {
+    in.touch = saved_.input.touch;
+    in.pointerPresent = saved_.pointerPresent;
+    // Back to the window's top-down pixels, as the input mapper gives them.
+    in.pointer = saved_.pointerPresent ? Vec2{saved_.pointer.x, viewport.y - saved_.pointer.y}
+                                       : Vec2{saved_.input.mousePosition.x,
+                                              viewport.y - saved_.input.mousePosition.y};
+  }
+  InputFrameBuilder& b = builder_;
+  b.Begin();
+  auto toScreen = [&](Vec2 pixel) { return Vec2{pixel.x, viewport.y - pixel.y}; };
   // Presses, then releases, then what is held at the end: a key pressed and released between
   // two frames shows both, and one released and pressed again ends the frame held.
-  for (int k : in.keysDown) Input::SetKey(KeyFromSdl(k), true);
-  for (int k : in.keysUp) Input::SetKey(KeyFromSdl(k), false);
-  for (int k : in.keysHeld) Input::SetKey(KeyFromSdl(k), true);
+  for (int k : in.keysDown) b.SetKey(KeyFromSdl(k), true);
+  for (int k : in.keysUp) b.SetKey(KeyFromSdl(k), false);
+  for (int k : in.keysHeld) b.SetKey(KeyFromSdl(k), true);
 
   if (in.touchPanning) {
     // Two fingers pan as one does: the middle button held at their midpoint. The first frame
     // only places the pointer there, so the jump to the midpoint pans nothing.
-    Input::SetMousePosition(toScreen(in.pinchCentre));
-    if (panning_) Input::SetMouseButton(2, true);
+    b.SetMousePosition(toScreen(in.pinchCentre));
+    if (panning_) b.SetMouseButton(2, true);
     panning_ = true;
   } else {
-    if (panning_ && !in.middle.held) Input::SetMouseButton(2, false);
+    if (panning_ && !in.middle.held) b.SetMouseButton(2, false);
     panning_ = false;
     // A lifted finger leaves the pointer where it was, as a mouse that is not moved would.
-    if (in.pointerPresent) Input::SetMousePosition(toScreen(in.pointer));
+    if (in.pointerPresent) b.SetMousePosition(toScreen(in.pointer));
   }
-  Input::SetPointerIsTouch(in.touch);
+  b.SetPointerIsTouch(in.touch);
 
   const ButtonState* buttons[] = {&in.primary, &in.secondary, &in.middle};
-  for (int b = 0; b < 3; ++b) {
-    if (buttons[b]->down) Input::SetMouseButton(b, true);
-    if (buttons[b]->up) Input::SetMouseButton(b, false);
+  for (int i = 0; i < 3; ++i) {
+    if (buttons[i]->down) b.SetMouseButton(i, true);
+    if (buttons[i]->up) b.SetMouseButton(i, false);
   }
   const float notches = in.scroll + in.zoom * kNotchesPerPinch;
-  if (notches != 0) Input::AddScroll(notches);
-  Input::SetPointerOverUI(in.pointerOverUi);
-}
+  if (notches != 0) b.AddScroll(notches);
+  b.SetPointerOverUI(in.pointerOverUi);
 
-void InputFeed::SetOverUi(bool overGameUi, const FrameInput& in) {
-  Input::SetPointerOverUI(in.pointerOverUi || overGameUi);
+  PlayerFrame out;
+  out.input = b.frame();
+  out.screenSize = viewport;
+  out.pointerPresent = in.pointerPresent;
+  out.pointer = toScreen(in.pointer);
+  out.pointerPressed = in.primary.held;
+  for (const UiAction& a : actions) {
+    const Selectable* widget = a.target.get();
+    if (!widget) continue;  // gone before the frame that would apply it
+    out.choices.push_back({a.kind == UiAction::Select ? UiChoice::Kind::Select
+                                                      : UiChoice::Kind::Submit,
+                           widget->gameObject().instanceId(), a.index, a.text});
+  }
+  return out;
 }
 
 }  // namespace rts::client

@@ -54,18 +54,9 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   if (!s) return;
   SetScreen(viewport);
   const UiFrame frame{viewport, PixelsPerPoint()};
-  ApplyUiActions(widgets_.TakeActions());
-  feed_.Feed(input, viewport.y, kMatchFrame);
+  // Everything the game hears from the client goes through the runner's feed, which records it.
+  runner_.Feed(feed_.Build(input, viewport, widgets_.TakeActions()));
   const ScreenProjection projection = MainProjection(*s, viewport);
-  bool overGameUi = false;
-  if (auto* events = s->FindObjectOfType<EventSystem>()) {
-    if (input.pointerPresent)
-      events->ProcessPointer(frame.PixelToScreen(input.pointer), input.primary.held, &projection);
-    else
-      events->PointerGone();
-    overGameUi = events->pointerOverUI();
-  }
-  feed_.SetOverUi(overGameUi, input);
   widgets_.TrackPointer(*s, input, frame, &projection);
   // The client moves its own camera only while the scene has none of its own.
   if (SceneCameras(*s).empty()) camera_.Apply(input, viewport, kMatchFrame);

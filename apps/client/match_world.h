@@ -31,6 +31,8 @@ class MatchWorld : public World {
   /// in, and the folder texture files are relative to.
   void UseDisplay(Renderer& renderer, ImFont* font, const std::filesystem::path& contentDir);
   Scene* scene() const { return runner_.scene(); }
+  MatchRunner& runner() { return runner_; }
+  InputFeed& feed() { return feed_; }
 
   void Frame(const FrameInput& input, Vec2 viewport) override;
   /// Each of the scene's cameras in depth order into its viewport; without any, the client's own.

@@ -248,16 +248,4 @@ void WidgetDrawer::DrawPopup(const UiFrame& frame) {
   if (close) popup_ = nullptr;
 }
 
-void ApplyUiActions(const std::vector<UiAction>& actions) {
-  for (const UiAction& a : actions) {
-    Selectable* s = a.target.get();
-    if (!s) continue;  // destroyed meanwhile
-    if (a.kind == UiAction::Select) {
-      if (auto* d = dynamic_cast<Dropdown*>(s)) d->Select(a.index);
-    } else if (auto* f = dynamic_cast<InputField*>(s)) {
-      f->Submit(a.text);
-    }
-  }
-}
-
 }  // namespace rts::client

@@ -5,7 +5,8 @@
 // Widgets are drawn in the model's order (RootCanvasesInDrawOrder, GraphicsInDrawOrder) into
 // ImGui's background draw list, under the client's own popups. Pointer events reach the widgets
 // through the scene's EventSystem inside the game frame; a choice made in a popup is queued and
-// applied at the start of the next game frame, so widgets only ever change during frames.
+// handed to the next game frame's feed (platform/player_input.h), so widgets only ever change
+// during frames and a replay carries the choice.
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,8 +74,5 @@ class WidgetDrawer {
   std::string editText_;
   std::vector<UiAction> actions_;
 };
-
-/// Applies queued popup choices to their widgets (those still alive and interactable).
-void ApplyUiActions(const std::vector<UiAction>& actions);
 
 }  // namespace rts::client

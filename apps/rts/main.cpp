@@ -17,6 +17,7 @@
 #include "client/client.h"
 #include "game/content_check.h"
 #include "game/match_runner.h"
+#include "game/replay.h"
 #include "platform/log.h"
 
 namespace {
@@ -110,6 +111,8 @@ struct SimArgs {
   bool quiet = false;
   bool entities = false;
   std::string contentDir = "content";
+  std::string record;  ///< write the match's replay here
+  std::string resume;  ///< continue the match saved (or recorded) in this file
 };
 
 // --- Argument checks: every user error is one line on stderr and exit code 2 ---------------
@@ -181,11 +184,42 @@ int Sim(SimArgs args) {
   if (problem = CheckMap(*content, args.match.map); !problem.empty())
     return UserError("sim", problem);
 
+  if (runs > 1 && (!args.record.empty() || !args.resume.empty()))
+    return UserError("sim", "--record and --resume take one match: leave out --runs");
+  std::string contentHash;
+  rts::Replay saved;
+  if (!args.record.empty() || !args.resume.empty()) {
+    contentHash = rts::ContentHash(args.contentDir);
+    if (!args.resume.empty()) {
+      std::string error;
+      if (!rts::SavedMatch::Load(args.resume, contentHash, *content, saved, error)) {
+        std::fprintf(stderr, "rts sim: %s\n", error.c_str());
+        return 1;
+      }
+    }
+  }
+
   const bool bar = !args.quiet && isatty(STDERR_FILENO);
   for (int run = 0; run < runs; ++run) {
     // Each run is a whole match from a fresh scene: nothing of the one before reaches it.
     rts::MatchRunner runner(*content);
-    if (!runner.Start(args.match)) return 1;
+    if (!args.resume.empty()) {
+      // The saved match's options, the time limit given here; its frames run first.
+      const double seconds = args.match.seconds;
+      const bool untilOver = args.match.untilOver;
+      std::string error;
+      if (!rts::ResumeMatch(runner, saved, error)) {
+        std::fprintf(stderr, "rts sim: %s: %s\n", args.resume.c_str(), error.c_str());
+        return 1;
+      }
+      args.match = saved.options;
+      args.match.seconds = seconds;
+      args.match.untilOver = untilOver;
+      runner.SetLimit(seconds, untilOver);
+    } else if (!runner.Start(args.match)) {
+      return 1;
+    }
+    if (!args.record.empty() && !runner.recording()) runner.StartRecording(contentHash);
     // Wall time is measured for the report and the progress bar only; play never reads it.
     const auto t0 = std::chrono::steady_clock::now();
     runner.RunToEnd([&](const rts::MatchRunner& r) {
@@ -205,6 +239,13 @@ int Sim(SimArgs args) {
     auto report = runner.Report(args.entities);
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!args.record.empty()) {
+      std::string error;
+      if (!rts::WriteReplayFile(args.record, runner.Recorded(), error)) {
+        std::fprintf(stderr, "rts sim: %s\n", error.c_str());
+        return 1;
+      }
+    }
     // JSON: one report a line; text: reports apart by a blank line.
     if (args.report == "json" || args.entities)
       std::printf("%s\n", report.Json().c_str());
@@ -223,6 +264,62 @@ int Sim(SimArgs args) {
 /// The scene `rts play` opens with when no map is named (and the one leaving a match loads).
 constexpr const char* kMainMenuScene = "Menu";
 
+struct ReplayArgs {
+  std::string file;
+  bool verify = false;
+  std::string report = "text";
+  bool entities = false;
+  std::string contentDir = "content";
+};
+
+/// `rts replay FILE [--verify]`: re-runs a recorded match headless and prints its report; with
+/// --verify, compares the state hashes the record kept and names the first frame that differs.
+/// 0 when it replays (and agrees), 1 when it diverges or cannot be replayed here.
+int ReplayCommand(const ReplayArgs& args) {
+  if (args.entities && args.report == "text")
+    return UserError("replay", "--entities lists them in the JSON report: use --report json");
+  rts::Replay replay;
+  std::string error;
+  if (!rts::ReadReplay(args.file, replay, error)) {
+    std::fprintf(stderr, "rts replay: %s\n", error.c_str());
+    return 1;
+  }
+  auto content = LoadContentOrExplain(args.contentDir, "replay");
+  if (!content) return 1;
+  if (std::string why = rts::ReplayRefusal(replay, rts::ContentHash(args.contentDir), *content);
+      !why.empty()) {
+    std::fprintf(stderr, "rts replay: %s cannot be replayed: %s\n", args.file.c_str(),
+                 why.c_str());
+    return 1;
+  }
+  rts::MatchRunner runner(*content);
+  rts::ReplayCheck check;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!rts::RunReplay(runner, replay, args.verify, check)) return 1;
+  auto report = runner.Report(args.entities);
+  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (args.report == "json" || args.entities)
+    std::printf("%s\n", report.Json().c_str());
+  else
+    std::printf("%s", report.Text().c_str());
+  std::fflush(stdout);
+  if (!args.verify) return 0;
+  if (check.diverged) {
+    std::fprintf(stderr,
+                 "rts replay: diverges at frame %ld (game second %.1f): state hash %016llx, the "
+                 "record has %016llx; %s\n",
+                 check.frame, check.frame / 30.0, static_cast<unsigned long long>(check.actual),
+                 static_cast<unsigned long long>(check.expected),
+                 check.lastAgreeingFrame > 0
+                     ? fmt::format("the last to agree was frame {}", check.lastAgreeingFrame).c_str()
+                     : "no kept hash before it");
+    return 1;
+  }
+  std::fprintf(stderr, "rts replay: verified: %zu kept hashes and the final one agree (%ld frames)\n",
+               replay.hashes.size(), replay.frameCount());
+  return 0;
+}
+
 struct PlayArgs {
   rts::MatchOptions match;
   std::string seed = "1";
@@ -236,6 +333,9 @@ struct PlayArgs {
   std::string contentDir = "content";
   bool mapGiven = false;
   bool noFallback = false;
+  std::string record;
+  std::string resume;  ///< a file, or empty with resumeGiven: the client's own save
+  bool resumeGiven = false;
 };
 
 /// The map `rts play` plays headless when there is no display to show the menus on.
@@ -306,6 +406,9 @@ int Play(const PlayArgs& args) {
   o.script = args.script;
   o.entities = args.entities;
   o.report = args.entities && args.report.empty() ? "json" : args.report;
+  o.record = args.record;
+  o.resume = args.resumeGiven;
+  o.resumeFile = args.resume;
   const bool headless = NoDisplay() && !args.noFallback && args.script.empty();
   if (headless) FallBackToHeadless(args, o, frames);
   if (problem = CheckMap(*content, o.match.map); !problem.empty()) return UserError("play", problem);
@@ -340,7 +443,7 @@ int main(int argc, char** argv) {
                      "an NPC plays the player's slot too: easy, normal (without a level) or hard")
       ->expected(0, 1);
   simCmd->add_flag("--check", sim.match.check,
-                   "verify the NPC controllers' books every game second; stop at a broken rule");
+                   "hold the whole game's invariants every game second; stop at the first broken one");
   simCmd->add_option("--report", sim.report, "report format")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
@@ -369,6 +472,26 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--no-fallback", play.noFallback,
                     "without a display, fail instead of playing headless");
 
+  simCmd->add_option("--record", sim.record, "write the match's replay to this file");
+  simCmd->add_option("--resume", sim.resume,
+                     "continue the match saved or recorded in this file (to --seconds in all)");
+  playCmd->add_option("--record", play.record, "write the match's replay to this file");
+  playCmd->add_option("--resume", play.resume,
+                      "continue the saved match (the client's own save, or this file)")
+      ->expected(0, 1);
+
+  ReplayArgs replay;
+  auto* replayCmd = app.add_subcommand("replay", "re-run a recorded match headless");
+  replayCmd->add_option("file", replay.file, "the replay")->required();
+  replayCmd->add_flag("--verify", replay.verify,
+                      "compare the state hashes with the record's; name the first frame that differs");
+  replayCmd->add_option("--report", replay.report, "report format")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  replayCmd->add_flag("--entities", replay.entities,
+                      "the JSON report lists every unit and building (implies --report json)");
+  replayCmd->add_option("--content", replay.contentDir, "content folder")->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -386,8 +509,10 @@ int main(int argc, char** argv) {
   if (*playCmd) {
     play.mapGiven = playCmd->count("--map") > 0;
     if (!play.mapGiven) play.match.map = kMainMenuScene;
+    play.resumeGiven = playCmd->count("--resume") > 0;
     return Play(play);
   }
+  if (*replayCmd) return ReplayCommand(replay);
   if (*validate) return Validate(validateDir);
   if (*simCmd) {
     sim.autoplayGiven = simCmd->count("--autoplay") > 0;

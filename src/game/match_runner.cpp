@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/match_check.h"
 #include "game/match_report.h"
-#include "game/npc_check.h"
+#include "game/replay.h"
 #include "game/scene_setup.h"
 #include "platform/terrain.h"
 #include "platform/log.h"
+#include "platform/input.h"
 #include "platform/random.h"
 #include "platform/scene_manager.h"
 #include "platform/time.h"
@@ -108,6 +110,11 @@ MatchRunner::~MatchRunner() { SceneManager::Shutdown(); }
 bool MatchRunner::Start(const MatchOptions& options) {
   options_ = options;
   frames_ = 0;
+  fed_ = false;
+  recording_.reset();
+  checker_ = std::make_unique<MatchChecker>();
+  // Input is one static state: a match starts from none, whatever ran before in this process.
+  Input::Reset();
   Random::InitState(options.seed);
   MatchSetup().autoplay = options.autoplay;
   SceneManager::Init(
@@ -132,12 +139,40 @@ bool MatchRunner::Start(const MatchOptions& options) {
   return true;
 }
 
+void MatchRunner::Feed(const PlayerFrame& input) {
+  if (Scene* s = SceneManager::Current()) FeedPlayerFrame(*s, input, kMatchFrame);
+  if (recording_) recording_->frames.push_back(input);
+  fed_ = true;
+}
+
+void MatchRunner::Frame(const PlayerFrame& input) {
+  Feed(input);
+  Frame();
+}
+
+void MatchRunner::StartRecording(const std::string& contentHash) {
+  recording_ = std::make_unique<Replay>();
+  recording_->contentHash = contentHash;
+  recording_->options = options_;
+}
+
+Replay MatchRunner::Recorded() const {
+  Replay r = recording_ ? *recording_ : Replay{};
+  r.finalHash = scene() ? scene()->StateHash() : 0;
+  return r;
+}
+
 void MatchRunner::Frame() {
+  // An idle frame feeds nothing: the input state stays as the start left it, which is what
+  // feeding an idle frame gives.
+  if (!fed_ && recording_) recording_->frames.emplace_back();
+  fed_ = false;
   SceneManager::Tick(kMatchFrame);
   ++frames_;
-  // Once a game second, and at the first frame.
-  if (options_.check && checkFailure_.empty() && frames_ % 30 == 1)
-    if (Scene* s = SceneManager::Current()) checkFailure_ = CheckNPCBooks(*s);
+  if (options_.check && checkFailure_.empty() && checker_)
+    if (Scene* s = SceneManager::Current()) checkFailure_ = checker_->AfterFrame(*s, frames_);
+  if (recording_ && frames_ % kReplayHashFrames == 0)
+    recording_->hashes.emplace_back(frames_, scene() ? scene()->StateHash() : 0);
 }
 
 // Counted from frames, exactly: summing float frame times would drift.

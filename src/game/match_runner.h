@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/content/content.h"
+#include "platform/player_input.h"
 #include "platform/scene.h"
 
 namespace rts {
@@ -22,7 +23,7 @@ struct MatchOptions {
   bool untilOver = false;
   bool autoplay = false;  ///< the player's slot gets an NPC controller too
   std::string autoplayLevel = "normal";  ///< its difficulty: easy, normal or hard
-  bool check = false;  ///< verify the NPC controllers' books every game second
+  bool check = false;  ///< verify the whole game's invariants every game second (match_check.h)
   /// Runs first on every scene the match loads, before its engine systems and objects (the
   /// client adds its own system here).
   std::function<void(Scene&)> onSceneBuilt = {};
@@ -87,6 +88,9 @@ struct MatchReport {
   std::string Json() const;
 };
 
+struct Replay;
+class MatchChecker;
+
 class MatchRunner {
  public:
   explicit MatchRunner(const Content& content);
@@ -95,13 +99,30 @@ class MatchRunner {
   /// Seeds the random source and loads the map scene. False (with the reason logged) when the
   /// map does not exist.
   bool Start(const MatchOptions& options);
-  /// One fixed frame.
+  /// One fixed frame. Without a Feed since the last frame the player gives no input (a
+  /// recording keeps an idle frame).
   void Frame();
+  /// The player's input for the next frame: fed into the scene now (see player_input.h) and
+  /// kept when recording. Call once before Frame().
+  void Feed(const PlayerFrame& input);
+  /// Feed, then Frame.
+  void Frame(const PlayerFrame& input);
+  /// Keeps every frame's input and a state hash every 10 game seconds from here on (call right
+  /// after Start), for a replay or a save. `contentHash` identifies the content (ContentHash).
+  void StartRecording(const std::string& contentHash);
+  bool recording() const { return static_cast<bool>(recording_); }
+  /// The record so far, its final hash the state's now (empty when not recording).
+  Replay Recorded() const;
   /// Frames until the time limit or, with untilOver, the end of the match.
   /// `progress` is called every few hundred frames.
   void RunToEnd(const std::function<void(const MatchRunner&)>& progress = {});
   bool Done() const;
-  /// With options.check: the first rule of the NPC books found broken; empty while all hold.
+  /// A new time limit for RunToEnd and Done (a resumed match keeps the limit asked for now).
+  void SetLimit(double seconds, bool untilOver) {
+    options_.seconds = seconds;
+    options_.untilOver = untilOver;
+  }
+  /// With options.check: the first broken rule, its frame and the entities; empty while all hold.
   const std::string& checkFailure() const { return checkFailure_; }
 
   Scene* scene() const;
@@ -115,6 +136,9 @@ class MatchRunner {
   MatchOptions options_;
   long frames_ = 0;
   std::string checkFailure_;
+  std::unique_ptr<MatchChecker> checker_;
+  std::unique_ptr<Replay> recording_;
+  bool fed_ = false;  ///< a Feed came since the last frame
 };
 
 }  // namespace rts

@@ -151,6 +151,8 @@ class Component {
   /// Enabled and on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const;
   bool destroyed() const { return destroyed_; }
+  /// Its Start has run (it has had its first frame).
+  bool started() const { return started_; }
 
   template <class T>
   T* GetComponent() const;

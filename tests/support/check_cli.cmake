@@ -16,7 +16,10 @@ set(cases
   "play|--script|/no/such/script.json" "rts play: cannot read the script '/no/such/script.json'"
   "play|--script|${CMAKE_CURRENT_LIST_DIR}/../fixtures/scripts/bad_event.json" "rts play: ${CMAKE_CURRENT_LIST_DIR}/../fixtures/scripts/bad_event.json: event 2 ({\"tap\":{\"px\":[10,10]}}): \"at\" must be game seconds of 0 or more"
   "play|--entities|--report|text" "rts play: --entities lists them in the JSON report: use --report json"
-  "sim|--entities|--report|text" "rts sim: --entities lists them in the JSON report: use --report json")
+  "sim|--entities|--report|text" "rts sim: --entities lists them in the JSON report: use --report json"
+  "sim|--runs|2|--record|x.replay" "rts sim: --record and --resume take one match: leave out --runs"
+  "replay" "rts replay: file is required (see ./rts replay --help)"
+  "replay|x.replay|--entities|--report|text" "rts replay: --entities lists them in the JSON report: use --report json")
 list(LENGTH cases n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)

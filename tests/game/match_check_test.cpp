@@ -1,0 +1,158 @@
+// The whole-game check: each rule, broken on purpose in a match on the shipped map, is the one
+// reported, with the frame and the entities.
+#include "game/match_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "combat/attack_entity.h"
+#include "economy/resource.h"
+#include "economy/resource_manager.h"
+#include "economy/worker_manager.h"
+#include "entities/unit.h"
+#include "game/content_check.h"
+#include "game/match_runner.h"
+#include "match/faction_manager.h"
+#include "match/game_manager.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_unit_creator.h"
+#include "npc/npc_unit_regulator.h"
+#include "platform/log.h"
+
+namespace rts {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class MatchCheckTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
+  }
+  static void TearDownTestSuite() { delete content; }
+  void SetUp() override {
+    ASSERT_TRUE(content->errors().empty());
+    runner = std::make_unique<MatchRunner>(*content);
+    ASSERT_TRUE(runner->Start(MatchOptions{}));
+    for (int i = 0; i < 60; ++i) runner->Frame();  // every entity has joined its faction
+    scene = runner->scene();
+    gm = scene->FindObjectOfType<GameManager>();
+    ASSERT_TRUE(gm);
+  }
+  void TearDown() override { runner.reset(); }
+
+  Unit& UnitNamed(const char* name) { return *scene->Find(name)->GetComponent<Unit>(); }
+  /// A unit taken out of play as a death does (off its faction's books), its object destroyed.
+  Ref<Unit> DestroyedUnit(const char* name) {
+    Unit& u = UnitNamed(name);
+    Ref<Unit> kept(&u);
+    u.RemoveFromFaction(true);
+    scene->DestroyImmediate(u.gameObject());
+    return kept;
+  }
+  FactionManager& Faction(int id) { return *gm->Factions[id].FactionMgr; }
+
+  static Content* content;
+  std::unique_ptr<MatchRunner> runner;
+  Scene* scene = nullptr;
+  GameManager* gm = nullptr;
+  LogCapture log;
+};
+Content* MatchCheckTest::content = nullptr;
+
+TEST_F(MatchCheckTest, AMatchAsPlayedHoldsEveryRule) {
+  EXPECT_EQ(CheckMatchRules(*scene).rule, "");
+  MatchChecker checker;
+  EXPECT_EQ(checker.AfterFrame(*scene, 61), "");
+  EXPECT_EQ(checker.AfterFrame(*scene, 62), "");
+}
+
+TEST_F(MatchCheckTest, EachBrokenRuleIsNamedWithTheEntities) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    const char* rule;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"an enemy in the player's list",
+       [&] { Faction(0).Units.push_back(&UnitNamed("Crimson Worker 1")); },
+       "faction lists", "Player's Units[7] is Crimson Worker 1"},
+      {"a destroyed unit in a list",
+       [&] { Faction(2).Army.push_back(DestroyedUnit("Verdant Soldier 2")); },
+       "faction lists", "Verdant's Army[2] is a destroyed entity"},
+      {"a population slot not paid for", [&] { gm->Factions[1].UpdateCurrentPopulation(1); },
+       "population",
+       "Crimson has 8 population in use, but its units take 7 and its queues reserve 0"},
+      {"a negative stock",
+       [&] { gm->ResourceMgr->FactionResourcesInfo[3].ResourcesTypes[2].Amount = -4; },
+       "stocks", "Violet has -4 gold"},
+      {"a soldier on a worker position",
+       [&] {
+         WorkerManager& wm = *scene->Find("Resources/Player Tree 1")->GetComponent<WorkerManager>();
+         wm.workerPositions[0].CurrUnit = &UnitNamed("Player Soldier 1");
+         ++wm.currWorkers;
+       },
+       "worker positions", "Player Soldier 1"},
+      {"a taken count off by one",
+       [&] { ++scene->Find("Resources/Player Tree 2")->GetComponent<WorkerManager>()->currWorkers; },
+       "worker positions", "counts 1 workers but 0 positions are held"},
+      {"an NPC regulator counting one more than there is",
+       [&] {
+         auto* npc = gm->Factions[2].GetNPCMgrIns()->GetComponent<NPCManager>();
+         NPCUnitRegulator& r = *npc->unitCreator_NPC->activeUnitRegulators.front().instance;
+         ++r.amount;
+       },
+       "npc books", "Verdant: unit regulator"},
+  };
+  for (const Case& c : cases) {
+    SetUp();  // a fresh match for each
+    c.breakIt();
+    const CheckFailure f = CheckMatchRules(*scene);
+    EXPECT_EQ(f.rule, c.rule) << c.what << ": " << f.details;
+    EXPECT_THAT(f.details, HasSubstr(c.details)) << c.what;
+    // Through the checker, as --check runs it: at its once-a-second frame, with the frame.
+    MatchChecker checker;
+    EXPECT_EQ(checker.AfterFrame(*scene, 60), "") << "not a checking frame";
+    EXPECT_THAT(checker.AfterFrame(*scene, 61), StartsWith(std::string(c.rule) + " broken at frame 61: "))
+        << c.what;
+  }
+}
+
+TEST_F(MatchCheckTest, ADestroyedTargetHasOneFrameToBeLetGo) {
+  Unit& soldier = UnitNamed("Player Soldier 1");
+  AttackEntity* attack = soldier.GetComponent<AttackEntity>();
+  ASSERT_TRUE(attack);
+  attack->Target = DestroyedUnit("Player Worker 3");  // the player has no NPC books to upset
+
+  // Found at the second's check, still held on the next frame: broken.
+  MatchChecker keeps;
+  EXPECT_EQ(keeps.AfterFrame(*scene, 91), "");
+  EXPECT_THAT(keeps.AfterFrame(*scene, 92),
+              StartsWith("held targets broken at frame 92: Player Soldier 1"));
+  // Let go by then: holds.
+  MatchChecker letsGo;
+  EXPECT_EQ(letsGo.AfterFrame(*scene, 91), "");
+  attack->Target = nullptr;
+  EXPECT_EQ(letsGo.AfterFrame(*scene, 92), "");
+}
+
+TEST_F(MatchCheckTest, RunnerWithCheckStopsAtTheFirstBrokenRule) {
+  MatchOptions o;
+  o.check = true;
+  o.seconds = 30;
+  ASSERT_TRUE(runner->Start(o));
+  for (int i = 0; i < 40; ++i) runner->Frame();
+  GameManager* g = runner->scene()->FindObjectOfType<GameManager>();
+  g->ResourceMgr->FactionResourcesInfo[0].ResourcesTypes[1].Amount = -1;
+  runner->RunToEnd();
+  EXPECT_EQ(runner->frames(), 61);
+  EXPECT_EQ(runner->checkFailure(), "stocks broken at frame 61: Player has -1 stone");
+  EXPECT_EQ(runner->Report().checkFailure, runner->checkFailure());
+}
+
+}  // namespace
+}  // namespace rts
