@@ -2,7 +2,7 @@
 //
 // States: no target -> (target chosen) preparing -> (attack power above a drawn threshold)
 // attacking -> (power at or below a drawn surrender threshold, target eliminated, or the defence
-// manager calling it off) no target. Peace time freezes every timer.
+// manager calling it off, or every unit sent fallen) no target. Peace time freezes every timer.
 //
 // Target buildings are chosen nearest to the faction's capital as it stood at launch. Under
 // `eliminateAll` the capital may be gone while the faction still plays: the reference point then
@@ -215,7 +215,10 @@ void NPCAttackManager::AttackProgress() {
   attackOrderTimer = attackOrderReloadRange.getRandomValue();
   const int threshold = surrenderAttackPowerRange.getRandomValue();
   const FactionManager* fm = factionMgr.get();
-  if (!fm || fm->GetCurrentAttackPower() <= threshold)
+  // Once every unit sent has fallen the attack is over, however strong the army at home: left
+  // running it would keep the faction from ever launching another.
+  std::erase_if(currentAttackUnits, [](const Ref<Unit>& u) { return !u; });
+  if (!fm || fm->GetCurrentAttackPower() <= threshold || currentAttackUnits.empty())
     CancelAttack();
   else if (currentTargetBuilding)
     AttackTargetBuilding();

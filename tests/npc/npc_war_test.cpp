@@ -198,6 +198,22 @@ TEST_F(NPCWarTest, TheTargetsEliminationEndsTheAttackAndAttackersThatDieLeaveIt)
   EXPECT_TRUE(Attack().currentAttackUnits.empty());
 }
 
+TEST_F(NPCWarTest, AnAttackWhoseUnitsHaveAllFallenEndsThoughTheArmyAtHomeIsStrong) {
+  Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
+  Defense().defenseRatioRange = {0.5f, 0.5f};
+  War(0, -1);
+  Run(0.2);
+  ASSERT_TRUE(Attack().IsAttacking());
+  Attack().launchAttackPowerRange = {100000, 100000};
+  Attack().setTargetFactionTimer = 100;
+  for (const Ref<Unit>& u : std::vector<Ref<Unit>>(Attack().currentAttackUnits))
+    u->HealthComp->AddHealth(-100000, nullptr);
+  Run(0.1);
+  ASSERT_GT(FM(kCrimson).currentAttackPower, 0);
+  EXPECT_FALSE(Attack().IsAttacking());
+  EXPECT_FALSE(Attack().targetFaction);
+}
+
 TEST_F(NPCWarTest, WithoutItsCapitalTheAttackIsMeasuredFromACentreOrElseFromTheArmy) {
   Soldiers(kCrimson, 2, Home(kCrimson) + Vec3(-8, 0, -8));
   Defense().defenseRatioRange = {0, 0};
@@ -254,6 +270,7 @@ TEST_F(NPCWarTest, AHitOnADeployedUnitBringsHelpButNoDefenceAHitAtHomeCallsTheAt
   Run(0.1);
   Defense().defenseRatioRange = {0, 0};
   Defense().unitSupportRange = {50, 50};
+  Defense().cancelAttackOnDefense = true;
   War(0, -1);
   Run(0.2);
   ASSERT_TRUE(Attack().IsAttacking());
@@ -268,6 +285,14 @@ TEST_F(NPCWarTest, AHitOnADeployedUnitBringsHelpButNoDefenceAHitAtHomeCallsTheAt
   // No launch while the faction defends.
   Run(0.5);
   EXPECT_FALSE(Attack().IsAttacking());
+  // Without cancelAttackOnDefense an attack under way goes on.
+  Defense().StopDefense();
+  Defense().cancelAttackOnDefense = false;
+  Run(0.2);
+  ASSERT_TRUE(Attack().IsAttacking());
+  Hit(Capital(kCrimson), enemy);
+  EXPECT_TRUE(Defense().IsDefending());
+  EXPECT_TRUE(Attack().IsAttacking());
 }
 
 TEST_F(NPCWarTest, HitsEveryTwoSecondsKeepTheDefenceItEndsWhenTheyStopLongEnough) {
