@@ -1,4 +1,4 @@
-// The command-line program: play, sim, validate, replay, bench.
+// The command-line program: play, sim, tournament, validate, replay, bench.
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -18,6 +18,7 @@
 #include "game/content_check.h"
 #include "game/match_runner.h"
 #include "game/replay.h"
+#include "game/tournament.h"
 #include "platform/log.h"
 
 namespace {
@@ -320,6 +321,38 @@ int ReplayCommand(const ReplayArgs& args) {
   return 0;
 }
 
+struct TournamentArgs {
+  rts::TournamentOptions options;
+  std::vector<std::string> sides;
+  std::string report = "text";
+  std::string contentDir = "content";
+};
+
+/// `rts tournament A B`: 0 when every game was played, 1 when one could not be.
+int Tournament(TournamentArgs& args) {
+  for (const std::string& side : args.sides)
+    if (side != "easy" && side != "normal" && side != "hard")
+      return UserError("tournament", fmt::format("expected easy, normal or hard, got '{}'", side));
+  args.options.sideA = args.sides[0];
+  args.options.sideB = args.sides[1];
+  if (args.options.jobs <= 0) {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    args.options.jobs = static_cast<int>(std::max(1L, cores));
+  }
+  auto content = LoadContentOrExplain(args.contentDir, "tournament");
+  if (!content) return 1;
+  if (const std::string problem = CheckMap(*content, args.options.map); !problem.empty())
+    return UserError("tournament", problem);
+  const rts::TournamentReport report = rts::RunTournament(*content, args.options);
+  if (args.report == "json")
+    std::printf("%s\n", report.Json().c_str());
+  else
+    std::printf("%s", report.Text().c_str());
+  for (const auto& g : report.games)
+    if (!g.error.empty()) return 1;
+  return 0;
+}
+
 struct PlayArgs {
   rts::MatchOptions match;
   std::string seed = "1";
@@ -452,6 +485,27 @@ int main(int argc, char** argv) {
                    "the JSON report lists every unit and building (implies --report json)");
   simCmd->add_option("--content", sim.contentDir, "content folder")->capture_default_str();
 
+  TournamentArgs tour;
+  auto* tourCmd = app.add_subcommand(
+      "tournament", "play headless matches between two NPC difficulties and print the results");
+  tourCmd->add_option("--map", tour.options.map, "map scene")->capture_default_str();
+  tourCmd->add_option("--games", tour.options.games, "matches to play")
+      ->check(CLI::Range(1, 10000))
+      ->capture_default_str();
+  tourCmd->add_option("--seconds", tour.options.seconds, "game seconds before a match is a draw")
+      ->check(CLI::Range(1.0, 1e6))
+      ->capture_default_str();
+  tourCmd->add_option("--jobs", tour.options.jobs, "matches at once (default: one per core)")
+      ->check(CLI::Range(1, 256));
+  tour.options.jobs = 0;
+  tourCmd->add_option("--report", tour.report, "report format")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  tourCmd->add_option("--content", tour.contentDir, "content folder")->capture_default_str();
+  tourCmd->add_option("sides", tour.sides, "the two difficulties: easy, normal or hard")
+      ->required()
+      ->expected(2);
+
   PlayArgs play;
   auto* playCmd = app.add_subcommand("play", "play a match in a window");
   playCmd->add_option("--map", play.match.map,
@@ -514,6 +568,7 @@ int main(int argc, char** argv) {
   }
   if (*replayCmd) return ReplayCommand(replay);
   if (*validate) return Validate(validateDir);
+  if (*tourCmd) return Tournament(tour);
   if (*simCmd) {
     sim.autoplayGiven = simCmd->count("--autoplay") > 0;
     sim.reportGiven = simCmd->count("--report") > 0;

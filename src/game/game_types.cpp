@@ -41,9 +41,12 @@
 #include "match/faction_type_info.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
+#include "npc/npc_army_creator.h"
+#include "npc/npc_attack_manager.h"
 #include "npc/npc_building_constructor.h"
 #include "npc/npc_building_creator.h"
 #include "npc/npc_building_placer.h"
+#include "npc/npc_defense_manager.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_population_manager.h"
 #include "npc/npc_resource_collector.h"
@@ -51,6 +54,7 @@
 #include "npc/npc_task_manager.h"
 #include "npc/npc_territory_manager.h"
 #include "npc/npc_unit_creator.h"
+#include "npc/npc_upgrade_manager.h"
 #include "orders/input_manager.h"
 #include "orders/movement_manager.h"
 #include "platform/camera.h"
@@ -149,6 +153,11 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<NPCResourceCollector>();
   registry.Component<NPCPopulationManager>();
   registry.Component<NPCTerritoryManager>();
+  registry.Component<NPCAttackManager>();
+  registry.Component<NPCDefenseManager>();
+  registry.Component<NPCArmyCreator>();
+  registry.Component<NPCUnitUpgradeManager>();
+  registry.Component<NPCBuildingUpgradeManager>();
   registry.AssetType<NPCUnitRegulator>();
   registry.AssetType<NPCBuildingRegulator>();
   registry.Component<UnitSelection>();

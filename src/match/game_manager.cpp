@@ -366,7 +366,9 @@ void GameManager::OnFactionDefeatedLocal(int factionID) {
         fmt::format("{} (Faction ID:{}) has been defeated.", slot.Name, factionID),
         UIManager::MessageTypes::Info);
 
-  // Also a player's slot run by an NPC controller (autoplay).
+  // Also a player's slot run by an NPC controller (autoplay). Such a slot's defeat ends nothing
+  // by itself: the match goes on until one faction is left, so that it has a winner.
+  const bool npcRun = slot.npcMgrIns.get() != nullptr;
   if (GameObject* npc = slot.npcMgrIns.get()) scene()->Destroy(*npc);
 
   // Marked lost before its entities go: under eliminateAll the last removal reports this same
@@ -380,14 +382,14 @@ void GameManager::OnFactionDefeatedLocal(int factionID) {
 
   if (CustomEvents* bus = Events.get()) bus->OnFactionEliminated(&slot);
 
-  if (factionID == PlayerFactionID) {
+  if (factionID == PlayerFactionID && !npcRun) {
     LooseGame();
   } else if (activeFactionsAmount == 1) {
     WinGame();
-    // The one faction left is the local player's.
+    // The one faction left: the local player's, or under autoplay whichever stands.
     if (CustomEvents* bus = Events.get())
-      if (PlayerFactionID >= 0 && PlayerFactionID < static_cast<int>(Factions.size()))
-        bus->OnFactionWin(&Factions[PlayerFactionID]);
+      for (FactionInfo& standing : Factions)
+        if (!standing.Lost) bus->OnFactionWin(&standing);
   }
 }
 

@@ -11,15 +11,19 @@
 
 #include <fmt/format.h>
 
+#include "npc/npc_army_creator.h"
+#include "npc/npc_attack_manager.h"
 #include "npc/npc_building_constructor.h"
 #include "npc/npc_building_creator.h"
 #include "npc/npc_building_placer.h"
+#include "npc/npc_defense_manager.h"
 #include "npc/npc_population_manager.h"
 #include "npc/npc_resource_collector.h"
 #include "npc/npc_resource_manager.h"
 #include "npc/npc_task_manager.h"
 #include "npc/npc_territory_manager.h"
 #include "npc/npc_unit_creator.h"
+#include "npc/npc_upgrade_manager.h"
 #include "platform/log.h"
 
 namespace rts {
@@ -42,6 +46,11 @@ void NPCManager::VisitState(FieldVisitor& v) {
   v("territoryManager_NPC", territoryManager_NPC);
   v("populationManager_NPC", populationManager_NPC);
   v("taskManager_NPC", taskManager_NPC);
+  v("attackManager_NPC", attackManager_NPC);
+  v("defenseManager_NPC", defenseManager_NPC);
+  v("armyCreator_NPC", armyCreator_NPC);
+  v("unitUpgradeManager_NPC", unitUpgradeManager_NPC);
+  v("buildingUpgradeManager_NPC", buildingUpgradeManager_NPC);
   v("FactionMgr", FactionMgr);
 }
 
@@ -79,6 +88,11 @@ void NPCManager::Init() {
     Keep(territoryManager_NPC, c.GetComponent<NPCTerritoryManager>());
     Keep(populationManager_NPC, c.GetComponent<NPCPopulationManager>());
     Keep(taskManager_NPC, c.GetComponent<NPCTaskManager>());
+    Keep(attackManager_NPC, c.GetComponent<NPCAttackManager>());
+    Keep(defenseManager_NPC, c.GetComponent<NPCDefenseManager>());
+    Keep(armyCreator_NPC, c.GetComponent<NPCArmyCreator>());
+    Keep(unitUpgradeManager_NPC, c.GetComponent<NPCUnitUpgradeManager>());
+    Keep(buildingUpgradeManager_NPC, c.GetComponent<NPCBuildingUpgradeManager>());
   }
 }
 
@@ -113,6 +127,11 @@ std::vector<NPCComponent*> NPCManager::Components() const {
   add(territoryManager_NPC.get());
   add(populationManager_NPC.get());
   add(taskManager_NPC.get());
+  add(attackManager_NPC.get());
+  add(defenseManager_NPC.get());
+  add(armyCreator_NPC.get());
+  add(unitUpgradeManager_NPC.get());
+  add(buildingUpgradeManager_NPC.get());
   return out;
 }
 

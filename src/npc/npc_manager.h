@@ -22,6 +22,11 @@ class NPCResourceCollector;
 class NPCTerritoryManager;
 class NPCPopulationManager;
 class NPCTaskManager;
+class NPCAttackManager;
+class NPCDefenseManager;
+class NPCArmyCreator;
+class NPCUnitUpgradeManager;
+class NPCBuildingUpgradeManager;
 
 class NPCManager : public Component {
   RTS_COMPONENT(NPCManager)
@@ -44,6 +49,11 @@ class NPCManager : public Component {
   Ref<NPCTerritoryManager> territoryManager_NPC;
   Ref<NPCPopulationManager> populationManager_NPC;
   Ref<NPCTaskManager> taskManager_NPC;
+  Ref<NPCAttackManager> attackManager_NPC;
+  Ref<NPCDefenseManager> defenseManager_NPC;
+  Ref<NPCArmyCreator> armyCreator_NPC;
+  Ref<NPCUnitUpgradeManager> unitUpgradeManager_NPC;
+  Ref<NPCBuildingUpgradeManager> buildingUpgradeManager_NPC;
   Ref<FactionManager> FactionMgr;  ///< set by the faction slot before Init
 
   /// Finds the components on the direct children and initialises them.

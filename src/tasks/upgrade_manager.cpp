@@ -18,6 +18,8 @@
 #include "entities/unit.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_upgrade_launch.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -80,6 +82,18 @@ void UpgradeManager::OnTaskLauncherAdded(TaskLauncher* launcher, int, int) {
   if (launcher) SyncUnitCreationTasks(*launcher);
 }
 
+namespace {
+/// An NPC faction's controller follows the upgrade (its regulators swap kinds).
+template <class U>
+void LaunchNPCUpgradeOf(int factionID, const U& upgrade, int upgradeID) {
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm || factionID < 0 || factionID >= static_cast<int>(gm->Factions.size())) return;
+  if (GameObject* npc = gm->Factions[factionID].GetNPCMgrIns())
+    if (NPCManager* manager = npc->GetComponent<NPCManager>())
+      LaunchNPCUpgrade(*manager, upgrade, upgradeID);
+}
+}  // namespace
+
 void UpgradeManager::LaunchUpgrade(const BuildingUpgrade* upgrade, int upgradeID, int factionID) {
   if (!upgrade || factionID < 0) return;
   const Building* source = upgrade->GetSource();
@@ -104,6 +118,7 @@ void UpgradeManager::LaunchUpgrade(const BuildingUpgrade* upgrade, int upgradeID
         if (entry)
           if (const Building* b = entry->GetComponent<Building>(); b && b->GetCode() == sourceCode)
             entry = upgrade->target[upgradeID];
+  LaunchNPCUpgradeOf(factionID, *upgrade, upgradeID);
   LaunchTriggerUpgrades(upgrade->triggerUnitUpgrades, upgrade->triggerBuildingUpgrades, factionID);
 }
 
@@ -145,6 +160,7 @@ void UpgradeManager::LaunchUpgrade(const UnitUpgrade* upgrade, int upgradeID, in
     if (TaskLauncher* launcher = l.get())
       UpdateUnitCreationTask(*launcher, source->GetCode(), target, upgrade->newTaskInfo);
   upgradedUnitTasks.push_back({factionID, source->GetCode(), target, upgrade->newTaskInfo});
+  LaunchNPCUpgradeOf(factionID, *upgrade, upgradeID);
   LaunchTriggerUpgrades(upgrade->triggerUnitUpgrades, upgrade->triggerBuildingUpgrades, factionID);
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/content_check.h"
 #include "game/match_runner.h"
+#include "match/game_manager.h"
 #include "platform/log.h"
 
 namespace rts {
@@ -20,9 +21,12 @@ class GreenValleyNPCTest : public ::testing::Test {
     delete content;
     content = nullptr;
   }
-  static MatchReport Play(const MatchOptions& o) {
+  /// `peaceful`: peace time lasts the whole match, so that what is compared is the build-up
+  /// alone, not how the wars went.
+  static MatchReport Play(const MatchOptions& o, bool peaceful = false) {
     MatchRunner runner(*content);
     EXPECT_TRUE(runner.Start(o));
+    if (peaceful) GameManager::Instance->PeaceTime = static_cast<float>(o.seconds) + 1;
     runner.RunToEnd();
     return runner.Report();
   }
@@ -81,7 +85,7 @@ TEST_F(GreenValleyNPCTest, EasyBuildsClearlyLessAndHardClearlyMoreThanNormal) {
     o.check = true;
     o.autoplay = true;
     o.autoplayLevel = level;
-    const MatchReport r = Play(o);
+    const MatchReport r = Play(o, true);
     EXPECT_EQ(r.checkFailure, "") << level;
     ASSERT_TRUE(r.factions[0].hasNPC) << level;
     by[level] = r.factions[0];

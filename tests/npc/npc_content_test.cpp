@@ -56,7 +56,7 @@ TEST(NPCContentTest, TheShippedNPCTemplatesAreOneBaseWithDifficultyEdits) {
     ASSERT_TRUE(t) << level;
     ASSERT_TRUE(t->GetComponent<NPCManager>()) << level;
     ASSERT_EQ(t->childCount(), 1u) << level;
-    EXPECT_EQ(t->GetChild(0)->components().size(), 9u) << level;  // every component kind built
+    EXPECT_EQ(t->GetChild(0)->components().size(), 14u) << level;  // every component kind built
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(NPCMatchTest, EachNPCSlotGetsItsTemplateWithTheTypesRegulatorsInItsSlots)
     NPCManager& npc = NPC(id);
     EXPECT_EQ(npc.Name, "Normal");
     EXPECT_EQ(npc.FactionMgr.get(), &FM(id));
-    EXPECT_EQ(npc.Components().size(), 9u);
+    EXPECT_EQ(npc.Components().size(), 14u);
     EXPECT_EQ(npc.territoryManager_NPC->centerRegulator->FirstPrefab()->GetCode(), "outpost");
     EXPECT_EQ(npc.populationManager_NPC->populationBuilding->FirstPrefab()->GetCode(), "house");
     // The slot's real capacity, read before the first frame (the capital adds its own later).
