@@ -44,6 +44,8 @@ class World {
   virtual TapAction TapActionAt(Vec2 /*pixel*/) { return TapAction::Primary; }
   /// The world asks to quit (the match's menu, for instance).
   virtual bool WantsQuit() const { return false; }
+  /// The window lost focus or the app went to the background (between game frames).
+  virtual void LeftForeground() {}
 };
 
 struct LoopOptions {
@@ -97,6 +99,7 @@ class ClientLoop {
   TouchControls touchControls_;
   FixedStepClock clock_;
   long framesRun_ = 0;
+  bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
 
   /// Pointer events of this display frame, held until ImGui has said whether it takes them.
   struct PendingPointer {
