@@ -13,6 +13,7 @@
 #   menu=pause|win|loss|none                                         state=Running|Paused|Over
 #   in_progress=N           the queue row shows N buttons
 #   placing=0|1  can_place=0|1  target_banner=0|1
+#   frames_below=N          the client closed before N frames (the player left)
 #   hash_equal  hash_differs   (second run only)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 
@@ -134,6 +135,11 @@ function(check_all report checks first_hash)
       string(JSON got GET "${report}" hud ${kind})
       if((got AND NOT args) OR (NOT got AND args))
         message(FATAL_ERROR "${kind} is ${got}, expected ${args}")
+      endif()
+    elseif(kind STREQUAL "frames_below")
+      string(JSON got GET "${report}" frames)
+      if(NOT got LESS args)
+        message(FATAL_ERROR "the client ran ${got} frames, expected fewer than ${args}")
       endif()
     elseif(kind STREQUAL "hash_equal" OR kind STREQUAL "hash_differs")
       string(JSON h GET "${report}" state_hash)
