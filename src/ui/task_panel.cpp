@@ -9,6 +9,8 @@
 // toggling wandering) are not offered: a button that does nothing is worse than none.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "combat/converter.h"
 #include "combat/healer.h"
 #include "combat/unit_attack.h"
@@ -185,7 +187,25 @@ void UIManager::UpdateTaskPanel() {
   AddTaskButtons(static_cast<int>(contents.size()));
   int next = 0;
   for (const TaskButtonSpec& spec : contents) AddTask(next, spec);
+  FitTaskGrid(static_cast<int>(contents.size()));
   shownTasks = std::move(contents);
+}
+
+void UIManager::FitTaskGrid(int buttons) {
+  // A grid container grows (from its pivot: the bottom edge, in the HUD) to as many rows as the
+  // buttons need, so a long list of buildings never runs off the screen and the row of queued
+  // tasks above it moves up with it.
+  GameObject* parent = TaskButtonsParent.get();
+  const LayoutGroup* grid = parent ? parent->GetComponent<LayoutGroup>() : nullptr;
+  RectTransform* rect = parent ? parent->GetComponent<RectTransform>() : nullptr;
+  if (!grid || !rect || grid->kind != LayoutKind::Grid) return;
+  const float inner = rect->size().x - grid->padding.x - grid->padding.y;
+  const float cell = grid->cellSize.x + grid->spacing.x;
+  const int columns = cell > 0 ? std::max(1, static_cast<int>((inner + grid->spacing.x) / cell)) : 1;
+  const int rows = std::max(1, (buttons + columns - 1) / columns);
+  const float height = grid->padding.z + grid->padding.w + static_cast<float>(rows) * grid->cellSize.y +
+                       static_cast<float>(rows - 1) * grid->spacing.y;
+  rect->SetSize({rect->size().x, height});
 }
 
 void UIManager::HideTaskButtons() {

@@ -208,6 +208,8 @@ class UIManager : public Component {
   /// Fills button `taskButtonID` and moves the counter on.
   void AddTask(int& taskButtonID, const TaskButtonSpec& spec);
   void SetInProgressTaskButtons(int amount);
+  /// A grid container of the task buttons takes the height of the rows `buttons` need.
+  void FitTaskGrid(int buttons);
   /// What the task buttons would show for the current selection, in panel order.
   std::vector<TaskButtonSpec> TaskPanelContents() const;
   /// The selected launcher whose queue the in-progress row shows, or null.
