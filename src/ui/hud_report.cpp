@@ -22,7 +22,7 @@ bool DescribeHud(HudReport& out) {
              : shown(hud->WinningMenu) ? "win"
              : shown(hud->LoosingMenu) ? "loss"
                                        : "";
-  for (const UIManager::TaskButtonSpec& spec : hud->shownTasks) out.taskButtons.push_back(spec.label);
+  for (const UIManager::TaskButtonContent& b : hud->shownTasks) out.taskButtons.push_back(b.label);
   for (const Ref<TaskUI>& ref : hud->InProgressTaskButtons)
     if (const TaskUI* b = ref.get(); b && b->gameObject().activeInHierarchy())
       out.inProgress.push_back(b->Label ? b->Label->text : "");

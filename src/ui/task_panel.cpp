@@ -81,8 +81,8 @@ void AppendResources(std::string& text, const std::vector<ResourceManager::Resou
 
 }  // namespace
 
-std::vector<UIManager::TaskButtonSpec> UIManager::TaskPanelContents() const {
-  std::vector<TaskButtonSpec> out;
+std::vector<UIManager::TaskButtonContent> UIManager::TaskPanelContents() const {
+  std::vector<TaskButtonContent> out;
   const SelectionManager* sel = SelectionManager::instance.get();
   const TaskManager* tasks = TaskManager::instance.get();
   if (!sel || !tasks) return out;
@@ -178,7 +178,7 @@ std::vector<UIManager::TaskButtonSpec> UIManager::TaskPanelContents() const {
 }
 
 void UIManager::UpdateTaskPanel() {
-  std::vector<TaskButtonSpec> contents = TaskPanelContents();
+  std::vector<TaskButtonContent> contents = TaskPanelContents();
   HideTaskButtons();
   // The selection changed what the panel offers: a tooltip of the old buttons is stale.
   HideTooltip();
@@ -186,7 +186,7 @@ void UIManager::UpdateTaskPanel() {
   holdShown = false;
   AddTaskButtons(static_cast<int>(contents.size()));
   int next = 0;
-  for (const TaskButtonSpec& spec : contents) AddTask(next, spec);
+  for (const TaskButtonContent& content : contents) AddTask(next, content);
   FitTaskGrid(static_cast<int>(contents.size()));
   shownTasks = std::move(contents);
 }
@@ -255,9 +255,9 @@ void UIManager::SetTaskButtonParent(int i, int categoryID) {
   button->gameObject().transform().SetLocalScale(Vec3(1));
 }
 
-void UIManager::AddTask(int& taskButtonID, const TaskButtonSpec& spec) {
+void UIManager::AddTask(int& taskButtonID, const TaskButtonContent& content) {
   if (taskButtonID < 0 || taskButtonID >= static_cast<int>(TaskButtons.size())) return;
-  SetTaskButtonParent(taskButtonID, spec.category);
+  SetTaskButtonParent(taskButtonID, content.category);
   TaskUI* button = TaskButtons[static_cast<std::size_t>(taskButtonID)].get();
   ++taskButtonID;
   if (!button) return;
@@ -265,21 +265,21 @@ void UIManager::AddTask(int& taskButtonID, const TaskButtonSpec& spec) {
   Image* icon = button->IconImage();
   Text* label = button->Label.get();
   if (icon) {
-    icon->sprite = spec.sprite;
-    icon->color = spec.tint;
+    icon->sprite = content.sprite;
+    icon->color = content.tint;
     // A separate icon without a picture would cover the button in plain white.
-    if (icon != button->GetComponent<Image>() && icon->gameObject().activeSelf() != bool(spec.sprite))
-      icon->gameObject().SetActive(bool(spec.sprite));
+    if (icon != button->GetComponent<Image>() && icon->gameObject().activeSelf() != bool(content.sprite))
+      icon->gameObject().SetActive(bool(content.sprite));
   }
   if (label) {
-    label->text = spec.label;
+    label->text = content.label;
     // Without a picture the label carries the tint (red: the limit is reached).
-    label->color = spec.sprite ? kWhite : spec.tint;
+    label->color = content.sprite ? kWhite : content.tint;
   }
-  button->TaskType = spec.type;
-  button->TaskSprite = spec.sprite;
-  button->ID = spec.id;
-  button->TaskComp = spec.launcher;
+  button->TaskType = content.type;
+  button->TaskSprite = content.sprite;
+  button->ID = content.id;
+  button->TaskComp = content.launcher;
 }
 
 void UIManager::SetInProgressTaskButtons(int amount) {

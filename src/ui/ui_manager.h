@@ -75,7 +75,7 @@ class UIManager : public Component {
     }
   };
   /// What one task button shows and launches (built by the task panel, applied to a button).
-  struct TaskButtonSpec {
+  struct TaskButtonContent {
     TaskTypes type = TaskTypes::Null;
     int id = -1;
     int category = -1;
@@ -83,7 +83,7 @@ class UIManager : public Component {
     Ref<TaskLauncher> launcher;
     Color tint{1, 1, 1, 1};
     std::string label;
-    bool operator==(const TaskButtonSpec& o) const {
+    bool operator==(const TaskButtonContent& o) const {
       return type == o.type && id == o.id && category == o.category && sprite.get() == o.sprite.get() &&
              launcher.get() == o.launcher.get() && tint == o.tint && label == o.label;
     }
@@ -150,7 +150,7 @@ class UIManager : public Component {
   float HoverMaxHealth = 0;
   float timeScaleBeforePause = 1;
   bool LeaveRequested = false;  ///< a leave button was pressed
-  std::vector<TaskButtonSpec> shownTasks;  ///< what the task buttons show now
+  std::vector<TaskButtonContent> shownTasks;  ///< what the task buttons show now
   Ref<TaskUI> tooltipSource;  ///< the task button whose tooltip shows
   double holdStart = 0;       ///< unscaled time the pointer came onto tooltipSource
   bool holdShown = false;     ///< the held button's tooltip is up: its click is dropped
@@ -206,12 +206,12 @@ class UIManager : public Component {
   void AddTaskButtons(int amount);
   void SetTaskButtonParent(int i, int categoryID);
   /// Fills button `taskButtonID` and moves the counter on.
-  void AddTask(int& taskButtonID, const TaskButtonSpec& spec);
+  void AddTask(int& taskButtonID, const TaskButtonContent& content);
   void SetInProgressTaskButtons(int amount);
   /// A grid container of the task buttons takes the height of the rows `buttons` need.
   void FitTaskGrid(int buttons);
   /// What the task buttons would show for the current selection, in panel order.
-  std::vector<TaskButtonSpec> TaskPanelContents() const;
+  std::vector<TaskButtonContent> TaskPanelContents() const;
   /// The selected launcher whose queue the in-progress row shows, or null.
   TaskLauncher* InProgressLauncher() const;
   /// The tooltip of a task button (its type, id and launcher) for the current selection.

@@ -107,7 +107,7 @@ class HudTest : public testing::EconomyFixture {
   }
   std::vector<std::string> Labels() const {
     std::vector<std::string> out;
-    for (const auto& spec : uiMgr->shownTasks) out.push_back(spec.label);
+    for (const auto& b : uiMgr->shownTasks) out.push_back(b.label);
     return out;
   }
   TaskUI& ShownButton(const std::string& label) {
