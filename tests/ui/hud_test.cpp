@@ -237,6 +237,43 @@ TEST_F(HudTest, TheSelectionPanelShowsHealthAndItsBarFollowsDamage) {
   EXPECT_FALSE(Shown(uiMgr->SingleSelectionParent));
 }
 
+TEST_F(HudTest, SeveralUnitsShowOneIconEachWithItsOwnHealthBar) {
+  GameObject& parent = Widget("Multiple", nullptr);
+  uiMgr->MultipleSelectionParent = &parent;
+  GameObject& icon = Widget("Icon", &parent);
+  icon.AddComponent<Image>();
+  GameObject& empty = Widget("Empty", &icon);
+  empty.GetComponent<RectTransform>()->sizeDelta = {40, 4};
+  GameObject& full = Widget("Full", &icon);
+  full.GetComponent<RectTransform>()->sizeDelta = {40, 4};
+  TaskUI& bars = icon.AddComponent<TaskUI>();
+  bars.EmptyBar = empty.GetComponent<RectTransform>();
+  bars.FullBar = full.GetComponent<RectTransform>();
+  uiMgr->BaseMultipleSelectionIcon = icon.GetComponent<Image>();
+  StartWith(*capital, {0, 0, 0});
+  std::vector<Unit*> units;
+  for (int i = 0; i < 3; ++i) units.push_back(&SpawnUnit(*worker, {4.f + 2 * i, 0, 4}, 0));
+  Step();
+  const int health[] = {100, 50, 0};
+  for (int i = 0; i < 3; ++i) {
+    selectionMgr->SelectUnit(*units[i], i > 0);
+    units[i]->HealthComp->CurrHealth = health[i];
+  }
+  Step();
+  EXPECT_FALSE(Shown(uiMgr->SingleSelectionParent));
+  EXPECT_TRUE(parent.activeSelf());
+  ASSERT_EQ(uiMgr->MultipleSelectionIcons.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const Image& shown = *uiMgr->MultipleSelectionIcons[i];
+    EXPECT_TRUE(shown.gameObject().activeSelf());
+    const TaskUI& b = *shown.GetComponent<TaskUI>();
+    EXPECT_FLOAT_EQ(b.FullBar->size().x, 40.f * health[i] / 100) << i;
+  }
+  selectionMgr->DeselectUnit(*units[2]);
+  Step();
+  EXPECT_FALSE(uiMgr->MultipleSelectionIcons[2]->gameObject().activeSelf());
+}
+
 TEST_F(HudTest, ABuilderGetsTheBuildingsAndMixedUnitsOnlyWhatTheyAllCanDo) {
   Sprite icon;
   taskMgr->MvtTaskIcon = taskMgr->BuildTaskIcon = taskMgr->AttackTaskIcon = taskMgr->CollectTaskIcon = &icon;
