@@ -156,7 +156,10 @@ class GameFlow : public client::World {
     r.frames = sceneFrames_;
     r.gameSeconds = static_cast<double>(r.frames) * kMatchFrame;
     FillMatchReport(scene, r);
-    if (options_.entities) FillEntityReport(scene, r);
+    if (options_.entities) {
+      FillEntityReport(scene, r);
+      FillHudReport(r);
+    }
     r.stateHash = scene.StateHash();
     // JSON: one report a line; text: reports apart by a blank line (as rts sim --runs).
     if (options_.report == "json")

@@ -89,6 +89,13 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        // A scripted run is its input stream: a virtual display's focus changes are not part
+        // of it, and pausing on them would make the same script play differently.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !options_.feed) leftForeground_ = true;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        leftForeground_ = true;
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -173,6 +180,11 @@ int ClientLoop::Run(World& world) {
     if (options_.feed && !options_.feed(framesRun_, window_.sdl(), viewport)) return 1;
 
     PollEvents(quit, pixelsPerPoint);
+    if (leftForeground_) {
+      // The player is not looking: the match waits for them, and resumes when they say so.
+      world.LeftForeground();
+      leftForeground_ = false;
+    }
     ui_.BeginFrame();
     // ImGui has now seen this frame's pointer: what it takes, the game does not get.
     const bool overUi = ui_.WantsPointer();

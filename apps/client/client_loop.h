@@ -46,6 +46,8 @@ class World {
   virtual bool WantsQuit() const { return false; }
   /// Whether the on-screen buttons that stand in for keys are wanted now (not in a menu).
   virtual bool WantsTouchControls() const { return true; }
+  /// The window lost focus or the app went to the background (between game frames).
+  virtual void LeftForeground() {}
 };
 
 struct LoopOptions {
@@ -99,6 +101,7 @@ class ClientLoop {
   TouchControls touchControls_;
   FixedStepClock clock_;
   long framesRun_ = 0;
+  bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
 
   /// Pointer events of this display frame, held until ImGui has said whether it takes them.
   struct PendingPointer {

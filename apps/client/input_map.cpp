@@ -80,6 +80,9 @@ void InputMapper::FingerDown(std::int64_t finger, Vec2 position, double time,
       } else {
         gesture_ = Gesture::Pending;
         gestureFinger_ = finger;
+        // The finger points where it lands, as a mouse moved there would (a building preview
+        // follows it there, though the tap itself may click nothing).
+        pointer_ = position;
       }
       break;
     case Gesture::Pending:

@@ -14,9 +14,13 @@
 #include "entities/unit.h"
 #include "match/game_manager.h"
 #include "platform/camera.h"
+#include "platform/input.h"
 #include "platform/physics/physics.h"
 #include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
+#include "entities/building_placement.h"
+#include "entities/faction_entity_health.h"
+#include "tasks/task_manager.h"
 #include "ui/ui_manager.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -138,8 +142,55 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   if (!s) return;
   SetScreen(viewport);
   widgets_.Draw(*s, MainProjection(*s, viewport), {viewport, PixelsPerPoint()}, font_);
+  DrawHealthBars(viewport);
   DrawMapAids(viewport);
   DrawCursor();
+}
+
+void MatchWorld::LeftForeground() {
+  if (UIManager* hud = UIManager::instance.get()) hud->Pause();
+}
+
+bool MatchWorld::WantsQuit() const {
+  const UIManager* hud = UIManager::instance.get();
+  return hud && hud->LeaveRequested;
+}
+
+void MatchWorld::DrawHealthBars(Vec2 viewport) {
+  const Camera* cam = Camera::main();
+  const SelectionManager* sel = SelectionManager::instance.get();
+  const UIManager* hud = UIManager::instance.get();
+  if (!cam || !sel) return;
+  const UiFrame frame{viewport, PixelsPerPoint()};
+  ImDrawList& list = *ImGui::GetBackgroundDrawList();
+  const float width = ImGui::GetFontSize() * 2.6f, height = std::max(4.f, ImGui::GetFontSize() * 0.3f);
+  auto bar = [&](const FactionEntity* e) {
+    const FactionEntityHealth* health = e ? e->EntityHealthComp.get() : nullptr;
+    if (!health || !e->gameObject().activeInHierarchy()) return;
+    const Vec3 at = e->transform().position() + Vec3(0, health->GetHoverHealthBarY(), 0);
+    const Vec3 p = cam->WorldToScreenPoint(at);
+    if (p.z <= 0) return;
+    const Vec2 c = frame.ToPoints(Vec2(p));
+    const float ratio = HealthRatio(static_cast<float>(health->CurrHealth),
+                                    static_cast<float>(health->MaxHealth()));
+    const ImVec2 lo{c.x - width / 2, c.y - height / 2}, hi{c.x + width / 2, c.y + height / 2};
+    list.AddRectFilled({lo.x - 1, lo.y - 1}, {hi.x + 1, hi.y + 1}, IM_COL32(10, 10, 10, 200));
+    list.AddRectFilled(lo, {lo.x + width * ratio, hi.y},
+                       ratio > 0.5f ? IM_COL32(70, 200, 90, 255) : ratio > 0.25f ? IM_COL32(230, 190, 60, 255)
+                                                                    : IM_COL32(220, 60, 50, 255));
+  };
+  // Touch has no hover: the selection shows its bars. The mouse adds the one it points at.
+  for (const Ref<Unit>& u : sel->SelectedUnits) bar(u.get());
+  bar(sel->SelectedBuilding.get());
+  if (!hud || !hud->EnableHoverHealthBar || Input::pointerIsTouch()) return;
+  RaycastHit hit;
+  if (!Physics::Raycast(cam->ScreenPointToRay(Input::mousePosition()), hit, Physics::kInfinity,
+                        sel->RaycastLayerMask))
+    return;
+  const GameObject* o = hit.gameObject();
+  const SelectionEntity* entity = o ? o->GetComponent<SelectionEntity>() : nullptr;
+  const FactionEntity* target = entity ? entity->FactionEntityRef.get() : nullptr;
+  if (target && !sel->IsFactionEntitySelected(target)) bar(target);
 }
 
 void MatchWorld::DrawMapAids(Vec2 viewport) {
@@ -149,18 +200,6 @@ void MatchWorld::DrawMapAids(Vec2 viewport) {
     return ImVec2{p.x, p.y};
   };
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
-  // The HUD's message line (a refused order says why), centred near the top.
-  if (const UIManager* hud = UIManager::instance.get(); hud && hud->PlayerMessageShown &&
-                                                          !hud->PlayerMessage.empty() && font_) {
-    const float size = ImGui::GetFontSize() * 1.2f;
-    const ImVec2 text = font_->CalcTextSizeA(size, 1e9f, 0, hud->PlayerMessage.c_str());
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const ImVec2 at{(display.x - text.x) / 2, display.y * 0.22f};
-    const float pad = size * 0.4f;
-    list.AddRectFilled({at.x - pad, at.y - pad}, {at.x + text.x + pad, at.y + text.y + pad},
-                       IM_COL32(0, 0, 0, 150), pad);
-    list.AddText(font_, size, at, IM_COL32(255, 255, 255, 255), hud->PlayerMessage.c_str());
-  }
   if (const SelectionManager* sel = SelectionManager::instance.get(); sel && sel->SelectionBoxEnabled) {
     const ImVec2 a = points(Vec2(sel->FirstMousePos)), b = points(Vec2(sel->LastMousePos));
     const ImVec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -217,6 +256,16 @@ TapAction MatchWorld::TapActionAt(Vec2 pixel) {
   if (!sel || !cam) return TapAction::Primary;
   const Vec2 viewport{Canvas::screenSize()};
   const Vec3 screen(UiFrame{viewport, {1, 1}}.PixelToScreen(pixel), 0);
+  // A building preview on a phone: the finger cannot hover, so a tap only brings the preview
+  // there (it turns green or red) and the placement banner's Place button places it. Placing on
+  // the tap would judge a spot the player has not seen yet.
+  if (const BuildingPlacement* placement = BuildingPlacement::instance.get();
+      placement && placement->CurrentBuilding)
+    return TapAction::None;
+  // A task waiting for its target takes the next tap, whatever is under it.
+  if (const TaskManager* tasks = TaskManager::instance.get();
+      tasks && tasks->AwaitingTaskType != TaskTypes::Null)
+    return TapAction::Primary;
   RaycastHit hit;
   if (Physics::Raycast(cam->ScreenPointToRay(screen), hit, Physics::kInfinity,
                        sel->RaycastLayerMask))

@@ -43,6 +43,10 @@ class MatchWorld : public World {
   bool PointerOnGameUi(Vec2 pixel) const override;
   bool PointerOnMinimap(Vec2 pixel) const override;
   TapAction TapActionAt(Vec2 pixel) override;
+  /// The match pauses (the HUD's pause panel); only the player resumes it.
+  void LeftForeground() override;
+  /// The player left the match and there is no menu scene to go back to.
+  bool WantsQuit() const override;
 
   /// A ground point as drawable pixels (top-left origin) through the main camera; false when
   /// there is no main camera or the point is behind it.
@@ -56,6 +60,8 @@ class MatchWorld : public World {
  private:
   void FrameScene();
   void DrawCursor();
+  /// Health bars over the selected units and building, and over the one under the mouse.
+  void DrawHealthBars(Vec2 viewport);
   /// The minimap's frame, the main view's outline on it, attack warnings and the selection box.
   void DrawMapAids(Vec2 viewport);
   static void SetScreen(Vec2 viewport);

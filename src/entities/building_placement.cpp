@@ -120,6 +120,8 @@ void BuildingPlacement::Update() {
 void BuildingPlacement::MoveBuilding() {
   Building* preview = CurrentBuilding.get();
   if (!preview) return;
+  // On the HUD (its placement buttons, say) the pointer is not pointing at the ground.
+  if (Input::IsPointerOverUI()) return;
   Vec3 at;
   if (!PointerGround(at, kMaxPointerDistance)) return;
   if (at != preview->transform().position())

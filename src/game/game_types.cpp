@@ -72,6 +72,7 @@
 #include "tasks/upgrade_manager.h"
 #include "transport/apc.h"
 #include "transport/portal.h"
+#include "ui/task_ui.h"
 #include "ui/ui_manager.h"
 
 namespace rts {
@@ -171,6 +172,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<AttackWarning>();
   // HUD
   registry.Component<UIManager>();
+  registry.Component<TaskUI>();
 }
 
 }  // namespace rts

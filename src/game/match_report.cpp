@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/physics/physics.h"
 #include "selection/selection_manager.h"
+#include "ui/hud_report.h"
 
 namespace rts {
 
@@ -143,5 +144,11 @@ void FillEntityReport(const Scene& scene, MatchReport& report) {
 }
 
 bool MatchIsOver() { return GameManager::Instance && GameManager::GameState == GameStates::Over; }
+
+}  // namespace rts
+
+namespace rts {
+
+void FillHudReport(MatchReport& report) { report.hasHud = DescribeHud(report.hud); }
 
 }  // namespace rts

@@ -17,6 +17,8 @@ void AddEngineSystems(Scene& scene);
 void FillMatchReport(const Scene& scene, MatchReport& report);
 /// Every unit and building (in creation order) and the match camera.
 void FillEntityReport(const Scene& scene, MatchReport& report);
+/// What the player's HUD shows, when the scene has one.
+void FillHudReport(MatchReport& report);
 /// The match has ended in a win or a loss.
 bool MatchIsOver();
 /// Gives the player's slot the NPC controller of that difficulty ("npc_" + level). False, with

@@ -99,6 +99,11 @@ std::string MatchReport::Json() const {
       j["camera"] = {{"position", {camera.position.x, camera.position.y, camera.position.z}},
                      {"field_of_view", camera.fieldOfView},
                      {"target_fov", camera.targetFOV}};
+    if (hasHud)
+      j["hud"] = {{"message", hud.message},         {"tooltip", hud.tooltip},
+                  {"menu", hud.menu},               {"task_buttons", hud.taskButtons},
+                  {"in_progress", hud.inProgress},  {"target_banner", hud.targetBanner},
+                  {"placing", hud.placing},         {"can_place", hud.canPlace}};
   }
   return j.dump();
 }
@@ -202,6 +207,7 @@ MatchReport MatchRunner::Report(bool entities) const {
   if (Scene* s = scene()) {
     FillMatchReport(*s, r);
     if (entities) FillEntityReport(*s, r);
+    if (entities) FillHudReport(r);
     r.stateHash = s->StateHash();
   }
   r.checkFailure = checkFailure_;

@@ -68,6 +68,18 @@ struct CameraReport {
   float targetFOV = 0;    ///< degrees across the screen's shorter side
 };
 
+/// What the player's HUD shows, for reports asked for with entities.
+struct HudReport {
+  std::string message;                   ///< the message line; empty while hidden
+  std::string tooltip;                   ///< empty while hidden
+  std::string menu;                      ///< "pause", "win", "loss", or empty
+  std::vector<std::string> taskButtons;  ///< labels of the task buttons shown, in panel order
+  std::vector<std::string> inProgress;   ///< labels of the queue's buttons, head first
+  bool targetBanner = false;             ///< a task waits for its target
+  bool placing = false;                  ///< a building preview follows the pointer
+  bool canPlace = false;                 ///< ... and it stands where it may be placed (green)
+};
+
 struct MatchReport {
   std::string map;
   std::uint64_t seed = 0;
@@ -83,6 +95,8 @@ struct MatchReport {
   std::vector<EntityReport> entities;
   bool hasCamera = false;
   CameraReport camera;
+  bool hasHud = false;
+  HudReport hud;
 
   std::string Text() const;
   std::string Json() const;

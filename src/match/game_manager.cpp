@@ -394,12 +394,14 @@ void GameManager::OnFactionDefeatedLocal(int factionID) {
 }
 
 void GameManager::LooseGame() {
+  if (UIManager* ui = UIMgr.get()) ui->ShowLoosingMenu();
   Time::timeScale = 0;
   GameState = GameStates::Over;
 }
 
 void GameManager::WinGame() {
   if (SelectionManager* selection = SelectionMgr.get()) selection->DeselectUnits();
+  if (UIManager* ui = UIMgr.get()) ui->ShowWinningMenu();
   Time::timeScale = 0;
   GameState = GameStates::Over;
 }

@@ -24,7 +24,7 @@ class BuildingPlacement;
 
 enum class GameStates : int {
   Running = 0,  ///< normal play; set when set-up finishes and when the pause is lifted
-  Paused = 1,   ///< set by the HUD's pause toggle; the time scale is left alone
+  Paused = 1,   ///< set by the HUD's pause toggle, which also stops time (time scale 0)
   Over = 2,     ///< won or lost; the time scale is 0 from the same moment
   Frozen = 3,   ///< defined for designer scripts; nothing in the game enters it
 };

@@ -63,10 +63,13 @@ void FeedPlayerFrame(Scene& scene, const PlayerFrame& frame, float dt) {
         projection.viewportSize = {r.z, r.w};
       }
       events->ProcessPointer(frame.pointer, frame.pointerPressed, camera ? &projection : nullptr);
+      overGameUi = events->pointerOverUI();
     } else {
       events->PointerGone();
+      // Not over the ground either: a building preview must not jump to the ground under the
+      // HUD button the finger let go of.
+      overGameUi = events->pointerLastOverUI();
     }
-    overGameUi = events->pointerOverUI();
   }
   Input::SetPointerOverUI(frame.input.pointerOverUI || overGameUi);
 }

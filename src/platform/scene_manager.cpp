@@ -61,6 +61,11 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
   return true;
 }
 
+bool SceneManager::HasScene(std::string_view name) {
+  const State& s = S();
+  return s.content && s.content->HasScene(name);
+}
+
 Scene* SceneManager::Current() { return S().current.get(); }
 const std::string& SceneManager::CurrentName() { return S().currentName; }
 

@@ -29,6 +29,8 @@ class SceneManager {
   /// Replaces the current scene at once. Returns false, logging why, when there is no such scene.
   static bool LoadSceneNow(std::string_view name);
 
+  /// Whether the content has a scene of that name.
+  static bool HasScene(std::string_view name);
   static Scene* Current();
   static const std::string& CurrentName();
   /// One frame of the current scene, then any load it asked for.

@@ -68,8 +68,13 @@ TEST_F(PlayerInputTest, TheWidgetsSeeThePointerAndEitherUiHoldsItOffTheWorld) {
   popup.input.pointerOverUI = true;  // the client's own pop-up
   FeedPlayerFrame(*scene, popup, kDt);
   EXPECT_TRUE(Input::IsPointerOverUI());
-  // A lifted finger: no pointer for the widgets, and a press held before is dropped.
+  // A lifted finger: no pointer for the widgets, and a press held before is dropped. The game's
+  // pointer stays where the finger left it, over the widget, so the world still does not take it
+  // (a building preview must not jump to the ground under the button let go of).
   FeedPlayerFrame(*scene, Pointer({150, 120}, true), kDt);
+  FeedPlayerFrame(*scene, PlayerFrame{}, kDt);
+  EXPECT_TRUE(Input::IsPointerOverUI());
+  FeedPlayerFrame(*scene, Pointer({600, 500}, false), kDt);
   FeedPlayerFrame(*scene, PlayerFrame{}, kDt);
   EXPECT_FALSE(Input::IsPointerOverUI());
   FeedPlayerFrame(*scene, Pointer({150, 120}, false), kDt);

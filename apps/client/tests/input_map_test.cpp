@@ -112,6 +112,20 @@ TEST(InputMapper, ATapIsWhatTheWorldSaysIsUnderIt) {
   }
 }
 
+TEST(InputMapper, AFingerOnTheWorldPointsThereWhileItIsDownEvenForATapThatClicksNothing) {
+  // A building preview follows the pointer: a tap that only moves it must still move it.
+  InputMapper in;
+  in.tapAction = [](Vec2) { return TapAction::None; };
+  in.MouseMove({5, 5});
+  in.FingerDown(1, {300, 120}, 0.0, PointerTarget::World);
+  const FrameInput pressed = in.NextFrame();
+  EXPECT_TRUE(pressed.pointerPresent);
+  EXPECT_EQ(pressed.pointer, (Vec2{300, 120}));
+  in.FingerUp(1, {300, 120}, 0.1);
+  const FrameInput lifted = in.NextFrame();
+  EXPECT_FALSE(lifted.primary.down || lifted.secondary.down);
+}
+
 TEST(InputMapper, MinimapTouchesAreClicksOverTheUiAndNeverGestures) {
   InputMapper in;
   // A drag that starts on the minimap pans nothing and draws no box.

@@ -47,7 +47,7 @@ void EventSystem::ProcessPointer(Vec2 screenPoint, bool pressed, const ScreenPro
   Scene* s = scene();
   if (!s) return;
   const UiHit hit = RaycastUI(*s, screenPoint, worldCamera);
-  overUI_ = static_cast<bool>(hit);
+  overUI_ = lastOverUI_ = static_cast<bool>(hit);
   Hover(hit.selectable);
   if (pressed && !pressed_) pressTarget_ = Ref<Selectable>(hit.selectable);
   if (!pressed && pressed_) {

@@ -41,12 +41,16 @@ class EventSystem : public Component {
   Selectable* hovered() const { return hovered_.get(); }
   /// Whether the last processed point was over a raycast target.
   bool pointerOverUI() const { return overUI_; }
+  /// Whether the pointer was over a raycast target when last seen: a lifted finger leaves the
+  /// game's pointer where it was, still over the button it let go of.
+  bool pointerLastOverUI() const { return lastOverUI_; }
 
   void VisitState(FieldVisitor& v) override {
     v("hovered", hovered_);
     v("pressTarget", pressTarget_);
     v("pressed", pressed_);
     v("overUI", overUI_);
+    v("lastOverUI", lastOverUI_);
   }
 
  private:
@@ -57,6 +61,7 @@ class EventSystem : public Component {
   Ref<Selectable> pressTarget_;
   bool pressed_ = false;
   bool overUI_ = false;
+  bool lastOverUI_ = false;
 };
 
 }  // namespace rts
