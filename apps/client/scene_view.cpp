@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/animator.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/terrain.h"
@@ -27,6 +28,8 @@ Shape ToShape(RenderShape s) {
       return Shape::Quad;
     case RenderShape::Capsule:
       return Shape::Capsule;
+    case RenderShape::Ring:
+      return Shape::Ring;
   }
   return Shape::Box;
 }
@@ -40,13 +43,32 @@ std::pair<Color, TextureId> Drawn(const Material& m, const TextureLookup& textur
   return {{c.r * t->color.r, c.g * t->color.g, c.b * t->color.b, c.a * t->color.a}, 0};
 }
 
-bool IsFlat(RenderShape s) { return s == RenderShape::Disc || s == RenderShape::Quad; }
+bool IsFlat(RenderShape s) {
+  return s == RenderShape::Disc || s == RenderShape::Quad || s == RenderShape::Ring;
+}
 
 }  // namespace
 
+float ApplyPoses(const GameObject& object, Mat4& model) {
+  float opacity = 1;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const AnimatedPart* part = o->GetComponent<AnimatedPart>();
+    if (!part || !part->enabled()) continue;
+    const PartPose pose = part->Pose(part->FindAnimator());
+    opacity *= pose.opacity;
+    if (pose.local == Mat4{1}) continue;
+    // The pose acts in the part's own space, about its joint: W · P · W⁻¹ on what hangs below.
+    const Mat4 joint = o->transform().localToWorld();
+    model = joint * pose.local * glm::inverse(joint) * model;
+  }
+  return opacity;
+}
+
 ShapeDrawing Describe(const MeshRenderer& r, const TextureLookup& textures) {
-  const auto [color, texture] = Drawn(r.drawnMaterial(0), textures);
-  return {ToShape(r.shape), r.ShapeToWorld(), color, IsFlat(r.shape), texture};
+  auto [color, texture] = Drawn(r.drawnMaterial(0), textures);
+  Mat4 model = r.ShapeToWorld();
+  color.a *= ApplyPoses(r.gameObject(), model);
+  return {ToShape(r.shape), model, color, IsFlat(r.shape), texture};
 }
 
 bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLookup& textures) {
@@ -58,8 +80,10 @@ bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLo
   const float grow = 1.06f * radius / 0.5f;
   const Shape band = r.shape == RenderShape::Box ? Shape::Box : Shape::Cylinder;
   const Mat4 local = glm::scale(glm::translate(Mat4{1}, Vec3{0, 0.1f, 0}), Vec3{grow, 0.3f, grow});
-  const auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
-  accent = {band, r.ShapeToWorld() * local, color, false, texture};
+  auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
+  Mat4 model = r.ShapeToWorld();
+  color.a *= ApplyPoses(r.gameObject(), model);
+  accent = {band, model * local, color, false, texture};
   return true;
 }
 

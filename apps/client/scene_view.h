@@ -8,6 +8,7 @@
 
 namespace rts {
 class Scene;
+class GameObject;
 class MeshRenderer;
 class Texture;
 class Terrain;
@@ -27,7 +28,10 @@ struct ShapeDrawing {
 /// The image of a Texture asset, 0 when it has none (then its stand-in colour tints the shape).
 using TextureLookup = std::function<TextureId(const Texture*)>;
 
-/// The renderer's shape in its first material.
+/// Folds the poses of `object`'s animated parts (itself and its ancestors) into `model`, a matrix
+/// of something drawn under it; returns the opacity they leave (1: none fades).
+float ApplyPoses(const GameObject& object, Mat4& model);
+/// The renderer's shape in its first material, posed by its animated parts.
 ShapeDrawing Describe(const MeshRenderer& renderer, const TextureLookup& textures = {});
 /// A standing shape with a second material shows it as a band around its upper middle (a unit's
 /// faction colour lives there); false when there is none to show.
