@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/animator.h"
@@ -64,11 +65,25 @@ float ApplyPoses(const GameObject& object, Mat4& model) {
   return opacity;
 }
 
-ShapeDrawing Describe(const MeshRenderer& r, const TextureLookup& textures) {
+namespace {
+
+/// The renderer's shape placed on its object's posed matrix (ShapeToWorld with the poses in).
+ShapeDrawing DescribePosed(const MeshRenderer& r, const PoseCache::Node& node,
+                           const TextureLookup& textures) {
   auto [color, texture] = Drawn(r.drawnMaterial(0), textures);
-  Mat4 model = r.ShapeToWorld();
-  color.a *= ApplyPoses(r.gameObject(), model);
+  color.a *= node.opacity;
+  Vec3 extents = r.size;
+  if (IsFlat(r.shape)) extents.y = 1;
+  const Mat4 model =
+      node.world * glm::translate(Mat4(1), r.offset) * glm::scale(Mat4(1), extents);
   return {ToShape(r.shape), model, color, IsFlat(r.shape), texture};
+}
+
+}  // namespace
+
+ShapeDrawing Describe(const MeshRenderer& r, const TextureLookup& textures) {
+  PoseCache poses;
+  return DescribePosed(r, poses.Of(r.gameObject()), textures);
 }
 
 bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLookup& textures) {
@@ -156,16 +171,40 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
   shown_ = true;
 }
 
+const PoseCache::Node& PoseCache::Of(const GameObject& object) {
+  if (auto it = nodes_.find(&object); it != nodes_.end()) return it->second;
+  Node node;
+  if (const GameObject* parent = object.parent()) node = Of(*parent);
+  const Transform& t = object.transform();
+  node.world = node.world * glm::translate(Mat4(1), t.localPosition()) *
+               glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
+  if (const Animator* a = object.GetComponent<Animator>()) node.animator = a;
+  if (const AnimatedPart* part = object.GetComponent<AnimatedPart>(); part && part->enabled()) {
+    const PartPose pose = part->Pose(node.animator);
+    node.world = node.world * pose.local;
+    node.opacity *= pose.opacity;
+  }
+  if (!node.shadowOwner && object.GetComponent<MeshRenderer>()) node.shadowOwner = &object;
+  return nodes_.emplace(&object, node).first->second;
+}
+
 void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
                        std::uint32_t cullingMask) const {
   struct Flat {
     int order;
     ShapeDrawing d;
   };
+  struct Shadow {
+    Vec3 lo, hi;
+  };
   std::vector<Flat> flats;
+  std::vector<Shadow> shadows;  // in the order their owners first drew
+  std::unordered_map<const GameObject*, std::size_t> shadowOf;
+  poses_.Clear();
   for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || !(cullingMask >> (r->gameObject().layer() & 31) & 1u)) continue;
-    const ShapeDrawing d = Describe(*r, textures);
+    const PoseCache::Node& node = poses_.Of(r->gameObject());
+    const ShapeDrawing d = DescribePosed(*r, node, textures);
     if (d.color.a <= 0) continue;
     if (d.flat) {
       flats.push_back({r->sortingOrder, d});
@@ -176,7 +215,6 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     if (DescribeAccent(*r, accent, textures) && accent.color.a > 0)
       renderer.DrawShape(accent.shape, accent.model, accent.color, accent.texture);
     if (!ground || d.color.a < 0.5f) continue;
-    // A soft shadow under what stands on the ground (not under what flies).
     Vec3 lo{1e30f}, hi{-1e30f};
     for (float x : {-0.5f, 0.5f})
       for (float y : {-0.5f, 0.5f})
@@ -185,11 +223,21 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
           lo = glm::min(lo, p);
           hi = glm::max(hi, p);
         }
-    const Vec3 centre = (lo + hi) / 2.f;
+    const auto [at, added] = shadowOf.try_emplace(node.shadowOwner, shadows.size());
+    if (added) {
+      shadows.push_back({lo, hi});
+    } else {
+      shadows[at->second].lo = glm::min(shadows[at->second].lo, lo);
+      shadows[at->second].hi = glm::max(shadows[at->second].hi, hi);
+    }
+  }
+  // A soft shadow under what stands on the ground (not under what flies).
+  for (const Shadow& s : shadows) {
+    const Vec3 centre = (s.lo + s.hi) / 2.f;
     const float groundY = ground->Sample(centre.x, centre.z);
-    if (lo.y > groundY + 0.75f) continue;
-    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(hi.x - lo.x, hi.z - lo.z) / 2,
-                        hi.y - groundY);
+    if (s.lo.y > groundY + 0.75f) continue;
+    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(s.hi.x - s.lo.x, s.hi.z - s.lo.z) / 2,
+                        s.hi.y - groundY);
   }
   std::stable_sort(flats.begin(), flats.end(),
                    [](const Flat& a, const Flat& b) { return a.order < b.order; });
