@@ -154,19 +154,18 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
     highest = std::max(highest, h);
   }
   TerrainStyle style;
-  // Sand only where there is water to have a beach; rock on cliffs and on the highest ground.
-  style.waterLevel =
-      terrain->hasWater ? grid_.base + terrain->waterLevel : grid_.base + lowest - 100;
+  // Rock on cliffs and on the highest ground.
   style.rockHeight = grid_.base + std::max(lowest + 12, highest - 2);
+  // The board ends in a beach and the sea runs to the horizon: at the map's water level, or just
+  // under its lowest ground when it has none (then no water shows on the map itself).
+  const float sea = terrain->hasWater ? grid_.base + terrain->waterLevel : grid_.base + lowest - 0.4f;
+  style.shoreWidth = 14;
+  style.waterLevel = sea;
+  if (!terrain->hasWater) style.sandHeight = 0;  // sand only where there is water to have a beach
   renderer.SetTerrain(grid_, style);
-  if (terrain->hasWater) {
-    const Vec2 min = grid_.origin, max = grid_.origin + terrain->heightField().size();
-    const Vec2 margin{4, 4};  // over the edge, so the shore does not end in a line
-    renderer.SetWater(min - margin, max + margin, grid_.base + terrain->waterLevel,
-                      Color{0.20f, 0.45f, 0.62f, 0.72f});
-  } else {
-    renderer.ClearWater();
-  }
+  const Vec2 min = grid_.origin, max = grid_.origin + terrain->heightField().size();
+  const Vec2 horizon{3000, 3000};
+  renderer.SetWater(min - horizon, max + horizon, sea, Color{0.20f, 0.45f, 0.62f, 0.72f});
   key_ = key;
   shown_ = true;
 }
