@@ -593,10 +593,18 @@ void Renderer::Impl::BuildGroundBatch() {
     const bool drape =
         (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
+    // A wide plain disc (a territory) is drawn softly: fainter inside, a little stronger toward
+    // its rim, then fading out over the last tenth instead of ending in a hard edge.
+    const bool soft = !small && d.shape == Shape::Disc && d.texture == 0;
     for (const Vertex& v : shape->vertices) {
       Vec3 p{d.model * Vec4{v.position, 1}};
       p.y = drape ? surface(p.x, p.z) + kLift : p.y + kLift;
-      groundMesh.vertices.push_back({p, {0, 1, 0}, ToVec4(d.color), v.uv});
+      Vec4 colour = ToVec4(d.color);
+      if (soft) {
+        const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
+        colour.w *= r < 0.6f ? 0.7f : r < 0.9f ? 0.7f + (r - 0.6f) * 1.5f : (1 - r) * 11.5f;
+      }
+      groundMesh.vertices.push_back({p, {0, 1, 0}, colour, v.uv});
     }
     for (std::uint32_t i : shape->indices) groundMesh.indices.push_back(base + i);
     extendRun(d.texture, shape->indices.size());
