@@ -6,7 +6,8 @@
 // out. Prints "name: value unit", one a line; each size's extra cost is beside the target that
 // 2000 extra units cost at most as much again as the map as shipped.
 //
-// --screenshots DIR keeps each case's last frame. Run it with a display (`./rts bench client` starts a virtual one when there is none).
+// --screenshots DIR keeps each case's last frame; --samples N asks for N-sample anti-aliasing
+// (default: as the game does; 0: none). Run it with a display (`./rts bench client` starts a virtual one when there is none).
 #include <SDL.h>
 #include <fmt/core.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,7 @@ void AddUnits(const Content& content, Scene& scene, int count) {
 }
 
 std::string gShots;  ///< --screenshots DIR: each case's last frame as a PNG there
+int gSamples = WindowOptions{}.samples;  ///< --samples N: multisampling as the game asks, or not
 
 struct Timing {
   double frameMs = 0;  ///< median wall time of the draw
@@ -109,13 +112,17 @@ bool RunSize(const Content& content, int width, int height) {
   options.window.width = width;
   options.window.height = height;
   options.window.vsync = false;
+  options.window.samples = gSamples;
   ClientLoop loop;
   bool noDisplay = false;
   if (!loop.Open(options, "bench_client", noDisplay)) return false;
   int w = 0, h = 0;
   loop.window().DrawableSize(w, h);
   const Vec2 viewport{static_cast<float>(w), static_cast<float>(h)};
-  const std::string size = fmt::format("{}x{}", w, h);
+  const std::string size = fmt::format("{}x{}{}", w, h,
+                                       loop.window().samples() > 0
+                                           ? fmt::format(" {}x MSAA", loop.window().samples())
+                                           : std::string());
 
   double shipped = 0;
   for (int extra : {0, 500, 1000, 2000}) {
@@ -154,8 +161,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--screenshots" && i + 1 < argc) {
       gShots = argv[++i];
+    } else if (a == "--samples" && i + 1 < argc) {
+      gSamples = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: bench_client [--screenshots DIR]\n");
+      std::fprintf(stderr, "usage: bench_client [--screenshots DIR] [--samples N]\n");
       return 2;
     }
   }
