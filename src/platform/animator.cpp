@@ -397,7 +397,7 @@ PartPose PoseOf(const std::vector<PartMotion>& motions, std::uint32_t stateHash,
       wave = std::sin(2 * glm::pi<float>() * (m.cycles * seconds + m.phase));
       if (m.oneSided) wave = std::max(wave, 0.f);
     } else {
-      wave = std::clamp(seconds / m.duration, 0.f, 1.f);
+      wave = m.duration > 0 ? std::clamp(seconds / m.duration, 0.f, 1.f) : 1.f;
     }
     Mat4 step = glm::translate(Mat4{1}, m.move * wave);
     if (m.degrees != 0 && glm::length(m.axis) > 1e-6f)
