@@ -1,6 +1,7 @@
 #include "client/match_world.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "match/game_manager.h"
 #include "platform/camera.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/physics/physics.h"
 #include "selection/selection_entity.h"
 #include "selection/selection_manager.h"
@@ -42,6 +44,8 @@ void MatchWorld::UseDisplay(Renderer& renderer, ImFont* font,
                             const std::filesystem::path& contentDir) {
   font_ = font;
   textures_ = std::make_unique<TextureCache>(renderer, contentDir);
+  if (std::string why; !audio_.isOpen() && !audio_.Open(contentDir, why))
+    Log::Info(fmt::format("rts play: {}; the match plays silent", why));
   auto lookup = [cache = textures_.get()](const Texture* t) { return cache->Get(t); };
   drawer_.textures = lookup;
   widgets_.textures = lookup;
@@ -65,6 +69,10 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   // The client moves its own camera only while the scene has none of its own.
   if (SceneCameras(*s).empty()) camera_.Apply(input, viewport, kMatchFrame);
   runner_.Frame();
+  if (Scene* after = runner_.scene()) {
+    const GameManager* gm = GameManager::Instance.get();
+    audio_.Sync(*after, ListenerOf(*after), gm ? gm->GeneralAudioSource.get() : nullptr);
+  }
 }
 
 void MatchWorld::SetScreen(Vec2 viewport) {

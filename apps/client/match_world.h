@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "client/audio_out.h"
 #include "client/camera_control.h"
 #include "client/client_loop.h"
 #include "client/input_feed.h"
@@ -74,6 +75,7 @@ class MatchWorld : public World {
   ScreenProjection MainProjection(const Scene& scene, Vec2 viewport) const;
 
   MatchRunner runner_;
+  AudioOut audio_;  ///< the match's sound, opened with the display
   OrbitController camera_;
   SceneDrawer drawer_;
   TerrainView terrain_;

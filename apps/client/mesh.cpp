@@ -292,6 +292,60 @@ Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float va
   return c;
 }
 
+namespace {
+
+/// The beach: a strip from every edge sample out and down to under the sea, so the board ends in
+/// a shore instead of a cliff over nothing. Corners go out diagonally.
+void AddShore(const HeightGrid& grid, const TerrainStyle& style, MeshData& m) {
+  // The edge samples in order round the grid, each with its way out.
+  std::vector<std::pair<std::uint32_t, Vec2>> ring;
+  const int C = grid.columns, R = grid.rows;
+  auto out = [&](int c, int r) {
+    return glm::normalize(Vec2{c == 0 ? -1.f : c == C - 1 ? 1.f : 0.f,
+                               r == 0 ? -1.f : r == R - 1 ? 1.f : 0.f});
+  };
+  for (int c = 0; c < C - 1; ++c) ring.push_back({static_cast<std::uint32_t>(c), out(c, 0)});
+  for (int r = 0; r < R - 1; ++r)
+    ring.push_back({static_cast<std::uint32_t>(r * C + C - 1), out(C - 1, r)});
+  for (int c = C - 1; c > 0; --c)
+    ring.push_back({static_cast<std::uint32_t>((R - 1) * C + c), out(c, R - 1)});
+  for (int r = R - 1; r > 0; --r)
+    ring.push_back({static_cast<std::uint32_t>(r * C), out(0, r)});
+  const std::size_t n = ring.size();
+  const float rim = style.waterLevel - style.shoreDepth;
+  std::vector<std::uint32_t> edge(n), outer(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vertex inner = m.vertices[ring[i].first];  // a copy: the pushes below may move it
+    const float diagonal = std::abs(ring[i].second.x) > 0.1f && std::abs(ring[i].second.y) > 0.1f
+                               ? 1.41421356f
+                               : 1.f;
+    const Vec2 at = Vec2{inner.position.x, inner.position.z} +
+                    ring[i].second * style.shoreWidth * diagonal;
+    // The edge again, in sand where it meets the beach, so the beach does not take the grass.
+    edge[i] = static_cast<std::uint32_t>(m.vertices.size());
+    m.vertices.push_back({inner.position, {0, 1, 0}, Vec4{style.sand, 1}});
+    outer[i] = static_cast<std::uint32_t>(m.vertices.size());
+    m.vertices.push_back({{at.x, std::min(rim, inner.position.y - style.shoreDepth), at.y},
+                          {0, 1, 0},
+                          Vec4{style.wetSand, 1}});
+  }
+  auto upward = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const Vec3 pa = m.vertices[a].position, pb = m.vertices[b].position,
+               pc = m.vertices[c].position;
+    if (glm::cross(pb - pa, pc - pa).y >= 0)
+      m.indices.insert(m.indices.end(), {a, b, c});
+    else
+      m.indices.insert(m.indices.end(), {a, c, b});
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    upward(edge[i], outer[i], edge[j]);
+    upward(edge[j], outer[i], outer[j]);
+  }
+}
+
+}  // namespace
+
 MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style) {
   MeshData m;
   if (!grid.valid()) return m;
@@ -314,6 +368,7 @@ MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style) {
       AddTriangle(m, a, d, b);
       AddTriangle(m, b, d, e);
     }
+  if (style.shoreWidth > 0) AddShore(grid, style, m);
   return m;
 }
 

@@ -72,10 +72,16 @@ struct TerrainStyle {
   Vec3 grass{0.42f, 0.62f, 0.27f};
   Vec3 grassDry{0.58f, 0.64f, 0.32f};
   Vec3 rock{0.56f, 0.53f, 0.50f};
+  /// A beach around the grid's edge, sloping from the edge down under the sea: metres out from
+  /// the edge (0: none), and how far below `waterLevel` its outer rim lies.
+  float shoreWidth = 0;
+  float shoreDepth = 3;
+  Vec3 wetSand{0.62f, 0.56f, 0.40f};
 };
 
 /// Ground colour of one sample (before lighting). `variation` in [0, 1] breaks up flat colour.
 Vec3 TerrainColor(const TerrainStyle& style, float height, float slope, float variation);
+/// The ground surface, then (with a shoreWidth) the beach strip around it, facing up.
 MeshData MakeTerrain(const HeightGrid& grid, const TerrainStyle& style);
 
 }  // namespace rts::client

@@ -163,7 +163,22 @@ struct ShapeDraw {
   Mat4 model;
   Color color;
   TextureId texture;
+  bool coarse = false;  ///< small on screen: drawn with the low-detail mesh
 };
+
+/// Bounding-sphere radius of the unit shape placed by `model`.
+float ShapeRadius(const Mat4& model) {
+  return 0.5f * std::sqrt(glm::dot(Vec3{model[0]}, Vec3{model[0]}) +
+                          glm::dot(Vec3{model[1]}, Vec3{model[1]}) +
+                          glm::dot(Vec3{model[2]}, Vec3{model[2]}));
+}
+
+/// Below this radius on screen (pixels) a round shape's facets cannot be told from a smooth
+/// surface, and a unit's dozen parts would otherwise cost thousands of triangles each.
+constexpr float kCoarseBelowPixels = 20;
+/// Below this radius on screen a shape covers a pixel or two at most: a buckle or a berry far
+/// away. Leaving it out cannot be seen; drawing it costs as much as a body.
+constexpr float kDropBelowPixels = 1.25f;
 
 /// A run of the ground batch's indices that shares one texture.
 struct GroundRun {
@@ -199,6 +214,8 @@ struct Renderer::Impl {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
   } s{};
   std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)> shapes;
+  /// Low-detail round shapes (none for the flat and box shapes, which are cheap already).
+  std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)> coarse;
   GpuMesh terrain, water, bars, groundBatch;
   bool hasWater = false;
   float waterLevel = 0;
@@ -214,6 +231,7 @@ struct Renderer::Impl {
   FrameView frame;
   Lighting lighting;
   Mat4 view{1}, projection{1}, viewProj{1};
+  Frustum frustum = Frustum::Of(Mat4{1});
   float time = 0;
 
   std::vector<ShapeDraw> opaque, ground, seeThrough;
@@ -227,13 +245,25 @@ struct Renderer::Impl {
   std::vector<GroundRun> groundRuns;
   std::vector<TextureId> textures;
 
+  /// Capsules by ratio key; coarse ones under key + kCoarseCapsule.
+  static constexpr int kCoarseCapsule = 1000;
   GpuMesh& Capsule(int key) {
     GpuMesh& mesh = capsules[key];
     if (!mesh.vao) {
-      mesh.Upload(MakeCapsule(static_cast<float>(key) / 4));
+      if (key >= kCoarseCapsule)
+        mesh.Upload(MakeCapsule(static_cast<float>(key - kCoarseCapsule) / 4, 8, 2));
+      else
+        mesh.Upload(MakeCapsule(static_cast<float>(key) / 4));
       mesh.EnableInstancing();
     }
     return mesh;
+  }
+  /// The mesh a draw uses: the shape's, its coarse one, or a capsule made for its ratio.
+  GpuMesh& MeshOf(const ShapeDraw& d) {
+    if (d.shape == Shape::Capsule)
+      return Capsule(CapsuleKey(d.model) + (d.coarse ? kCoarseCapsule : 0));
+    const auto i = static_cast<std::size_t>(d.shape);
+    return d.coarse && coarse[i].vao ? coarse[i] : shapes[i];
   }
   static int CapsuleKey(const Mat4& model) {
     const float width = std::max(glm::length(Vec3{model[0]}), glm::length(Vec3{model[2]}));
@@ -244,6 +274,7 @@ struct Renderer::Impl {
   ~Impl() {
     if (!ready) return;
     for (auto& m : shapes) m.Release();
+    for (auto& m : coarse) m.Release();
     for (auto& [key, m] : capsules) m.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
@@ -264,16 +295,22 @@ struct Renderer::Impl {
   /// within a shape.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
     for (auto& [key, b] : batches) b.clear();
+    // Keys: shapes, coarse shapes from 50, capsules from 100 + their ratio key (+ 1000 coarse).
     for (const ShapeDraw& d : draws) {
-      const int mesh =
-          d.shape == Shape::Capsule ? 100 + CapsuleKey(d.model) : static_cast<int>(d.shape);
+      const int mesh = d.shape == Shape::Capsule
+                           ? 100 + CapsuleKey(d.model) + (d.coarse ? kCoarseCapsule : 0)
+                           : static_cast<int>(d.shape) + (d.coarse ? 50 : 0);
       batches[{mesh, d.texture}].push_back({d.model, ToVec4(d.color)});
     }
     for (auto& [key, b] : batches) {
       if (b.empty()) continue;
       BindTexture(key.second);
-      (key.first >= 100 ? Capsule(key.first - 100) : shapes[static_cast<std::size_t>(key.first)])
-          .DrawInstanced(b);
+      if (key.first >= 100) {
+        Capsule(key.first - 100).DrawInstanced(b);
+      } else {
+        const auto i = static_cast<std::size_t>(key.first % 50);
+        (key.first >= 50 && coarse[i].vao ? coarse[i] : shapes[i]).DrawInstanced(b);
+      }
       ++stats.drawCalls;
     }
     BindTexture(0);
@@ -320,9 +357,39 @@ bool Renderer::Init(bool gles, std::string& error) {
   shape(Shape::Quad).Upload(MakeQuad());
   shape(Shape::Capsule).Upload(MakeCapsule(2));  // stands in for the rest: drawn by ratio
   for (auto& m : r.shapes) m.EnableInstancing();
+  auto coarse = [&](Shape s) -> GpuMesh& { return r.coarse[static_cast<std::size_t>(s)]; };
+  coarse(Shape::Sphere).Upload(MakeSphere(5, 8));
+  coarse(Shape::Cylinder).Upload(MakeCylinder(8));
+  coarse(Shape::Cone).Upload(MakeCone(8));
+  for (auto& m : r.coarse)
+    if (m.vao) m.EnableInstancing();
   r.ready = true;
   return true;
 }
+
+Frustum Frustum::Of(const Mat4& m) {
+  // Gribb and Hartmann: each plane is the last row of the matrix plus or minus another row.
+  auto row = [&](int i) { return Vec4{m[0][i], m[1][i], m[2][i], m[3][i]}; };
+  Frustum f;
+  const Vec4 w = row(3);
+  for (int i = 0; i < 3; ++i) {
+    f.planes[2 * i] = w + row(i);
+    f.planes[2 * i + 1] = w - row(i);
+  }
+  for (Vec4& p : f.planes) {
+    const float length = glm::length(Vec3{p});
+    if (length > 0) p /= length;
+  }
+  return f;
+}
+
+bool Frustum::Sees(Vec3 centre, float radius) const {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3{p}, centre) + p.w < -radius) return false;
+  return true;
+}
+
+bool Frustum::SeesShape(const Mat4& model) const { return Sees(Vec3{model[3]}, ShapeRadius(model)); }
 
 FrameView FrameView::Of(const ViewCamera& camera, int width, int height) {
   FrameView v;
@@ -345,6 +412,7 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   r.view = view.view;
   r.projection = view.projection;
   r.viewProj = r.projection * r.view;
+  r.frustum = Frustum::Of(r.viewProj);
   r.opaque.clear();
   r.ground.clear();
   r.seeThrough.clear();
@@ -354,10 +422,31 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
 }
 
 void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
-  (color.a < 0.999f ? impl_->seeThrough : impl_->opaque).push_back({shape, model, color, texture});
+  Impl& r = *impl_;
+  if (!r.frustum.SeesShape(model)) {
+    ++stats_.culled;
+    return;
+  }
+  // Radius on screen: metres over the distance (clip w; 1 under an orthographic view), scaled to
+  // the view's pixels.
+  const float w = r.frame.orthographic ? 1.f : std::max((r.viewProj * model[3]).w, 1e-3f);
+  const float pixels = ShapeRadius(model) / w * r.frame.viewport.w / (2 * r.frame.halfHeight);
+  if (pixels < kDropBelowPixels) {
+    ++stats_.culled;
+    return;
+  }
+  (color.a < 0.999f ? r.seeThrough : r.opaque)
+      .push_back({shape, model, color, texture, pixels < kCoarseBelowPixels});
 }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
+  // Draped shapes rise or sink to the ground: a few metres of slack on the sphere.
+  const float radius = 0.5f * std::sqrt(glm::dot(Vec3{model[0]}, Vec3{model[0]}) +
+                                        glm::dot(Vec3{model[2]}, Vec3{model[2]}));
+  if (!impl_->frustum.Sees(Vec3{model[3]}, radius + 3)) {
+    ++stats_.culled;
+    return;
+  }
   impl_->ground.push_back({shape, model, color, texture});
 }
 
@@ -381,6 +470,11 @@ TextureId Renderer::CreateTexture(const unsigned char* rgba, int width, int heig
 }
 
 void Renderer::DrawShadow(Vec3 base, float radius, float height) {
+  // The shadow leans from its base by at most its height (a low sun) and is draped on the ground.
+  if (!impl_->frustum.Sees(base, radius * 1.2f + height + 3)) {
+    ++stats_.culled;
+    return;
+  }
   if (radius > 0) impl_->shadows.push_back({base, radius, std::max(height, 0.f)});
 }
 
@@ -499,10 +593,18 @@ void Renderer::Impl::BuildGroundBatch() {
     const bool drape =
         (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
+    // A wide plain disc (a territory) is drawn softly: fainter inside, a little stronger toward
+    // its rim, then fading out over the last tenth instead of ending in a hard edge.
+    const bool soft = !small && d.shape == Shape::Disc && d.texture == 0;
     for (const Vertex& v : shape->vertices) {
       Vec3 p{d.model * Vec4{v.position, 1}};
       p.y = drape ? surface(p.x, p.z) + kLift : p.y + kLift;
-      groundMesh.vertices.push_back({p, {0, 1, 0}, ToVec4(d.color), v.uv});
+      Vec4 colour = ToVec4(d.color);
+      if (soft) {
+        const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
+        colour.w *= r < 0.6f ? 0.7f : r < 0.9f ? 0.7f + (r - 0.6f) * 1.5f : (1 - r) * 11.5f;
+      }
+      groundMesh.vertices.push_back({p, {0, 1, 0}, colour, v.uv});
     }
     for (std::uint32_t i : shape->indices) groundMesh.indices.push_back(base + i);
     extendRun(d.texture, shape->indices.size());
@@ -613,10 +715,7 @@ void Renderer::EndFrame() {
     glEnable(GL_CULL_FACE);
     for (const auto& [depth, d] : order) {
       r.BindTexture(d->texture);
-      const GpuMesh& mesh = d->shape == Shape::Capsule
-                                ? r.Capsule(Impl::CapsuleKey(d->model))
-                                : r.shapes[static_cast<std::size_t>(d->shape)];
-      mesh.Draw(d->model, d->color);
+      r.MeshOf(*d).Draw(d->model, d->color);
       ++stats_.drawCalls;
     }
     r.BindTexture(0);
@@ -638,6 +737,10 @@ void Renderer::EndFrame() {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+  totals_.drawCalls += stats_.drawCalls;
+  totals_.shapes += stats_.shapes;
+  totals_.bars += stats_.bars;
+  totals_.culled += stats_.culled;
 }
 
 bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {

@@ -57,8 +57,22 @@ struct FrameView {
 
 struct DrawStats {
   int drawCalls = 0;
-  int shapes = 0;
+  int shapes = 0;  ///< shapes drawn (after culling)
   int bars = 0;
+  int culled = 0;  ///< shapes and shadows left out because the view cannot see them
+};
+
+/// The six planes of a view's clip volume (any matrix mapping to GL's clip cube), to leave out
+/// what it cannot see before anything is queued.
+struct Frustum {
+  Vec4 planes[6];  ///< inward normals (xyz) and offsets: a point p is inside when dot >= 0
+
+  static Frustum Of(const Mat4& viewProjection);
+  /// False only when the whole sphere lies outside one plane (a sphere that straddles a corner
+  /// may be kept: cheap and never wrong the other way).
+  bool Sees(Vec3 centre, float radius) const;
+  /// The same for the unit shape (extents 1, centred) placed by `model`: its bounding sphere.
+  bool SeesShape(const Mat4& model) const;
 };
 
 class Renderer {
@@ -107,12 +121,16 @@ class Renderer {
   /// shapes, see-through shapes, bars. Several views may be drawn one after another in a frame.
   void EndFrame();
 
+  /// The last view's figures, and the sums over every view since ClearTotals (a frame with a
+  /// minimap has two views).
   const DrawStats& stats() const { return stats_; }
+  const DrawStats& totals() const { return totals_; }
+  void ClearTotals() { totals_ = {}; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  DrawStats stats_;
+  DrawStats stats_, totals_;
 };
 
 /// Reads the current framebuffer (call before the swap) and writes it as a PNG, top row first.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/animator.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/terrain.h"
@@ -27,6 +29,8 @@ Shape ToShape(RenderShape s) {
       return Shape::Quad;
     case RenderShape::Capsule:
       return Shape::Capsule;
+    case RenderShape::Ring:
+      return Shape::Ring;
   }
   return Shape::Box;
 }
@@ -40,13 +44,46 @@ std::pair<Color, TextureId> Drawn(const Material& m, const TextureLookup& textur
   return {{c.r * t->color.r, c.g * t->color.g, c.b * t->color.b, c.a * t->color.a}, 0};
 }
 
-bool IsFlat(RenderShape s) { return s == RenderShape::Disc || s == RenderShape::Quad; }
+bool IsFlat(RenderShape s) {
+  return s == RenderShape::Disc || s == RenderShape::Quad || s == RenderShape::Ring;
+}
+
+}  // namespace
+
+float ApplyPoses(const GameObject& object, Mat4& model) {
+  float opacity = 1;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const AnimatedPart* part = o->GetComponent<AnimatedPart>();
+    if (!part || !part->enabled()) continue;
+    const PartPose pose = part->Pose(part->FindAnimator());
+    opacity *= pose.opacity;
+    if (pose.local == Mat4{1}) continue;
+    // The pose acts in the part's own space, about its joint: W · P · W⁻¹ on what hangs below.
+    const Mat4 joint = o->transform().localToWorld();
+    model = joint * pose.local * glm::inverse(joint) * model;
+  }
+  return opacity;
+}
+
+namespace {
+
+/// The renderer's shape placed on its object's posed matrix (ShapeToWorld with the poses in).
+ShapeDrawing DescribePosed(const MeshRenderer& r, const PoseCache::Node& node,
+                           const TextureLookup& textures) {
+  auto [color, texture] = Drawn(r.drawnMaterial(0), textures);
+  color.a *= node.opacity;
+  Vec3 extents = r.size;
+  if (IsFlat(r.shape)) extents.y = 1;
+  const Mat4 model =
+      node.world * glm::translate(Mat4(1), r.offset) * glm::scale(Mat4(1), extents);
+  return {ToShape(r.shape), model, color, IsFlat(r.shape), texture};
+}
 
 }  // namespace
 
 ShapeDrawing Describe(const MeshRenderer& r, const TextureLookup& textures) {
-  const auto [color, texture] = Drawn(r.drawnMaterial(0), textures);
-  return {ToShape(r.shape), r.ShapeToWorld(), color, IsFlat(r.shape), texture};
+  PoseCache poses;
+  return DescribePosed(r, poses.Of(r.gameObject()), textures);
 }
 
 bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLookup& textures) {
@@ -58,8 +95,10 @@ bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLo
   const float grow = 1.06f * radius / 0.5f;
   const Shape band = r.shape == RenderShape::Box ? Shape::Box : Shape::Cylinder;
   const Mat4 local = glm::scale(glm::translate(Mat4{1}, Vec3{0, 0.1f, 0}), Vec3{grow, 0.3f, grow});
-  const auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
-  accent = {band, r.ShapeToWorld() * local, color, false, texture};
+  auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
+  Mat4 model = r.ShapeToWorld();
+  color.a *= ApplyPoses(r.gameObject(), model);
+  accent = {band, model * local, color, false, texture};
   return true;
 }
 
@@ -115,21 +154,37 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
     highest = std::max(highest, h);
   }
   TerrainStyle style;
-  // Sand only where there is water to have a beach; rock on cliffs and on the highest ground.
-  style.waterLevel =
-      terrain->hasWater ? grid_.base + terrain->waterLevel : grid_.base + lowest - 100;
+  // Rock on cliffs and on the highest ground.
   style.rockHeight = grid_.base + std::max(lowest + 12, highest - 2);
+  // The board ends in a beach and the sea runs to the horizon: at the map's water level, or just
+  // under its lowest ground when it has none (then no water shows on the map itself).
+  const float sea = terrain->hasWater ? grid_.base + terrain->waterLevel : grid_.base + lowest - 0.4f;
+  style.shoreWidth = 14;
+  style.waterLevel = sea;
+  if (!terrain->hasWater) style.sandHeight = 0;  // sand only where there is water to have a beach
   renderer.SetTerrain(grid_, style);
-  if (terrain->hasWater) {
-    const Vec2 min = grid_.origin, max = grid_.origin + terrain->heightField().size();
-    const Vec2 margin{4, 4};  // over the edge, so the shore does not end in a line
-    renderer.SetWater(min - margin, max + margin, grid_.base + terrain->waterLevel,
-                      Color{0.20f, 0.45f, 0.62f, 0.72f});
-  } else {
-    renderer.ClearWater();
-  }
+  const Vec2 min = grid_.origin, max = grid_.origin + terrain->heightField().size();
+  const Vec2 horizon{3000, 3000};
+  renderer.SetWater(min - horizon, max + horizon, sea, Color{0.20f, 0.45f, 0.62f, 0.72f});
   key_ = key;
   shown_ = true;
+}
+
+const PoseCache::Node& PoseCache::Of(const GameObject& object) {
+  if (auto it = nodes_.find(&object); it != nodes_.end()) return it->second;
+  Node node;
+  if (const GameObject* parent = object.parent()) node = Of(*parent);
+  const Transform& t = object.transform();
+  node.world = node.world * glm::translate(Mat4(1), t.localPosition()) *
+               glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
+  if (const Animator* a = object.GetComponent<Animator>()) node.animator = a;
+  if (const AnimatedPart* part = object.GetComponent<AnimatedPart>(); part && part->enabled()) {
+    const PartPose pose = part->Pose(node.animator);
+    node.world = node.world * pose.local;
+    node.opacity *= pose.opacity;
+  }
+  if (!node.shadowOwner && object.GetComponent<MeshRenderer>()) node.shadowOwner = &object;
+  return nodes_.emplace(&object, node).first->second;
 }
 
 void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
@@ -138,10 +193,17 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     int order;
     ShapeDrawing d;
   };
+  struct Shadow {
+    Vec3 lo, hi;
+  };
   std::vector<Flat> flats;
+  std::vector<Shadow> shadows;  // in the order their owners first drew
+  std::unordered_map<const GameObject*, std::size_t> shadowOf;
+  poses_.Clear();
   for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || !(cullingMask >> (r->gameObject().layer() & 31) & 1u)) continue;
-    const ShapeDrawing d = Describe(*r, textures);
+    const PoseCache::Node& node = poses_.Of(r->gameObject());
+    const ShapeDrawing d = DescribePosed(*r, node, textures);
     if (d.color.a <= 0) continue;
     if (d.flat) {
       flats.push_back({r->sortingOrder, d});
@@ -152,7 +214,6 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     if (DescribeAccent(*r, accent, textures) && accent.color.a > 0)
       renderer.DrawShape(accent.shape, accent.model, accent.color, accent.texture);
     if (!ground || d.color.a < 0.5f) continue;
-    // A soft shadow under what stands on the ground (not under what flies).
     Vec3 lo{1e30f}, hi{-1e30f};
     for (float x : {-0.5f, 0.5f})
       for (float y : {-0.5f, 0.5f})
@@ -161,11 +222,21 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
           lo = glm::min(lo, p);
           hi = glm::max(hi, p);
         }
-    const Vec3 centre = (lo + hi) / 2.f;
+    const auto [at, added] = shadowOf.try_emplace(node.shadowOwner, shadows.size());
+    if (added) {
+      shadows.push_back({lo, hi});
+    } else {
+      shadows[at->second].lo = glm::min(shadows[at->second].lo, lo);
+      shadows[at->second].hi = glm::max(shadows[at->second].hi, hi);
+    }
+  }
+  // A soft shadow under what stands on the ground (not under what flies).
+  for (const Shadow& s : shadows) {
+    const Vec3 centre = (s.lo + s.hi) / 2.f;
     const float groundY = ground->Sample(centre.x, centre.z);
-    if (lo.y > groundY + 0.75f) continue;
-    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(hi.x - lo.x, hi.z - lo.z) / 2,
-                        hi.y - groundY);
+    if (s.lo.y > groundY + 0.75f) continue;
+    renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(s.hi.x - s.lo.x, s.hi.z - s.lo.z) / 2,
+                        s.hi.y - groundY);
   }
   std::stable_sort(flats.begin(), flats.end(),
                    [](const Flat& a, const Flat& b) { return a.order < b.order; });

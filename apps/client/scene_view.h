@@ -3,11 +3,14 @@
 // drawer reads the model and decides nothing about the game.
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "client/renderer.h"
 
 namespace rts {
 class Scene;
+class GameObject;
+class Animator;
 class MeshRenderer;
 class Texture;
 class Terrain;
@@ -27,7 +30,10 @@ struct ShapeDrawing {
 /// The image of a Texture asset, 0 when it has none (then its stand-in colour tints the shape).
 using TextureLookup = std::function<TextureId(const Texture*)>;
 
-/// The renderer's shape in its first material.
+/// Folds the poses of `object`'s animated parts (itself and its ancestors) into `model`, a matrix
+/// of something drawn under it; returns the opacity they leave (1: none fades).
+float ApplyPoses(const GameObject& object, Mat4& model);
+/// The renderer's shape in its first material, posed by its animated parts.
 ShapeDrawing Describe(const MeshRenderer& renderer, const TextureLookup& textures = {});
 /// A standing shape with a second material shows it as a band around its upper middle (a unit's
 /// faction colour lives there); false when there is none to show.
@@ -54,16 +60,37 @@ std::uint64_t TerrainKey(const Terrain& terrain);
 /// The terrain's heights in world space, as the renderer takes them.
 HeightGrid GridOf(const Terrain& terrain);
 
+/// The posed world matrices of one frame's objects, each worked out once from its parent's:
+/// a model of a dozen parts would otherwise walk its chain of parents for every part.
+class PoseCache {
+ public:
+  struct Node {
+    Mat4 world{1};
+    float opacity = 1;
+    const Animator* animator = nullptr;  ///< the nearest on the object or above
+    const GameObject* shadowOwner = nullptr;  ///< the topmost object above (or this) that draws
+  };
+  void Clear() { nodes_.clear(); }
+  const Node& Of(const GameObject& object);
+
+ private:
+  std::unordered_map<const GameObject*, Node> nodes_;
+};
+
 class SceneDrawer {
  public:
   /// Submits the scene's shapes. Flat shapes go in ascending sortingOrder (ties in creation
-  /// order), so a higher order lies on top; standing shapes on the ground get a shadow.
+  /// order), so a higher order lies on top; what stands on the ground gets a shadow, one for each
+  /// model (the topmost object that draws, with all its parts).
   /// `ground` is the terrain the shadows fall on, or null without one.
   /// Only objects on the layers of `cullingMask` are drawn (bit n: layer n).
   void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
             std::uint32_t cullingMask = 0xFFFFFFFFu) const;
 
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
+
+ private:
+  mutable PoseCache poses_;  // per Draw; kept to reuse its storage
 };
 
 }  // namespace rts::client

@@ -19,7 +19,16 @@ void Window::CloseWindow() {
 }
 
 bool Window::TryContext(const WindowOptions& options, bool gles, std::string& error) {
+  // Drivers and displays without multisampled surfaces (some virtual ones, old phones) refuse
+  // the window or the context outright: then the same again without.
+  if (options.samples > 0 && TryContext(options, gles, options.samples, error)) return true;
+  return TryContext(options, gles, 0, error);
+}
+
+bool Window::TryContext(const WindowOptions& options, bool gles, int samples, std::string& error) {
   SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                       gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -54,6 +63,8 @@ bool Window::TryContext(const WindowOptions& options, bool gles, std::string& er
     return false;
   }
   gles_ = gles;
+  int got = 0;
+  samples_ = samples > 0 && SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) == 0 ? got : 0;
   return true;
 }
 
@@ -137,7 +148,8 @@ std::string Window::Describe() const {
     const auto* s = reinterpret_cast<const char*>(gl::glGetString(name));
     return s ? std::string(s) : std::string("?");
   };
-  return fmt::format("{} / {}", text(GL_VERSION), text(GL_RENDERER));
+  return fmt::format("{} / {}{}", text(GL_VERSION), text(GL_RENDERER),
+                     samples_ > 0 ? fmt::format(", {}x multisampling", samples_) : "");
 }
 
 }  // namespace rts::client

@@ -13,6 +13,9 @@ struct WindowOptions {
   std::string title = "RTS";
   bool forceGles = false;  ///< skip the desktop context (to test the phone path on a desktop)
   bool vsync = true;
+  /// Multisample anti-aliasing: samples a pixel asks for; a context that cannot have them is
+  /// made without (0: off).
+  int samples = 4;
 };
 
 class Window {
@@ -31,6 +34,8 @@ class Window {
   SDL_Window* sdl() const { return window_; }
   SDL_GLContext context() const { return context_; }
   bool gles() const { return gles_; }
+  /// Samples per pixel the context got: 0 without multisampling.
+  int samples() const { return samples_; }
   /// Size of the framebuffer in pixels (differs from the window size on high-density screens).
   void DrawableSize(int& width, int& height) const;
   /// Pixels per inch of the display the window is on, 0 when the system does not say.
@@ -40,12 +45,15 @@ class Window {
   std::string Describe() const;
 
  private:
+  bool TryContext(const WindowOptions& options, bool gles, int samples, std::string& error);
+  /// With multisampling when it can be had, else without.
   bool TryContext(const WindowOptions& options, bool gles, std::string& error);
   void CloseWindow();
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool gles_ = false;
+  int samples_ = 0;
   bool sdlStarted_ = false;
   bool windowFailed_ = false;
   std::string unopenedDisplay_;

@@ -10,14 +10,19 @@
 // The loader checks every state and parameter name a controller uses, and that an override set
 // replaces clips its graph plays.
 //
-// The client may show currentState()/currentClip() and normalizedTime(); nothing is posed.
+// The client may show currentState()/currentClip() and normalizedTime(), and poses the parts
+// that say how they move in each state (AnimatedPart, at the end of this file).
 //
 // Caveats: one layer; transitions are instant; an exit time is reached once normalised time has
 // passed it (a looping state does not re-arm it each loop).
 #include "platform/animator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <fmt/format.h>
 
@@ -344,6 +349,64 @@ void Animator::RemoveStateBehaviour(std::string_view stateName, const Component&
   std::erase_if(behaviours_, [&](const Registration& r) {
     return !r.behaviour || (r.state == hash && r.behaviour.get() == &behaviour);
   });
+}
+
+}  // namespace rts
+
+// --- AnimatedPart ------------------------------------------------------------------------------
+//
+// A part's pose is a pure function of its animator's current state and state time, so it needs
+// no run-time state of its own and a copied template poses alike. The client folds the poses of
+// a shape's animated ancestors into its matrix, innermost first.
+
+namespace rts {
+
+void AnimatedPart::CheckContent(std::vector<ContentProblem>& out) const {
+  const Animator* animator = FindAnimator();
+  const AnimatorController* graph = animator ? animator->controller.get() : nullptr;
+  for (std::size_t i = 0; i < motions.size(); ++i) {
+    const PartMotion& m = motions[i];
+    const std::string at = fmt::format("/motions/{}", i);
+    if (m.state.empty())
+      out.push_back({at + "/state", "expected the name of an animator state"});
+    else if (graph && !graph->FindState(std::string_view(m.state)))
+      out.push_back({at + "/state", fmt::format("expected a state of controller '{}', got '{}'",
+                                                animator->controller.name(), m.state)});
+    if (m.degrees != 0 && glm::length(m.axis) < 1e-6f)
+      out.push_back({at + "/axis", "expected a non-zero axis for a swing"});
+  }
+}
+
+const Animator* AnimatedPart::FindAnimator() const {
+  for (const GameObject* o = &gameObject(); o; o = o->parent())
+    if (const Animator* a = o->GetComponent<Animator>()) return a;
+  return nullptr;
+}
+
+PartPose AnimatedPart::Pose(const Animator* animator) const {
+  if (!animator) return {};
+  return PoseOf(motions, animator->currentStateHash(), animator->stateTime());
+}
+
+PartPose PoseOf(const std::vector<PartMotion>& motions, std::uint32_t stateHash, float seconds) {
+  PartPose pose;
+  for (const PartMotion& m : motions) {
+    if (AnimatorHash(m.state) != stateHash) continue;
+    float wave;
+    if (m.cycles > 0) {
+      wave = std::sin(2 * glm::pi<float>() * (m.cycles * seconds + m.phase));
+      if (m.oneSided) wave = std::max(wave, 0.f);
+    } else {
+      wave = m.duration > 0 ? std::clamp(seconds / m.duration, 0.f, 1.f) : 1.f;
+    }
+    Mat4 step = glm::translate(Mat4{1}, m.move * wave);
+    if (m.degrees != 0 && glm::length(m.axis) > 1e-6f)
+      step = glm::rotate(step, glm::radians(m.degrees * wave), glm::normalize(m.axis));
+    step = glm::scale(step, Vec3{1} + m.grow * wave);
+    pose.local = pose.local * step;
+    pose.opacity *= 1 - std::clamp(m.fade, 0.f, 1.f) * std::clamp(wave, 0.f, 1.f);
+  }
+  return pose;
 }
 
 }  // namespace rts

@@ -1,7 +1,8 @@
 #pragma once
 // Animation as data: clips, a controller (a small state graph driven by boolean parameters),
-// override sets that swap clips, and the Animator component that runs the graph per object.
-// Nothing is posed here; the client may show the current state and clip.
+// override sets that swap clips, the Animator component that runs the graph per object, and
+// AnimatedPart: how a named part of a model moves in each state. The match never reads a pose;
+// only the client does, to draw.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -247,5 +248,65 @@ class Animator : public Component {
   int entering_ = 0;
   std::vector<std::pair<std::uint32_t, float>> pendingPlays_;
 };
+
+/// One movement of a part while its animator is in `state`: a swing about `axis`, a shift and a
+/// swell, each `amplitude × wave`. With `cycles` > 0 the wave is a sine of that many periods a
+/// second (walking legs, breathing); with `cycles` 0 it is a ramp from 0 to 1 over `duration`
+/// seconds of state time that then holds (falling over, fading out).
+struct PartMotion {
+  std::string state;       ///< animator state name it plays in
+  Vec3 axis{1, 0, 0};      ///< swing axis in the part's own space
+  float degrees = 0;       ///< swing amplitude
+  Vec3 move{0, 0, 0};      ///< metres, shift amplitude in the part's own space
+  Vec3 grow{0, 0, 0};      ///< scale becomes 1 + grow × wave on each axis
+  float cycles = 1;        ///< periods a second [>= 0]; 0: a one-way ramp
+  float phase = 0;         ///< fraction of a period the sine starts at (0.5: the opposite leg)
+  float duration = 1;      ///< seconds of a ramp [> 0]
+  float fade = 0;          ///< the part and all below it lose this much opacity × wave [0, 1]
+  /// Only the positive half of the sine: a strike or a hop that comes back, never the opposite.
+  bool oneSided = false;
+  void Fields(FieldVisitor& v) {
+    v("state", state);
+    v("axis", axis);
+    v("degrees", degrees);
+    v("move", move);
+    v("grow", grow);
+    v("cycles", cycles, AtLeast(0));
+    v("phase", phase);
+    v("duration", duration, Above(0));
+    v("fade", fade, Between(0, 1));
+    v("oneSided", oneSided);
+  }
+};
+
+/// The pose of a part at one moment: a matrix applied in the part's own space (about its origin,
+/// the joint) before its children and shapes, and how opaque the part is.
+struct PartPose {
+  Mat4 local{1};
+  float opacity = 1;
+};
+
+/// A named part of a model that moves with its animator's state: a leg that swings while the
+/// unit walks, an arm that strikes while it attacks, the whole body that falls when it dies. The
+/// part's object origin is its joint. Presentation only: it changes no transform and nothing in
+/// the match reads it; the client applies the pose when it draws.
+class AnimatedPart : public Component {
+  RTS_COMPONENT(AnimatedPart)
+ public:
+  // --- Designer data ---
+  std::vector<PartMotion> motions;  ///< every motion of the current state applies, in order
+
+  void VisitFields(FieldVisitor& v) override { v("motions", motions); }
+  void CheckContent(std::vector<ContentProblem>& out) const override;
+
+  /// The animator that drives this part: the nearest one on this object or above it; null when
+  /// there is none.
+  const Animator* FindAnimator() const;
+  /// The pose for `animator`'s current state and state time (null: at rest).
+  PartPose Pose(const Animator* animator) const;
+};
+
+/// The pose of `motions` in state `stateHash`, `seconds` into it.
+PartPose PoseOf(const std::vector<PartMotion>& motions, std::uint32_t stateHash, float seconds);
 
 }  // namespace rts

@@ -2,7 +2,7 @@
 //
 // The client draws every active, enabled MeshRenderer as its shape: a unit mesh (extents 1,
 // centred) transformed by ShapeToWorld(), lit, in drawnMaterial(0).color, textured with its
-// mainTexture when the client has that image. Flat shapes (Disc, Quad) that overlap are drawn in
+// mainTexture when the client has that image. Flat shapes (Disc, Quad, Ring) that overlap are drawn in
 // ascending sortingOrder, so a higher order lies on top. UI is drawn separately (platform/ui).
 #include "platform/render.h"
 
@@ -29,7 +29,8 @@ void MeshRenderer::CheckContent(std::vector<ContentProblem>& out) const {
 
 Mat4 MeshRenderer::ShapeToWorld() const {
   Vec3 extents = size;
-  if (shape == RenderShape::Disc || shape == RenderShape::Quad) extents.y = 1;
+  if (shape == RenderShape::Disc || shape == RenderShape::Quad || shape == RenderShape::Ring)
+    extents.y = 1;
   return transform().localToWorld() * glm::translate(Mat4(1), offset) *
          glm::scale(Mat4(1), extents);
 }

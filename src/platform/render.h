@@ -80,18 +80,20 @@ class Renderer : public Component {
   std::vector<Material> materials_;
 };
 
-enum class RenderShape { Box, Cylinder, Cone, Sphere, Disc, Quad, Capsule };
+enum class RenderShape { Box, Cylinder, Cone, Sphere, Disc, Quad, Capsule, Ring };
 
 }  // namespace rts
-RTS_ENUM_NAMES(rts::RenderShape, "Box", "Cylinder", "Cone", "Sphere", "Disc", "Quad", "Capsule");
+RTS_ENUM_NAMES(rts::RenderShape, "Box", "Cylinder", "Cone", "Sphere", "Disc", "Quad", "Capsule",
+               "Ring");
 namespace rts {
 
 /// A renderer drawn as one simple lit shape in its first material's colour.
 ///
 /// The shape fills an axis-aligned box of `size` (metres, in the object's local space, before
 /// its scale) centred at `offset`. Cylinder, cone and capsule stand along local y (a cone's
-/// apex up); a sphere with unequal sides is an ellipsoid. Disc and Quad are flat on the local x/z
-/// plane facing +y (ground markers, selection planes, minimap icons) and ignore size.y.
+/// apex up); a sphere with unequal sides is an ellipsoid. Disc, Quad and Ring are flat on the
+/// local x/z plane facing +y (ground markers, selection planes, minimap icons, a unit's faction
+/// ring: a band 0.15 of the outer radius wide) and ignore size.y.
 class MeshRenderer : public Renderer {
   RTS_COMPONENT(MeshRenderer)
  public:

@@ -8,6 +8,9 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 
+#include <cmath>
+#include <glm/trigonometric.hpp>
+
 namespace rts {
 namespace {
 
@@ -288,6 +291,86 @@ TEST(AnimatorContent, ControllersAreCheckedWhenLoaded) {
   a.Play("Move");
   a.SetBool("IsMoving", true);
   EXPECT_EQ(a.currentClip(), content.Find<AnimationClip>("walk"));
+}
+
+// Where a pose sends the point one metre below the joint (a foot under a hip): the swing's angle
+// and direction read back from the matrix.
+Vec3 Foot(const PartPose& pose) { return Vec3{pose.local * Vec4{0, -1, 0, 1}}; }
+
+TEST(AnimatedPart, MotionsPlayOnlyInTheirStateAsASwingARampAndAFade) {
+  const PartMotion swing{.state = "Move", .axis = {1, 0, 0}, .degrees = 30, .cycles = 1};
+  const PartMotion strike{.state = "Attack", .axis = {1, 0, 0}, .degrees = -90, .cycles = 1,
+                          .oneSided = true};
+  const PartMotion fall{.state = "Dead", .axis = {1, 0, 0}, .degrees = 90, .cycles = 0,
+                        .duration = 0.5f, .fade = 1};
+  const std::vector<PartMotion> motions{swing, strike, fall};
+  const float s30 = std::sin(glm::radians(30.f)), c30 = std::cos(glm::radians(30.f));
+  struct Case {
+    const char* state;
+    float seconds;
+    Vec3 foot;
+    float opacity;
+  } cases[] = {
+      {"Idle", 0.25f, {0, -1, 0}, 1},           // no motion for this state: at rest
+      {"Move", 0.25f, {0, -c30, -s30}, 1},      // a quarter period: the full swing back
+      {"Move", 0.75f, {0, -c30, s30}, 1},       // three quarters: the full swing forward
+      {"Attack", 0.25f, {0, 0, 1}, 1},          // the strike lifts the arm forward
+      {"Attack", 0.75f, {0, -1, 0}, 1},         // one-sided: it never swings back past rest
+      {"Dead", 0.25f, {0, -0.7071f, -0.7071f}, 0.5f},  // half way down the ramp, half faded
+      {"Dead", 3.0f, {0, 0, -1}, 0},            // the ramp holds at its end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.state << " at " << c.seconds << " s");
+    const PartPose pose = PoseOf(motions, AnimatorHash(c.state), c.seconds);
+    EXPECT_NEAR(glm::distance(Foot(pose), c.foot), 0, 1e-4);
+    EXPECT_NEAR(pose.opacity, c.opacity, 1e-4);
+  }
+}
+
+TEST_F(AnimatorTest, PartPosesFromTheNearestAnimatorAbove) {
+  Animator& a = MakeAnimated();
+  GameObject& leg = scene->CreateObject("Leg");
+  leg.SetParent(&a.gameObject(), false);
+  GameObject& shin = scene->CreateObject("Shin");
+  shin.SetParent(&leg, false);
+  auto& part = shin.AddComponent<AnimatedPart>();
+  part.motions = {{.state = "Move", .axis = {1, 0, 0}, .degrees = 40, .cycles = 1}};
+  EXPECT_EQ(part.FindAnimator(), &a);
+  a.SetBool("IsMoving", true);
+  Step();          // enters Move at the end of this frame
+  Step(1, 0.25f);  // a quarter period into the walk
+  ASSERT_EQ(a.currentStateHash(), AnimatorHash("Move"));
+  const Vec3 foot = Foot(part.Pose(part.FindAnimator()));
+  EXPECT_NEAR(foot.z, -std::sin(glm::radians(40.f)), 0.05f);
+  EXPECT_EQ(Foot(part.Pose(nullptr)), (Vec3{0, -1, 0}));  // no animator: at rest
+}
+
+TEST(AnimatorContent, PartMotionsAreCheckedAgainstTheirAnimatorsStates) {
+  TypeRegistry types;
+  RegisterPlatformTypes(types);
+  Content content;
+  const bool ok = content.LoadTexts(
+      {{"walker.json", R"({"kind": "asset", "type": "AnimatorController",
+          "states": [{"name": "Idle"}, {"name": "Move"}]})"},
+       {"unit.json", R"({"kind": "template", "components": [
+          {"type": "Animator", "controller": "walker"}],
+          "children": [{"name": "Leg", "components": [{"type": "AnimatedPart", "motions": [
+            {"state": "Move", "degrees": 30},
+            {"state": "Swim", "degrees": 30},
+            {"state": "Idle", "axis": [0, 0, 0], "degrees": 10},
+            {"state": "", "fade": 2}]}]}]})"}},
+      types);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(content.errors(),
+            (std::vector<std::string>{
+                "unit.json: /children/0/components/0/motions/3/fade: expected a number from 0 to 1, "
+                "got 2",
+                "unit.json: /children/0/components/0/motions/1/state: expected a state of "
+                "controller 'walker', got 'Swim'",
+                "unit.json: /children/0/components/0/motions/2/axis: expected a non-zero axis for a "
+                "swing",
+                "unit.json: /children/0/components/0/motions/3/state: expected the name of an "
+                "animator state"}));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(Renderer, LoadsFromContentWithCheckedFields) {
                 "bad.json: /components/0/materials/0/mainTexture: expected the name of a Texture asset, "
                 "got \"gold_icon\" (a Sprite asset)",
                 "bad.json: /components/0/shape: expected one of \"Box\", \"Cylinder\", \"Cone\", "
-                "\"Sphere\", \"Disc\", \"Quad\" or \"Capsule\", got \"Pyramid\"",
+                "\"Sphere\", \"Disc\", \"Quad\", \"Capsule\" or \"Ring\", got \"Pyramid\"",
                 "bad.json: /components/0/size/1: expected a number of 0 or more, got -1"}));
 
   const auto& border = *content.FindTemplate("border")->GetComponent<MeshRenderer>();

@@ -192,5 +192,36 @@ TEST_F(ClientLoopTest, TapOnTheViewIsAPrimaryClickAtThatPixel) {
   EXPECT_EQ(ups, 1);
 }
 
+// Anti-aliasing is asked for, never required: a sample count no driver offers still gives a
+// working window (without it), and the screenshot reads the resolved picture either way.
+TEST_F(ClientLoopTest, MultisamplingFallsBackToAPlainContextWhenRefused) {
+  const auto png = std::filesystem::temp_directory_path() / "rts_client_msaa_test.png";
+  for (int samples : {4, 64}) {
+    SCOPED_TRACE(samples);
+    std::filesystem::remove(png);
+    LoopOptions options = Sized({});
+    options.window.samples = samples;
+    options.frames = 2;
+    options.screenshot = png.string();
+    ClientLoop loop;
+    RTS_OPEN_GL_OR_SKIP(loop, options);
+    EXPECT_LT(loop.window().samples(), 64);
+    RecordingWorld world;
+    world.draw = [](Renderer& r) {
+      r.DrawShape(Shape::Box, glm::scale(glm::translate(Mat4{1}, Vec3{0, 0, 14}), Vec3{60, 1, 14}),
+                  Color{1, 0, 0, 1});
+    };
+    EXPECT_EQ(loop.Run(world), 0);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(data, nullptr);
+    const unsigned char* top = data + (static_cast<std::size_t>(h / 8) * w + w / 2) * 3;
+    EXPECT_GT(top[0], 150);  // the red box, not a blank or unresolved buffer
+    EXPECT_LT(top[1], 90);
+    stbi_image_free(data);
+  }
+  std::filesystem::remove(png);
+}
+
 }  // namespace
 }  // namespace rts::client

@@ -145,5 +145,33 @@ TEST(Terrain, ColoursBeachGrassAndRock) {
   EXPECT_TRUE(near(TerrainColor(s, s.rockHeight + 1, 0, 0.5f), s.rock));     // a peak
 }
 
+// The beach closes the board: a strip all the way round, from the very edge samples out and down
+// under the sea, facing up like the ground, leaving the ground itself as it was.
+TEST(Terrain, ShoreRingsTheGridAndRunsUnderTheSea) {
+  const HeightGrid g = Slope();
+  TerrainStyle style;
+  style.waterLevel = -1;
+  style.shoreWidth = 10;
+  style.shoreDepth = 2;
+  const MeshData plain = MakeTerrain(g, TerrainStyle{}), m = MakeTerrain(g, style);
+  const std::size_t ground = plain.vertices.size(), edgeSamples = 2 * (g.columns - 1 + g.rows - 1);
+  ASSERT_EQ(m.vertices.size(), ground + 2 * edgeSamples);
+  for (std::size_t i = 0; i < ground; ++i) EXPECT_EQ(m.vertices[i].position, plain.vertices[i].position);
+  const Vec2 lo = g.origin, hi = g.origin + Vec2{(g.columns - 1) * g.cellSize.x, (g.rows - 1) * g.cellSize.y};
+  for (std::size_t i = ground + 1; i < m.vertices.size(); i += 2) {
+    const Vec3 p = m.vertices[i].position;  // an outer rim vertex
+    const float outside = std::max({lo.x - p.x, p.x - hi.x, lo.y - p.z, p.z - hi.y});
+    EXPECT_NEAR(outside, 10, 1e-3) << i;
+    EXPECT_LE(p.y, -3 + 1e-4);  // under the sea by the shore's depth
+  }
+  // Every beach triangle faces up, and together they go once round (as many as rim vertices x 2).
+  ASSERT_EQ(m.indices.size() - plain.indices.size(), 2 * edgeSamples * 3);
+  for (std::size_t i = plain.indices.size(); i < m.indices.size(); i += 3) {
+    const Vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+               c = m.vertices[m.indices[i + 2]].position;
+    EXPECT_GT(glm::cross(b - a, c - a).y, 0) << i;
+  }
+}
+
 }  // namespace
 }  // namespace rts::client

@@ -30,6 +30,7 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   registry.AssetType<AnimatorController>();
   registry.AssetType<AnimatorOverrideController>();
   registry.Component<Animator>();
+  registry.Component<AnimatedPart>();
   // Audio
   registry.AssetType<AudioClip>();
   registry.Component<AudioSource>();
