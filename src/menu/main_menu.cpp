@@ -11,6 +11,8 @@ namespace rts {
 void MainMenu::Awake() {
   // A new visit to the menu starts with no quit pending.
   quitRequested_ = false;
+  continueRequested_ = false;
+  if (GameObject* button = ContinueButton.get()) button->SetActive(continueOffered_);
   Text* list = MapListText.get();
   const MapCatalog* catalog = MapList.get();
   if (!list || !catalog) return;
@@ -27,10 +29,20 @@ void MainMenu::SinglePlayerMenu() { SceneManager::LoadScene(SinglePlayerSceneNam
 
 void MainMenu::LeaveGame() { quitRequested_ = true; }
 
+void MainMenu::Continue() {
+  if (continueOffered_) continueRequested_ = true;
+}
+
+void MainMenu::ShowMessage(const std::string& text) {
+  if (Text* message = MessageText.get()) message->text = text;
+}
+
 void MainMenu::VisitFields(FieldVisitor& v) {
   v("SinglePlayerSceneName", SinglePlayerSceneName);
   v("MapList", MapList);
   v("MapListText", MapListText);
+  v("ContinueButton", ContinueButton);
+  v("MessageText", MessageText);
 }
 
 }  // namespace rts
