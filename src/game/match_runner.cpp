@@ -167,6 +167,7 @@ void MatchRunner::OnSceneBuilt(Scene& scene) {
     options_.setup.push_back({f.FactionName, f.FactionColor, f.playerControlled,
                               f.InitialPopulation, f.TypeInfo.name(), f.npcMgr.name()});
   ResetForMatch();
+  restarted_ = true;
   recording_.reset();
   if (!recordContent_.empty()) StartRecording(recordContent_);
 }
@@ -219,7 +220,10 @@ void MatchRunner::Frame() {
   // feeding an idle frame gives.
   if (!fed_ && recording_) recording_->frames.emplace_back();
   fed_ = false;
+  restarted_ = false;
   SceneManager::Tick(kMatchFrame);
+  // A match whose map loaded at the end of this frame has run none of its own frames yet.
+  if (restarted_) return;
   ++frames_;
   if (options_.check && checkFailure_.empty() && checker_)
     if (Scene* s = SceneManager::Current()) checkFailure_ = checker_->AfterFrame(*s, frames_);

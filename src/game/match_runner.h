@@ -165,7 +165,8 @@ class MatchRunner {
 
   const Content& content_;
   MatchOptions options_;
-  bool starting_ = false;  ///< Start is loading its own map
+  bool starting_ = false;   ///< Start is loading its own map
+  bool restarted_ = false;  ///< a new match began in the frame being run
   std::string recordContent_;  ///< non-empty: each match is recorded, with this content hash
   long frames_ = 0;
   std::string checkFailure_;
