@@ -12,7 +12,13 @@ void MainMenu::Awake() {
   // A new visit to the menu starts with no quit pending.
   quitRequested_ = false;
   continueRequested_ = false;
-  if (GameObject* button = ContinueButton.get()) button->SetActive(continueOffered_);
+  if (GameObject* button = ContinueButton.get()) {
+    button->SetActive(continueOffered_);
+    // Without Continue its row's other buttons move over by half its room and stay centred.
+    const RectTransform* rect = button->GetComponent<RectTransform>();
+    LayoutGroup* row = button->parent() ? button->parent()->GetComponent<LayoutGroup>() : nullptr;
+    if (!continueOffered_ && rect && row) row->padding.x += (rect->sizeDelta.x + row->spacing.x) / 2;
+  }
   Text* list = MapListText.get();
   const MapCatalog* catalog = MapList.get();
   if (!list || !catalog) return;
