@@ -8,6 +8,12 @@
 // Back key (Android's Back, and Escape in the menus), quitting when the main menu asks, the
 // on-screen key buttons only in matches, and a report for every match as it ends.
 //
+// Continue. The main menu offers "Continue" while the client's save exists; tapping it asks the
+// client, which loads the save between frames as `rts play --resume` does. A save is a match's
+// record from its map on (game/match_runner.h), so it never depends on what the menus did. A
+// refused save stays where it is and the menu says why. Leaving a match for the menu ends it:
+// its save goes, as that of a match played to its end.
+//
 // Reports. A match that is left is torn down inside the frame that left it, so its report is
 // taken by a scene system that the client adds first to every scene: its unload hook runs
 // before any other system or component of the scene lets go of anything.
@@ -24,6 +30,7 @@
 #include "client/match_world.h"
 #include "client/script.h"
 #include "game/match_report.h"
+#include "game/replay.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
 #include "menu/main_menu.h"
@@ -81,11 +88,21 @@ class GameFlow : public client::World {
   /// and that end still reaches this.
   explicit GameFlow(const ClientOptions& options) : options_(options) {}
   void Show(client::MatchWorld& world) { world_ = &world; }
+  /// Where the save is kept (empty: nowhere) and the options a match here starts with.
+  void UseSaveFolder(std::filesystem::path folder, MatchOptions match) {
+    saveFolder_ = std::move(folder);
+    match_ = std::move(match);
+  }
+  /// The save of the match in play, once the window is up.
+  void UseSave(client::MatchSave* save) { save_ = save; }
 
   /// Every new scene: the end watch goes in first.
   void OnSceneBuilt(Scene& scene) {
     sceneFrames_ = 0;
     sceneReported_ = false;
+    continued_ = false;
+    if (save_ && !resuming_) save_->NewMatch();
+    MainMenu::OfferContinue(!saveFolder_.empty() && SavedMatch::Exists(saveFolder_));
     scene.AddSystem(std::make_unique<SceneEndWatch>(
         scene, [this](const Scene& s) { OnSceneEnd(s); }));
   }
@@ -94,7 +111,10 @@ class GameFlow : public client::World {
     Back(input);
     // Counted before the frame: a scene left in this frame has run it.
     ++sceneFrames_;
+    inFrame_ = true;
     world_->Frame(input, viewport);
+    inFrame_ = false;
+    if (MainMenu::TakeContinueRequest()) ContinueSaved();
   }
   void Render(client::Renderer& renderer, Vec2 viewport) override { world_->Render(renderer, viewport); }
   client::ViewCamera View(Vec2 viewport) override { return world_->View(viewport); }
@@ -104,13 +124,19 @@ class GameFlow : public client::World {
   bool PointerOnGameUi(Vec2 pixel) const override { return world_->PointerOnGameUi(pixel); }
   bool PointerOnMinimap(Vec2 pixel) const override { return world_->PointerOnMinimap(pixel); }
   client::TapAction TapActionAt(Vec2 pixel) override { return world_->TapActionAt(pixel); }
-  bool WantsQuit() const override { return MainMenu::QuitRequested(); }
+  /// A match continued from the menu ends the run, as with --resume, once it has --frames in all.
+  bool WantsQuit() const override {
+    return MainMenu::QuitRequested() ||
+           (continued_ && options_.frames > 0 && sceneFrames_ >= options_.frames);
+  }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
 
   /// One match frame without a window (the headless run before its one drawn frame).
   void HeadlessFrame() {
     ++sceneFrames_;
+    inFrame_ = true;
     SceneManager::Tick(kMatchFrame);
+    inFrame_ = false;
   }
   long sceneFrames() const { return sceneFrames_; }
   /// A resumed match re-ran its saved frames before the client's first: they count too.
@@ -144,7 +170,42 @@ class GameFlow : public client::World {
     }
   }
 
+  /// The menu's "Continue": the saved match replaces the menu, or the menu says why it cannot.
+  void ContinueSaved() {
+    const std::string menuScene = SceneManager::CurrentName();
+    std::string error = "there is no folder for a saved match";
+    long frames = 0;
+    bool replaced = false;
+    bool resumed = false;
+    if (!saveFolder_.empty()) {
+      resuming_ = true;
+      resumed = client::ResumeSavedMatch(*world_, options_, match_, SavedMatch::PathIn(saveFolder_),
+                                         frames, replaced, error);
+      resuming_ = false;
+    }
+    if (resumed) {
+      CountResumedFrames(frames);
+      continued_ = true;
+      if (save_) save_->ResumedFromSave();
+      return;
+    }
+    Log::Errorf("rts play: {}", error);
+    if (replaced) {
+      // The save was read but did not come back to its state: back to a fresh menu.
+      MatchOptions menu = match_;
+      menu.map = menuScene;
+      if (!world_->Start(menu)) return;
+      world_->runner().StartRecording(ContentHash(options_.contentDir));
+    }
+    if (const Scene* s = SceneManager::Current())
+      if (MainMenu* m = s->FindObjectOfType<MainMenu>())
+        m->ShowMessage("The saved match cannot be continued: " + error);
+  }
+
   void OnSceneEnd(const Scene& scene) {
+    // Left in play for another scene (the menu): the match is over for the player.
+    if (inFrame_ && !resuming_ && save_ && GameManager::Instance && !MatchIsOver())
+      save_->Abandoned();
     // A match that has not run a frame (the window never opened) has nothing to tell.
     if (finished_ || sceneFrames_ == 0 || !GameManager::Instance || options_.report.empty() ||
         sceneReported_)
@@ -172,6 +233,12 @@ class GameFlow : public client::World {
 
   client::MatchWorld* world_ = nullptr;
   const ClientOptions& options_;
+  std::filesystem::path saveFolder_;
+  MatchOptions match_;
+  client::MatchSave* save_ = nullptr;
+  bool inFrame_ = false;    ///< a frame is running: a scene ending now was left for another
+  bool resuming_ = false;   ///< the saved match is being loaded
+  bool continued_ = false;  ///< the scene in play is a match continued from the menu
   bool finished_ = false;
   long sceneFrames_ = 0;         ///< frames the current scene has run
   bool sceneReported_ = false;  ///< the current scene's match has reported
@@ -211,6 +278,8 @@ int RunClient(const ClientOptions& options) {
   flow.Show(world);
   MatchOptions match = options.match;
   match.onSceneBuilt = [&flow](Scene& scene) { flow.OnSceneBuilt(scene); };
+  // The headless fallback is not a match the player left: it keeps no save.
+  flow.UseSaveFolder(options.headless ? std::filesystem::path() : client::SaveFolder(), match);
   long resumedFrames = 0;
   bool ownSave = false;
   if (!client::StartClientMatch(world, options, match, resumedFrames, ownSave)) return 1;
@@ -292,12 +361,13 @@ int RunClient(const ClientOptions& options) {
   bool noDisplay = false;
   if (!loop.Open(loopOptions, "rts play", noDisplay)) return 1;
   world.UseDisplay(loop.renderer(), loop.ui().textFont(), options.contentDir);
-  // The headless fallback is not a match the player left: it keeps no save.
   std::optional<client::MatchSave> save;
   if (!options.headless) save.emplace(world.runner(), client::SaveFolder());
   if (save && ownSave) save->ResumedFromSave();
+  if (save) flow.UseSave(&*save);
   int status = loop.Run(flow);
   if (save) save->Closed();
+  flow.UseSave(nullptr);
   flow.Finish();
   if (!options.record.empty() && !client::WriteClientRecord(world.runner(), options.record))
     status = 1;

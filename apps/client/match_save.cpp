@@ -1,12 +1,14 @@
 #include "client/match_save.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include "client/client.h"
 #include "client/match_world.h"
 #include "game/match_report.h"
 #include "game/match_runner.h"
 #include "game/replay.h"
+#include "match/game_manager.h"
 #include "platform/log.h"
 
 namespace rts::client {
@@ -22,14 +24,34 @@ std::filesystem::path SaveFolder() {
   return out;
 }
 
+bool ResumeSavedMatch(MatchWorld& world, const ClientOptions& options, const MatchOptions& match,
+                      const std::filesystem::path& path, long& resumedFrames, bool& replaced,
+                      std::string& error) {
+  resumedFrames = 0;
+  replaced = false;
+  Replay saved;
+  if (!SavedMatch::Load(path, ContentHash(options.contentDir), *options.content, saved, error))
+    return false;
+  // The re-run loads the map again: it keeps the client's hooks too.
+  saved.options.onSceneBuilt = match.onSceneBuilt;
+  replaced = true;
+  if (!world.Start(saved.options)) {
+    error = fmt::format("the saved match on '{}' does not start", saved.options.map);
+    return false;
+  }
+  if (!ResumeMatch(world.runner(), saved, error)) return false;
+  resumedFrames = saved.frameCount();
+  if (!saved.frames.empty()) world.feed().ContinueFrom(saved.frames.back());
+  return true;
+}
+
 bool StartClientMatch(MatchWorld& world, const ClientOptions& options, const MatchOptions& match,
                       long& resumedFrames, bool& ownSave) {
   resumedFrames = 0;
   ownSave = false;
-  const std::string contentHash = ContentHash(options.contentDir);
   if (!options.resume) {
     if (!world.Start(match)) return false;
-    world.runner().StartRecording(contentHash);
+    world.runner().StartRecording(ContentHash(options.contentDir));
     return true;
   }
   std::filesystem::path path = options.resumeFile;
@@ -43,20 +65,12 @@ bool StartClientMatch(MatchWorld& world, const ClientOptions& options, const Mat
     path = SavedMatch::PathIn(folder);
     ownSave = true;
   }
-  Replay saved;
   std::string error;
-  MatchOptions resumed;
-  const bool loaded = SavedMatch::Load(path, contentHash, *options.content, saved, error);
-  if (loaded) {
-    resumed = saved.options;
-    resumed.onSceneBuilt = match.onSceneBuilt;
-  }
-  if (!loaded || !world.Start(resumed) || !ResumeMatch(world.runner(), saved, error)) {
+  bool replaced = false;
+  if (!ResumeSavedMatch(world, options, match, path, resumedFrames, replaced, error)) {
     if (!error.empty()) Log::Errorf("rts play: {}", error);
     return false;
   }
-  resumedFrames = saved.frameCount();
-  if (!saved.frames.empty()) world.feed().ContinueFrom(saved.frames.back());
   return true;
 }
 
@@ -90,7 +104,9 @@ int MatchSave::OnEvent(void* self, SDL_Event* e) {
 }
 
 bool MatchSave::SaveIfInPlay() {
-  if (folder_.empty() || MatchIsOver() || !runner_.recording()) return true;
+  // Only a match in play is saved: the menus have nothing to continue.
+  if (folder_.empty() || !GameManager::Instance || MatchIsOver() || !runner_.recording())
+    return true;
   // Nothing new since the last save (focus lost, then the window closed): keep it.
   if (savedAtFrame_ == runner_.frames()) return true;
   std::string error;
@@ -104,6 +120,11 @@ bool MatchSave::SaveIfInPlay() {
   Log::Infof("rts play: saved the match at frame {} in {}", runner_.frames(),
              SavedMatch::PathIn(folder_).string());
   return true;
+}
+
+void MatchSave::Abandoned() {
+  if (ownsSave_) SavedMatch::Remove(folder_);
+  NewMatch();
 }
 
 void MatchSave::Closed() {

@@ -27,6 +27,14 @@ class MatchWorld;
 /// refused stays where it is.
 bool StartClientMatch(MatchWorld& world, const ClientOptions& options, const MatchOptions& match,
                       long& resumedFrames, bool& ownSave);
+/// Continues the saved match at `path` in `world` with the hooks of `match` (the menu's
+/// "Continue", and --resume). The save is read and checked before anything of the scene in play
+/// changes: a refused save leaves the scene as it was. False with the reason in `error`; when
+/// the save was read but its match did not come back to the saved state, `replaced` says the
+/// scene in play is gone.
+bool ResumeSavedMatch(MatchWorld& world, const ClientOptions& options, const MatchOptions& match,
+                      const std::filesystem::path& path, long& resumedFrames, bool& replaced,
+                      std::string& error);
 /// Writes the match's replay (--record); false, with the reason logged, when it cannot.
 bool WriteClientRecord(const MatchRunner& runner, const std::string& path);
 
@@ -44,7 +52,14 @@ class MatchSave {
 
   /// The match came from the save in `folder`: it is removed if this match ends.
   void ResumedFromSave() { ownsSave_ = true; }
-  /// Writes the save now when the match is not over. False, with the reason logged, when the
+  /// A new match (or none) is in play: an earlier match's save is no longer this one's.
+  void NewMatch() {
+    ownsSave_ = false;
+    savedAtFrame_ = -1;
+  }
+  /// The player left the match before its end: its save goes, as a match that ended leaves none.
+  void Abandoned();
+  /// Writes the save now when a match is in play and not over. False, with the reason logged, when the
   /// file cannot be written.
   bool SaveIfInPlay();
   /// The window has closed: saves a match in play, removes this match's save once it is over.

@@ -6,6 +6,8 @@
 #include "game/match_report.h"
 #include "game/replay.h"
 #include "game/scene_setup.h"
+#include "match/faction_type_info.h"
+#include "match/single_player_manager.h"
 #include "platform/terrain.h"
 #include "platform/log.h"
 #include "platform/input.h"
@@ -114,19 +116,16 @@ MatchRunner::~MatchRunner() { SceneManager::Shutdown(); }
 
 bool MatchRunner::Start(const MatchOptions& options) {
   options_ = options;
-  frames_ = 0;
-  fed_ = false;
   recording_.reset();
-  checker_ = std::make_unique<MatchChecker>();
-  // Input is one static state: a match starts from none, whatever ran before in this process.
-  Input::Reset();
-  Random::InitState(options.seed);
+  recordContent_.clear();
+  ResetForMatch();
   MatchSetup().autoplay = options.autoplay;
   SceneManager::Init(
       &content_,
-      [built = options.onSceneBuilt](Scene& scene) {
+      [this, built = options.onSceneBuilt](Scene& scene) {
         if (built) built(scene);
         AddEngineSystems(scene);
+        OnSceneBuilt(scene);
       },
       [](Scene& scene) {
         if (scene.FindObjectOfType<Terrain>()) BuildSceneNavigation(scene);
@@ -135,13 +134,66 @@ bool MatchRunner::Start(const MatchOptions& options) {
     Log::Errorf("rts: there is no map named '{}'", options.map);
     return false;
   }
-  if (!SceneManager::LoadSceneNow(options.map)) return false;
-  checkFailure_.clear();
+  starting_ = true;
+  const bool loaded = SceneManager::LoadSceneNow(options.map);
+  starting_ = false;
+  if (!loaded) return false;
   if (options.autoplay) {
     Scene* s = SceneManager::Current();
     if (!s || !StartAutoplay(*s, content_, options.autoplayLevel)) return false;
   }
   return true;
+}
+
+void MatchRunner::ResetForMatch() {
+  frames_ = 0;
+  fed_ = false;
+  checkFailure_.clear();
+  checker_ = std::make_unique<MatchChecker>();
+  // Input is one static state: a match starts from none, whatever ran before in this process.
+  Input::Reset();
+  Random::InitState(options_.seed);
+}
+
+void MatchRunner::OnSceneBuilt(Scene& scene) {
+  if (starting_) {
+    if (!options_.setup.empty()) HandOverSetup(scene);
+    return;
+  }
+  const SinglePlayerManager* menu = SinglePlayerManager::instance.get();
+  if (!menu) {
+    recording_.reset();
+    return;
+  }
+  // The setup menu's controller survives into the scene it starts: this is a new match.
+  options_.map = scene.name();
+  options_.setup.clear();
+  for (const SinglePlayerManager::FactionVars& f : menu->Factions)
+    options_.setup.push_back({f.FactionName, f.FactionColor, f.playerControlled,
+                              f.InitialPopulation, f.TypeInfo.name(), f.npcMgr.name()});
+  ResetForMatch();
+  restarted_ = true;
+  recording_.reset();
+  if (!recordContent_.empty()) StartRecording(recordContent_);
+}
+
+void MatchRunner::HandOverSetup(Scene& scene) const {
+  // What the setup menu leaves behind for the map: its controller, carried into the new scene
+  // as its first object. Kept inactive, so none of the menu's own set-up runs; the game manager
+  // finds it all the same, copies the factions and destroys it.
+  GameObject& o = scene.CreateObject("SinglePlayerManager");
+  o.SetActive(false);
+  SinglePlayerManager& menu = o.AddComponent<SinglePlayerManager>();
+  for (const FactionChoice& c : options_.setup) {
+    SinglePlayerManager::FactionVars f;
+    f.FactionName = c.name;
+    f.FactionColor = c.color;
+    f.playerControlled = c.playerControlled;
+    f.InitialPopulation = c.population;
+    if (!c.type.empty()) f.TypeInfo = content_.Find<FactionTypeInfo>(c.type);
+    if (!c.npc.empty()) f.npcMgr = content_.FindTemplate(c.npc);
+    menu.Factions.push_back(std::move(f));
+  }
 }
 
 void MatchRunner::Feed(const PlayerFrame& input) {
@@ -156,6 +208,7 @@ void MatchRunner::Frame(const PlayerFrame& input) {
 }
 
 void MatchRunner::StartRecording(const std::string& contentHash) {
+  recordContent_ = contentHash;
   recording_ = std::make_unique<Replay>();
   recording_->contentHash = contentHash;
   recording_->options = options_;
@@ -172,7 +225,10 @@ void MatchRunner::Frame() {
   // feeding an idle frame gives.
   if (!fed_ && recording_) recording_->frames.emplace_back();
   fed_ = false;
+  restarted_ = false;
   SceneManager::Tick(kMatchFrame);
+  // A match whose map loaded at the end of this frame has run none of its own frames yet.
+  if (restarted_) return;
   ++frames_;
   if (options_.check && checkFailure_.empty() && checker_)
     if (Scene* s = SceneManager::Current()) checkFailure_ = checker_->AfterFrame(*s, frames_);

@@ -16,6 +16,18 @@ namespace rts {
 
 inline constexpr float kMatchFrame = 1.0f / 30.0f;
 
+/// One faction as the setup menu hands it to a match (names of content, so that a replay or a
+/// save can carry it).
+struct FactionChoice {
+  std::string name;
+  Color color{0, 0, 1, 1};
+  bool playerControlled = false;
+  int population = 10;  ///< starting population capacity [units]
+  std::string type;     ///< faction type asset; empty: none
+  std::string npc;      ///< NPC controller template; empty: none
+  bool operator==(const FactionChoice&) const = default;
+};
+
 struct MatchOptions {
   std::string map = "green_valley";
   std::uint64_t seed = 1;
@@ -24,6 +36,9 @@ struct MatchOptions {
   bool autoplay = false;  ///< the player's slot gets an NPC controller too
   std::string autoplayLevel = "normal";  ///< its difficulty: easy, normal or hard
   bool check = false;  ///< verify the whole game's invariants every game second (match_check.h)
+  /// The factions as set up in the menus, handed to the map's game manager as the setup menu
+  /// does; empty: the map's own slots.
+  std::vector<FactionChoice> setup = {};
   /// Runs first on every scene the match loads, before its engine systems and objects (the
   /// client adds its own system here).
   std::function<void(Scene&)> onSceneBuilt = {};
@@ -112,6 +127,12 @@ class MatchRunner {
 
   /// Seeds the random source and loads the map scene. False (with the reason logged) when the
   /// map does not exist.
+  ///
+  /// A scene loaded later in play is a match of its own when the setup menu hands itself over
+  /// to it: the runner starts again there as Start would with that map and the set-up (frames
+  /// from 0, the seed again, a new record when recording), so a match set up in the menus is
+  /// one record that starts at its map, whatever the menus did before. Any other scene loaded
+  /// in play (back to the menus) ends the record: there is no match to keep.
   bool Start(const MatchOptions& options);
   /// One fixed frame. Without a Feed since the last frame the player gives no input (a
   /// recording keeps an idle frame).
@@ -122,9 +143,12 @@ class MatchRunner {
   /// Feed, then Frame.
   void Frame(const PlayerFrame& input);
   /// Keeps every frame's input and a state hash every 10 game seconds from here on (call right
-  /// after Start), for a replay or a save. `contentHash` identifies the content (ContentHash).
+  /// after Start), for a replay or a save, and again for each match that a later scene starts.
+  /// `contentHash` identifies the content (ContentHash).
   void StartRecording(const std::string& contentHash);
   bool recording() const { return static_cast<bool>(recording_); }
+  /// The options of the match in play (a match set up in the menus: its map and set-up).
+  const MatchOptions& options() const { return options_; }
   /// The record so far, its final hash the state's now (empty when not recording).
   Replay Recorded() const;
   /// Frames until the time limit or, with untilOver, the end of the match.
@@ -146,8 +170,18 @@ class MatchRunner {
   MatchReport Report(bool entities = false) const;
 
  private:
+  /// Every scene as it is built, before its objects (see Start).
+  void OnSceneBuilt(Scene& scene);
+  /// Puts the set-up where the map's game manager looks for the setup menu's hand-over.
+  void HandOverSetup(Scene& scene) const;
+  /// Seed, input, frame count and checks as a new match has them.
+  void ResetForMatch();
+
   const Content& content_;
   MatchOptions options_;
+  bool starting_ = false;   ///< Start is loading its own map
+  bool restarted_ = false;  ///< a new match began in the frame being run
+  std::string recordContent_;  ///< non-empty: each match is recorded, with this content hash
   long frames_ = 0;
   std::string checkFailure_;
   std::unique_ptr<MatchChecker> checker_;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "match/faction_type_info.h"
 #include "platform/content/content.h"
 #include "platform/log.h"
 
@@ -202,6 +203,36 @@ bool HashFromJson(const ordered_json& j, std::pair<long, std::uint64_t>& out) {
   return ParseHex(j[1].get<std::string>(), out.second);
 }
 
+/// One faction of "setup": every field is required, so a record never plays a half set-up.
+bool ChoiceFromJson(const ordered_json& j, FactionChoice& f, std::string& error) {
+  if (!j.is_object()) return error = "expected an object", false;
+  for (const auto& [name, v] : j.items())
+    if (name != "name" && name != "color" && name != "player" && name != "population" &&
+        name != "type" && name != "npc")
+      return error = fmt::format("\"{}\": unknown field", name), false;
+  auto text = [&](const char* name, std::string& out) {
+    if (!j.contains(name) || !j[name].is_string())
+      return error = fmt::format("\"{}\": expected a text", name), false;
+    out = j[name].get<std::string>();
+    return true;
+  };
+  if (!text("name", f.name) || !text("type", f.type) || !text("npc", f.npc)) return false;
+  const auto& c = j.value("color", ordered_json());
+  if (!c.is_array() || c.size() != 4 || !std::all_of(c.begin(), c.end(), [](const ordered_json& x) {
+        return x.is_number();
+      }))
+    return error = "\"color\": expected [r, g, b, a]", false;
+  f.color = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()};
+  if (!j.contains("player") || !j["player"].is_boolean())
+    return error = "\"player\": expected true or false", false;
+  f.playerControlled = j["player"].get<bool>();
+  if (!j.contains("population") || !j["population"].is_number_integer() ||
+      j["population"].get<long>() < 0 || j["population"].get<long>() > 1000000)
+    return error = "\"population\": expected a whole number from 0 to 1000000", false;
+  f.population = j["population"].get<int>();
+  return true;
+}
+
 }  // namespace
 
 std::string ContentHash(const std::filesystem::path& dir) {
@@ -238,6 +269,18 @@ std::string WriteReplay(const Replay& r) {
   j["options"] = {{"autoplay", r.options.autoplay},
                   {"autoplay_level", r.options.autoplayLevel},
                   {"check", r.options.check}};
+  // A match set up in the menus: its factions, as the setup menu handed them over.
+  if (!r.options.setup.empty()) {
+    ordered_json setup = ordered_json::array();
+    for (const FactionChoice& f : r.options.setup)
+      setup.push_back({{"name", f.name},
+                       {"color", {f.color.r, f.color.g, f.color.b, f.color.a}},
+                       {"player", f.playerControlled},
+                       {"population", f.population},
+                       {"type", f.type},
+                       {"npc", f.npc}});
+    j["setup"] = setup;
+  }
   ordered_json frames = ordered_json::array();
   for (std::size_t i = 0; i < r.frames.size();) {
     std::size_t k = i + 1;
@@ -307,6 +350,17 @@ bool ParseReplay(const std::string& text, const std::string& file, Replay& out, 
       r.options.autoplayLevel = v.get<std::string>();
     else
       return fail(fmt::format("\"options/{}\": unknown option or wrong value {}", name, v.dump()));
+  }
+  if (j.contains("setup")) {
+    const ordered_json& setup = j["setup"];
+    if (!setup.is_array()) return fail("\"setup\": expected a list of factions");
+    for (std::size_t i = 0; i < setup.size(); ++i) {
+      std::string problem;
+      FactionChoice f;
+      if (!ChoiceFromJson(setup[i], f, problem))
+        return fail(fmt::format("\"setup/{}\": {}", i, problem));
+      r.options.setup.push_back(std::move(f));
+    }
   }
   if (!j.contains("frames") || !j["frames"].is_array()) return fail("\"frames\": expected a list");
   for (std::size_t i = 0; i < j["frames"].size(); ++i) {
@@ -381,6 +435,14 @@ std::string ReplayRefusal(const Replay& r, const std::string& contentHash, const
                        r.contentHash, contentHash);
   if (!content.HasScene(r.options.map))
     return fmt::format("its map '{}' is not in this content", r.options.map);
+  for (const FactionChoice& f : r.options.setup) {
+    if (!f.type.empty() && !content.Find<FactionTypeInfo>(f.type))
+      return fmt::format("its faction '{}' has the type '{}', which is not in this content",
+                         f.name, f.type);
+    if (!f.npc.empty() && !content.FindTemplate(f.npc))
+      return fmt::format("its faction '{}' has the NPC template '{}', which is not in this content",
+                         f.name, f.npc);
+  }
   return {};
 }
 

@@ -143,6 +143,18 @@ TEST_F(ReplayTest, AFileThatIsNotAWholeRecordIsRefusedNamingTheFileAndTheField) 
        "r.replay: \"hashes/1\": expected [frame, \"hash\"] with frames ascending within the record"},
       {edit("\"final\": [0,", "\"final\": [5,"),
        "r.replay: \"final\": expected [0, \"hash\"] (the frame count and its hash)"},
+      {edit("\"frames\": []", "\"setup\": {}, \"frames\": []"),
+       "r.replay: \"setup\": expected a list of factions"},
+      {edit("\"frames\": []",
+            "\"setup\": [{\"name\": \"A\", \"color\": [1, 0, 0], \"player\": true, "
+            "\"population\": 5, \"type\": \"\", \"npc\": \"\"}], \"frames\": []"),
+       "r.replay: \"setup/0\": \"color\": expected [r, g, b, a]"},
+      {edit("\"frames\": []",
+            "\"setup\": [{\"name\": \"A\", \"color\": [1, 0, 0, 1], \"player\": true, "
+            "\"type\": \"\", \"npc\": \"\"}], \"frames\": []"),
+       "r.replay: \"setup/0\": \"population\": expected a whole number from 0 to 1000000"},
+      {edit("\"frames\": []", "\"setup\": [{\"name\": \"A\", \"colour\": 1}], \"frames\": []"),
+       "r.replay: \"setup/0\": \"colour\": unknown field"},
   };
   for (const Case& c : cases) {
     Replay out;
@@ -271,6 +283,22 @@ TEST_F(ReplayTest, ASaveThatCannotBeReadOrIsOfOtherContentIsRefusedAndLeftInPlac
          return WriteReplay(other);
        }(),
        save.string() + ": the saved match cannot continue: its map 'atlantis' is not in this content"},
+      {[&] {
+         Replay other = r;
+         other.options.setup = {{"Alice", {1, 0, 0, 1}, true, 5, "settlers", ""},
+                                {"Bob", {0, 0, 1, 1}, false, 5, "elves", "npc_easy"}};
+         return WriteReplay(other);
+       }(),
+       save.string() + ": the saved match cannot continue: its faction 'Bob' has the type "
+                       "'elves', which is not in this content"},
+      {[&] {
+         Replay other = r;
+         other.options.setup = {{"Alice", {1, 0, 0, 1}, true, 5, "settlers", ""},
+                                {"Bob", {0, 0, 1, 1}, false, 5, "settlers", "npc_brutal"}};
+         return WriteReplay(other);
+       }(),
+       save.string() + ": the saved match cannot continue: its faction 'Bob' has the NPC "
+                       "template 'npc_brutal', which is not in this content"},
   };
   for (const Case& c : cases) {
     Write(save, c.text);

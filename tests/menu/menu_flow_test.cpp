@@ -7,6 +7,7 @@
 #include "game/content_check.h"
 #include "game/game_types.h"
 #include "game/match_runner.h"
+#include "game/replay.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
 #include "menu/faction_ui_info.h"
@@ -116,6 +117,90 @@ TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMe
   ASSERT_TRUE(GameManager::Instance);
   EXPECT_EQ(GameManager::Instance->Factions.size(), 2u);
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST_F(MenuFlowTest, AMatchSetUpInTheMenusIsRecordedFromItsMapAndReplaysToItsHashes) {
+  MatchRunner runner(*content);
+  MatchOptions options;
+  options.map = "Menu";
+  options.seed = 7;
+  ASSERT_TRUE(runner.Start(options));
+  runner.StartRecording("c0ffee");
+  for (int i = 0; i < 20; ++i) runner.Frame();  // menu frames are no part of the match
+  Widget<Button>("Single Player").Click();
+  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
+  Widget<Button>("Add Faction").Click();
+  SinglePlayerManager& setup = *SinglePlayerManager::instance.get();
+  setup.Factions[0].FactionUI->FactionNameInput->Submit("Alice");
+  FactionUIInfo& third = *setup.Factions[2].FactionUI.get();
+  third.npcManagerMenu->Select(2);
+  third.ColorButton->Click();
+  Widget<Button>("Start").Click();
+  ASSERT_TRUE(FramesUntil(runner, "green_valley"));
+  EXPECT_EQ(runner.frames(), 0);
+  for (int i = 0; i < 320; ++i) runner.Frame();
+  const Replay record = runner.Recorded();
+
+  EXPECT_EQ(record.contentHash, "c0ffee");
+  EXPECT_EQ(record.options.map, "green_valley");
+  EXPECT_EQ(record.options.seed, 7u);
+  EXPECT_EQ(record.frameCount(), 320);
+  ASSERT_EQ(record.hashes.size(), 1u);
+  EXPECT_EQ(record.hashes[0].first, 300);
+  const GameManager& gm = *GameManager::Instance.get();
+  ASSERT_EQ(record.options.setup.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const FactionChoice& c = record.options.setup[i];
+    EXPECT_EQ(c.name, gm.Factions[i].Name);
+    EXPECT_EQ(c.color, gm.Factions[i].FactionColor);
+    EXPECT_EQ(c.playerControlled, i == 0);
+    EXPECT_EQ(c.type, "settlers");
+  }
+  EXPECT_EQ(record.options.setup[0].name, "Alice");
+  EXPECT_EQ(record.options.setup[2].npc, "npc_hard");
+
+  // Through the file and into a new run: the same slots, every kept hash and the last one.
+  Replay read;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(WriteReplay(record), "r", read, error)) << error;
+  EXPECT_EQ(read.options.setup, record.options.setup);
+  MatchRunner again(*content);
+  ReplayCheck check;
+  ASSERT_TRUE(RunReplay(again, read, false, check));
+  EXPECT_FALSE(check.diverged) << "frame " << check.frame;
+  EXPECT_EQ(check.lastAgreeingFrame, 320);
+  ASSERT_TRUE(GameManager::Instance);
+  EXPECT_EQ(GameManager::Instance->Factions.size(), 3u);
+  EXPECT_EQ(GameManager::Instance->Factions[2].npcMgr->name(), "npc_hard");
+  EXPECT_FALSE(SinglePlayerManager::instance);
+  EXPECT_FALSE(SceneManager::Current()->FindObjectOfType<SinglePlayerManager>(true));
+
+  // Leaving for the menu ends the record: the menus have no match to keep.
+  GameManager::Instance->LeaveGame();
+  ASSERT_TRUE(FramesUntil(again, "Menu"));
+  EXPECT_FALSE(again.recording());
+  EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+TEST_F(MenuFlowTest, TheMainMenuOffersContinueOnlyWithASavedMatch) {
+  for (const bool offered : {false, true}) {
+    MainMenu::OfferContinue(offered);
+    MatchRunner runner(*content);
+    MatchOptions options;
+    options.map = "Menu";
+    ASSERT_TRUE(runner.Start(options));
+    runner.Frame();
+    const GameObject* button = nullptr;
+    for (const Button* b : SceneManager::Current()->FindObjectsOfType<Button>(true))
+      if (b->gameObject().name() == "Continue") button = &b->gameObject();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->activeInHierarchy(), offered);
+    // Without a save, even a call that reaches the menu asks for nothing.
+    SceneManager::Current()->FindObjectOfType<MainMenu>()->Continue();
+    EXPECT_EQ(MainMenu::TakeContinueRequest(), offered);
+    EXPECT_FALSE(MainMenu::TakeContinueRequest());
+  }
+  MainMenu::OfferContinue(false);
 }
 
 TEST_F(MenuFlowTest, BackFromTheSetupMenuDropsTheSetupAndTheMainMenuAsksToQuit) {
