@@ -417,13 +417,7 @@ void MovementManager::LaunchAttackLocal(std::span<const Ref<Unit>> units, GameOb
         exhausted = !FillRing(spots, targetPos, radius, 2 * AgentRadius(*unit), *unit);
       const Vec3 unitPos = unit->transform().position();
       const bool inRange = Distance(unitPos, targetPos) <= d;
-      if (!inRange && spots.empty()) {
-        // Every ring out from this group's is used up or blocked: search again from the target,
-        // so that the unit shares a spot with another rather than stays out of the attack.
-        float again = d;
-        FillRing(spots, targetPos, again, 2 * AgentRadius(*unit), *unit);
-      }
-      if (!inRange && spots.empty()) continue;  // no free reachable spot anywhere near the target
+      if (!inRange && spots.empty()) continue;  // no free reachable spot near the target
       attack->SetTargetLocal(*target);
       feedbackUnit = group.UnitsList.front();
       anyAttacked = true;
