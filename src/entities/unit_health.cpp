@@ -2,9 +2,8 @@
 //
 // Damage sets the took-damage animation state, may stop the unit, and lets a unit whose attack
 // engages when attacked strike back through group movement when it is idle or busy with a
-// building. A dying unit leaves its
-// faction (freeing its population), loses its target-position marker, goes to the dead animator
-// state, stops and drops every job, and UnitDead is raised.
+// building. A dying unit leaves its faction (freeing its population), loses its target-position
+// marker, goes to the dead animator state, stops and drops every job, and UnitDead is raised.
 #include "entities/unit_health.h"
 
 #include <fmt/format.h>

@@ -50,6 +50,17 @@ TEST_F(AttackEntityTest, AUnitHittingABuildingTurnsOnAnEnemyUnitThatHurtsItAndOn
   EXPECT_EQ(sieger.AttackComp->Target.get(), &enemy);
 }
 
+TEST_F(AttackEntityTest, ATargetThatLeavesPlayIsLetGoAlsoWhileTheAttackCannotEngage) {
+  Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Unit& t = SpawnUnit(*worker, {0, 0, 3}, 1);
+  Step();
+  a.AttackComp->SetTargetLocal(t);
+  a.AttackComp->coolDownTimer = 5;  // cannot engage for a while
+  scene->DestroyImmediate(t.gameObject());
+  Step();
+  EXPECT_FALSE(a.AttackComp->Target.IsSet());
+}
+
 TEST_F(AttackEntityTest, WithoutReloadTheAttackHitsOnEveryReadyFrame) {
   soldier->GetComponent<UnitAttack>()->useReload = false;
   Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
