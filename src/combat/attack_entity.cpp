@@ -140,6 +140,9 @@ void AttackEntity::UpdateCoolDown() {
 void AttackEntity::Update() {
   if (CoolDownActive) UpdateCoolDown();
   if (useReload && reloadTimer > 0) reloadTimer -= Time::deltaTime;
+  // A target that left play is let go even while the attack cannot engage (its owner dying, a
+  // cooldown running): a stale handle held on would be taken for a live target later.
+  if (Target.IsSet() && !Target.get()) Stop();
   if (!isActive || !CanEngage()) return;
   if (const GameManager* gm = GameManager::Instance.get(); gm && gm->InPeaceTime()) return;
   FactionEntity* target = Target.get();

@@ -1,9 +1,9 @@
 // Unit health.
 //
-// Damage sets the took-damage animation state, may stop the unit, and lets an idle unit whose
-// attack engages when attacked strike back through group movement. A dying unit leaves its
-// faction (freeing its population), loses its target-position marker, goes to the dead animator
-// state, stops and drops every job, and UnitDead is raised.
+// Damage sets the took-damage animation state, may stop the unit, and lets a unit whose attack
+// engages when attacked strike back through group movement when it is idle or busy with a
+// building. A dying unit leaves its faction (freeing its population), loses its target-position
+// marker, goes to the dead animator state, stops and drops every job, and UnitDead is raised.
 #include "entities/unit_health.h"
 
 #include <fmt/format.h>
@@ -27,6 +27,19 @@ void UnitHealth::Awake() {
   CurrHealth = maxHealth;
 }
 
+namespace {
+
+// A unit busy hitting a building turns on a unit that hurts it: the building does not run away,
+// while an attacker left unanswered wears the whole siege down one unit at a time.
+bool HitWhileOnABuilding(const UnitAttack& attack, const FactionEntity& source) {
+  const FactionEntity* target = attack.Target.get();
+  return target && target->Type == FactionEntityTypes::building &&
+         source.Type == FactionEntityTypes::unit && !source.destroyed() &&
+         attack.CanAttackFaction(source.FactionID()) && attack.CanEngageTarget(source);
+}
+
+}  // namespace
+
 void UnitHealth::OnHealthUpdated(int value, FactionEntity* source) {
   FactionEntityHealth::OnHealthUpdated(value, source);
   Unit* u = unit.get();
@@ -45,7 +58,7 @@ void UnitHealth::OnHealthUpdated(int value, FactionEntity* source) {
   if (!damageAnimationActive) TriggerEscape();
   if (!source) return;
   if (UnitAttack* attack = u->AttackComp.get())
-    if (attack->CanEngageWhenAttacked() && u->IsIdle())
+    if (attack->CanEngageWhenAttacked() && (u->IsIdle() || HitWhileOnABuilding(*attack, *source)))
       if (MovementManager* mvtMgr = MovementManager::Instance.get())
         mvtMgr->LaunchAttack(*u, source->gameObject(), MovementManager::AttackModes::None);
 }

@@ -10,6 +10,9 @@
 // sent on the attack.
 #include "npc/npc_attack_manager.h"
 
+#include <limits>
+#include <optional>
+
 #include <glm/geometric.hpp>
 
 #include "economy/builder.h"
@@ -148,10 +151,36 @@ void NPCAttackManager::SetTargetFaction() {
     targetFaction = candidates[Random::Range(0, static_cast<int>(candidates.size()))];
     return;
   }
+  // Of equally weak enemies the nearest is taken, then the lower slot. Every faction starts with
+  // the same army, so a tie-break by slot alone sends every NPC against one faction at once.
+  const Vec3 home = AttackReferencePoint();
+  auto distance = [&](const FactionManager* fm) {
+    const std::optional<Vec3> at = FactionHome(*fm);
+    return at ? glm::distance(*at, home) : std::numeric_limits<float>::infinity();
+  };
   FactionManager* weakest = candidates.front();
-  for (FactionManager* fm : candidates)
-    if (fm->GetCurrentAttackPower() < weakest->GetCurrentAttackPower()) weakest = fm;
+  float weakestDistance = distance(weakest);
+  for (FactionManager* fm : candidates) {
+    const int power = fm->GetCurrentAttackPower(), best = weakest->GetCurrentAttackPower();
+    if (power > best) continue;
+    const float d = distance(fm);
+    if (power < best || d < weakestDistance) {
+      weakest = fm;
+      weakestDistance = d;
+    }
+  }
   targetFaction = weakest;
+}
+
+std::optional<Vec3> NPCAttackManager::FactionHome(const FactionManager& fm) const {
+  if (const GameManager* gm = gameMgr.get())
+    for (const GameManager::FactionInfo& slot : gm->Factions)
+      if (slot.FactionMgr.get() == &fm)
+        if (const GameObject* capital = slot.CapitalBuilding.get())
+          return capital->transform().position();
+  for (const Ref<Building>& centre : fm.BuildingCenters)
+    if (centre) return centre->transform().position();
+  return std::nullopt;
 }
 
 void NPCAttackManager::LaunchAttackProgress() {

@@ -3,6 +3,7 @@
 // the army is strong enough, sends most of it against the enemy's buildings of chosen kinds, and
 // calls the attack off when too little of it is left, when the enemy is gone or when the faction
 // has to defend itself.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class NPCAttackManager : public NPCComponent {
   void OnFactionEliminated(GameManager::FactionInfo* slot);
   /// Where target buildings are measured from at launch.
   Vec3 AttackReferencePoint() const;
+  /// Where a faction stands: its capital, else its first surviving centre.
+  std::optional<Vec3> FactionHome(const FactionManager& fm) const;
 };
 
 }  // namespace rts

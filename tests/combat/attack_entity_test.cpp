@@ -5,6 +5,7 @@
 
 #include "combat_fixture.h"
 #include "entities/border.h"
+#include "orders/movement_manager.h"
 
 namespace rts {
 namespace {
@@ -23,6 +24,41 @@ TEST_F(AttackEntityTest, AnIdleSoldierFindsChasesAndKillsTheNearestEnemy) {
   EXPECT_FALSE(nearRef);  // dead and gone
   EXPECT_EQ(a.AttackComp->Target.get(), &far);  // searched again once the first one fell
   EXPECT_EQ(a.AttackComp->GetDealtDamage(), 100 + 10 * (100 - Health(far)) / 10);
+}
+
+TEST_F(AttackEntityTest, AUnitHittingABuildingTurnsOnAnEnemyUnitThatHurtsItAndOnlyOnThat) {
+  soldier->GetComponent<UnitAttack>()->engageWhenAttacked = true;
+  Building& capital = *GameManager::Instance->Factions[1].CapitalBuilding->GetComponent<Building>();
+  Unit& sieger = SpawnUnit(*soldier, {26, 0, 26}, 0);
+  Unit& friendly = SpawnUnit(*soldier, {24, 0, 26}, 0);
+  Unit& enemy = SpawnUnit(*worker, {22, 0, 26}, 1);
+  Step();
+  MovementManager::Instance->LaunchAttack(sieger, capital.gameObject(),
+                                          MovementManager::AttackModes::Full);
+  Step(3);
+  ASSERT_EQ(sieger.AttackComp->Target.get(), &capital);
+  // Blows from the building itself or from its own side are no reason to leave the building.
+  sieger.HealthComp->AddHealth(-5, &capital);
+  sieger.HealthComp->AddHealth(-5, &friendly);
+  EXPECT_EQ(sieger.AttackComp->Target.get(), &capital);
+  sieger.HealthComp->AddHealth(-5, &enemy);
+  EXPECT_EQ(sieger.AttackComp->Target.get(), &enemy);
+  // Fighting a unit, it keeps to it when another one hits.
+  Unit& second = SpawnUnit(*worker, {30, 0, 22}, 1);
+  Step();
+  sieger.HealthComp->AddHealth(-5, &second);
+  EXPECT_EQ(sieger.AttackComp->Target.get(), &enemy);
+}
+
+TEST_F(AttackEntityTest, ATargetThatLeavesPlayIsLetGoAlsoWhileTheAttackCannotEngage) {
+  Unit& a = SpawnUnit(*soldier, {0, 0, 0}, 0);
+  Unit& t = SpawnUnit(*worker, {0, 0, 3}, 1);
+  Step();
+  a.AttackComp->SetTargetLocal(t);
+  a.AttackComp->coolDownTimer = 5;  // cannot engage for a while
+  scene->DestroyImmediate(t.gameObject());
+  Step();
+  EXPECT_FALSE(a.AttackComp->Target.IsSet());
 }
 
 TEST_F(AttackEntityTest, WithoutReloadTheAttackHitsOnEveryReadyFrame) {

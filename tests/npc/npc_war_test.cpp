@@ -3,6 +3,8 @@
 // by its components' fields and the entities placed around it.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "combat/unit_attack.h"
 #include "economy/resource_manager.h"
 #include "entities/border.h"
@@ -24,6 +26,7 @@
 #include "npc/npc_unit_creator.h"
 #include "npc/npc_upgrade_launch.h"
 #include "npc/npc_upgrade_manager.h"
+#include "orders/movement_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "tasks/task_launcher.h"
@@ -98,15 +101,20 @@ class NPCWarTest : public ::testing::Test {
 };
 Content* NPCWarTest::content = nullptr;
 
-TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyAndTheLowerSlotOnEqualPower) {
+// Crimson's capital is 100 away from Verdant's and Violet's and 141 from the player's.
+TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenTheLowerSlot) {
   NPCAttackManager& a = Attack();
+  ASSERT_FLOAT_EQ(glm::distance(Home(kCrimson), Home(kVerdant)),
+                  glm::distance(Home(kCrimson), Home(kViolet)));
+  ASSERT_GT(glm::distance(Home(kCrimson), Home(kPlayer)),
+            glm::distance(Home(kCrimson), Home(kViolet)));
   struct Case {
     int player, verdant, violet;
     bool violetLost;
     int expected;
   };
-  for (const Case& c : {Case{120, 80, 200, false, kVerdant}, Case{80, 80, 80, false, kPlayer},
-                        Case{90, 100, 10, true, kPlayer}}) {
+  for (const Case& c : {Case{120, 80, 200, false, kVerdant}, Case{80, 80, 80, false, kVerdant},
+                        Case{50, 80, 50, false, kViolet}, Case{90, 100, 10, true, kPlayer}}) {
     FM(kPlayer).currentAttackPower = c.player;
     FM(kVerdant).currentAttackPower = c.verdant;
     FM(kViolet).currentAttackPower = c.violet;
@@ -117,6 +125,21 @@ TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyAndTheLowerSlotOnEqualPower
     EXPECT_EQ(a.targetFaction.get(), &FM(c.expected)) << c.player << " " << c.verdant;
   }
   GM().Factions[kViolet].Lost = false;
+}
+
+TEST_F(NPCWarTest, EveryUnitOfALargeAttackOnACapitalTakesItAsItsTarget) {
+  FactionManager& fm = FM(kCrimson);
+  Soldiers(kCrimson, 24, Home(kVerdant) + Vec3(-30, 0, 12));
+  std::vector<Ref<Unit>> sent;
+  for (const Ref<Unit>& u : fm.Army)
+    if (u && !u->AttackComp->Target) sent.push_back(u);
+  ASSERT_GE(sent.size(), 24u);
+  GameObject& target = Capital(kVerdant).gameObject();
+  MovementManager::Instance->LaunchAttack(sent, target, MovementManager::AttackModes::None);
+  for (const Ref<Unit>& u : sent) {
+    EXPECT_EQ(u->AttackComp->Target.get(), &Capital(kVerdant));
+    EXPECT_TRUE(u->MovementComp->IsMoving());
+  }
 }
 
 TEST_F(NPCWarTest, NothingAdvancesInPeaceTimeAndNoTargetIsChosen) {
