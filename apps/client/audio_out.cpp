@@ -121,14 +121,15 @@ const AudioOut::Clip* AudioOut::Load(const std::string& file) {
   if (auto it = clips_.find(file); it != clips_.end()) return it->second.get();
   std::unique_ptr<Clip> clip;
   const std::string path = (contentDir_ / file).string();
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec fileFormat{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+  if (!SDL_LoadWAV(path.c_str(), &fileFormat, &data, &length)) {
     Log::Error(fmt::format("audio: cannot read the sound '{}': {}", path, SDL_GetError()));
   } else {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, rate_) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, fileFormat.format, fileFormat.channels, fileFormat.freq,
+                          AUDIO_F32SYS, 1, rate_) < 0) {
       Log::Error(fmt::format("audio: cannot convert the sound '{}': {}", path, SDL_GetError()));
     } else {
       std::vector<Uint8> buffer(static_cast<std::size_t>(length) * std::max(cvt.len_mult, 1));
