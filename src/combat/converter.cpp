@@ -10,14 +10,10 @@
 #include "entities/unit_health.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
-#include "orders/movement_manager.h"
 
 namespace rts {
 
 namespace {
-bool SameFaction(const Unit& a, const Unit& b) {
-  return !a.IsFree() && !b.IsFree() && a.FactionID() == b.FactionID();
-}
 bool Dead(const Unit& u) { return u.HealthComp && u.HealthComp->IsDead(); }
 }  // namespace
 
@@ -28,24 +24,16 @@ void Converter::Update() {
     return;
   }
   const Unit* u = unit.get();
-  const bool tooFar =
-      inProgress && u &&
-      glm::distance(u->transform().position(), t->transform().position()) > maxDistance;
-  const bool broken = !u || SameFaction(*u, *t) || Dead(*t) || tooFar;
+  const bool broken = !u || SameFaction(*u, *t) || Dead(*t) || OutOfReach(*t);
   OnActiveUpdate(duration, UnitAnimState::converting, conversionAudio, broken, true, true);
 }
 
-void Converter::SetTarget(Unit* newTarget, InputMode /*targetMode*/) { SetTargetLocal(newTarget); }
-
 void Converter::SetTargetLocal(Unit* newTarget) {
-  Unit* u = unit.get();
+  const Unit* u = unit.get();
   if (!u || !newTarget || newTarget == target.get() || SameFaction(*u, *newTarget) ||
       Dead(*newTarget))
     return;
-  Stop();
-  AssignTarget(newTarget);
-  if (MovementManager* mvt = MovementManager::Instance.get())
-    mvt->Move(*u, newTarget->transform().position(), 0, &newTarget->gameObject(), InputMode::unit);
+  Approach(*newTarget);
 }
 
 void Converter::OnInProgressEnabled(float reloadTime, UnitAnimState activeAnimState,
@@ -80,25 +68,15 @@ void Converter::EnableConvertEffect() {
 
 void Converter::OnTargetSearch() {
   const Unit* u = unit.get();
-  const FactionManager* fm = u ? u->FactionMgr.get() : nullptr;
-  if (!fm) return;
-  const float range = autoBehavior.GetSearchRange();
-  for (const Ref<Unit>& ref : fm->EnemyUnits) {
-    Unit* candidate = ref.get();
-    if (!candidate || !candidate->gameObject().activeInHierarchy() ||
-        !candidate->CanBeConverted() || Dead(*candidate))
-      continue;
-    if (glm::distance(candidate->transform().position(), u->transform().position()) < range) {
-      SetTarget(candidate, InputMode::none);
-      return;
-    }
-  }
+  if (const FactionManager* fm = u ? u->FactionMgr.get() : nullptr)
+    SearchAmong(fm->EnemyUnits, [](const Unit& candidate) {
+      return candidate.gameObject().activeInHierarchy() && candidate.CanBeConverted() &&
+             !Dead(candidate);
+    });
 }
 
 void Converter::VisitFields(FieldVisitor& v) {
-  UnitComponent::VisitFields(v);
-  v("stoppingDistance", stoppingDistance, AtLeast(0));
-  v("maxDistance", maxDistance, AtLeast(0));
+  UnitAid::VisitFields(v);
   v("duration", duration, AtLeast(0));
   v("conversionAudio", conversionAudio);
   v("effect", effect);

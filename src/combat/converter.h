@@ -3,24 +3,19 @@
 // seconds and then turns it over to its own faction.
 #include <vector>
 
-#include "economy/unit_component.h"
+#include "combat/unit_aid.h"
 
 namespace rts {
 
-class Converter : public UnitComponent<Unit> {
+class Converter : public UnitAid {
   RTS_COMPONENT(Converter)
 
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  float stoppingDistance = 5;  ///< how close it stops from its target [>= 0, metres]
-  float maxDistance = 7;       ///< converting breaks off beyond this [>= 0, metres]
-  float duration = 15;         ///< seconds of uninterrupted converting [>= 0]
+  float duration = 15;  ///< seconds of uninterrupted converting [>= 0]
   std::vector<AssetRef<AudioClip>> conversionAudio;  ///< looping sounds while converting
   TemplateRef effect;  ///< pooled effect shown on a unit it converts
 
-  float GetStoppingDistance() const { return stoppingDistance; }
-
-  void SetTarget(Unit* newTarget, InputMode targetMode) override;
   /// Refuses no target, the current one, a unit of its own faction or a dead one.
   void SetTargetLocal(Unit* newTarget) override;
   bool Stop() override;

@@ -9,15 +9,8 @@
 #include "entities/unit_health.h"
 #include "match/custom_events.h"
 #include "match/faction_manager.h"
-#include "orders/movement_manager.h"
 
 namespace rts {
-
-namespace {
-bool SameFaction(const Unit& a, const Unit& b) {
-  return !a.IsFree() && !b.IsFree() && a.FactionID() == b.FactionID();
-}
-}  // namespace
 
 bool Healer::CannotHeal(const Unit& t) const {
   const Unit* u = unit.get();
@@ -32,23 +25,13 @@ void Healer::Update() {
     OnInactiveUpdate();
     return;
   }
-  const Unit* u = unit.get();
-  const bool tooFar =
-      inProgress && u &&
-      glm::distance(u->transform().position(), t->transform().position()) > maxDistance;
-  OnActiveUpdate(1, UnitAnimState::healing, healingAudio, CannotHeal(*t) || tooFar, true, true);
+  OnActiveUpdate(1, UnitAnimState::healing, healingAudio, CannotHeal(*t) || OutOfReach(*t), true,
+                 true);
 }
-
-void Healer::SetTarget(Unit* newTarget, InputMode /*targetMode*/) { SetTargetLocal(newTarget); }
 
 void Healer::SetTargetLocal(Unit* newTarget) {
   if (!newTarget || newTarget == target.get() || CannotHeal(*newTarget)) return;
-  Unit* u = unit.get();
-  if (!u) return;
-  Stop();
-  AssignTarget(newTarget);
-  if (MovementManager* mvt = MovementManager::Instance.get())
-    mvt->Move(*u, newTarget->transform().position(), 0, &newTarget->gameObject(), InputMode::unit);
+  Approach(*newTarget);
 }
 
 void Healer::OnInProgressEnabled(float reloadTime, UnitAnimState activeAnimState,
@@ -72,23 +55,12 @@ bool Healer::Stop() {
 
 void Healer::OnTargetSearch() {
   const Unit* u = unit.get();
-  const FactionManager* fm = u ? u->FactionMgr.get() : nullptr;
-  if (!fm) return;
-  const float range = autoBehavior.GetSearchRange();
-  for (const Ref<Unit>& ref : fm->Units) {
-    Unit* candidate = ref.get();
-    if (!candidate || CannotHeal(*candidate)) continue;
-    if (glm::distance(candidate->transform().position(), u->transform().position()) < range) {
-      SetTarget(candidate, InputMode::none);
-      return;
-    }
-  }
+  if (const FactionManager* fm = u ? u->FactionMgr.get() : nullptr)
+    SearchAmong(fm->Units, [this](const Unit& candidate) { return !CannotHeal(candidate); });
 }
 
 void Healer::VisitFields(FieldVisitor& v) {
-  UnitComponent::VisitFields(v);
-  v("stoppingDistance", stoppingDistance, AtLeast(0));
-  v("maxDistance", maxDistance, AtLeast(0));
+  UnitAid::VisitFields(v);
   v("healthPerSecond", healthPerSecond, AtLeast(0));
   v("healingAudio", healingAudio);
 }

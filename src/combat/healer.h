@@ -4,23 +4,18 @@
 // health.
 #include <vector>
 
-#include "economy/unit_component.h"
+#include "combat/unit_aid.h"
 
 namespace rts {
 
-class Healer : public UnitComponent<Unit> {
+class Healer : public UnitAid {
   RTS_COMPONENT(Healer)
 
  public:
   // --- Designer data ---------------------------------------------------------------------------
-  float stoppingDistance = 5;  ///< how close it stops from its target [>= 0, metres]
-  float maxDistance = 7;       ///< healing breaks off beyond this [>= 0, metres]
-  int healthPerSecond = 5;     ///< health added per tick [>= 0]
+  int healthPerSecond = 5;  ///< health added per tick [>= 0]
   std::vector<AssetRef<AudioClip>> healingAudio;  ///< looping sounds while healing
 
-  float GetStoppingDistance() const { return stoppingDistance; }
-
-  void SetTarget(Unit* newTarget, InputMode targetMode) override;
   /// Refuses no target, the current one, a unit of another faction, a dead or a full-health one.
   void SetTargetLocal(Unit* newTarget) override;
   bool Stop() override;
