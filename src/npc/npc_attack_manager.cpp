@@ -65,17 +65,12 @@ void NPCAttackManager::OnDisable() { Subscribe(false); }
 void NPCAttackManager::Subscribe(bool on) {
   if (on == subscribed_) return;
   subscribed_ = on;
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitDead, UnitEventHandler::Bind<&NPCAttackManager::OnUnitDead>(this));
-  apply(CustomEvents::UnitConverted,
-        UnitConvertingEventHandler::Bind<&NPCAttackManager::OnUnitConverted>(this));
-  apply(CustomEvents::FactionEliminated,
-        GameEventHandler::Bind<&NPCAttackManager::OnFactionEliminated>(this));
+  CustomEvents::UnitDead.SetSubscribed(UnitEventHandler::Bind<&NPCAttackManager::OnUnitDead>(this),
+                                       on);
+  CustomEvents::UnitConverted.SetSubscribed(
+      UnitConvertingEventHandler::Bind<&NPCAttackManager::OnUnitConverted>(this), on);
+  CustomEvents::FactionEliminated.SetSubscribed(
+      GameEventHandler::Bind<&NPCAttackManager::OnFactionEliminated>(this), on);
 }
 
 void NPCAttackManager::Start() {

@@ -59,21 +59,16 @@ void NPCResourceCollector::OnEnable() { Subscribe(true); }
 void NPCResourceCollector::OnDisable() { Subscribe(false); }
 
 void NPCResourceCollector::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitCreated,
-        UnitEventHandler::Bind<&NPCResourceCollector::OnUnitCreated>(this));
-  apply(CustomEvents::UnitDead, UnitEventHandler::Bind<&NPCResourceCollector::OnUnitDead>(this));
-  apply(CustomEvents::UnitCollectionOrder,
-        UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitCollectionOrder>(this));
-  apply(CustomEvents::UnitStopCollecting,
-        UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitStopCollecting>(this));
-  apply(CustomEvents::ResourceEmpty,
-        ResourceEventHandler::Bind<&NPCResourceCollector::OnResourceEmpty>(this));
+  CustomEvents::UnitCreated.SetSubscribed(
+      UnitEventHandler::Bind<&NPCResourceCollector::OnUnitCreated>(this), on);
+  CustomEvents::UnitDead.SetSubscribed(
+      UnitEventHandler::Bind<&NPCResourceCollector::OnUnitDead>(this), on);
+  CustomEvents::UnitCollectionOrder.SetSubscribed(
+      UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitCollectionOrder>(this), on);
+  CustomEvents::UnitStopCollecting.SetSubscribed(
+      UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitStopCollecting>(this), on);
+  CustomEvents::ResourceEmpty.SetSubscribed(
+      ResourceEventHandler::Bind<&NPCResourceCollector::OnResourceEmpty>(this), on);
 }
 
 void NPCResourceCollector::Start() {
