@@ -13,6 +13,7 @@
 #include "economy/resource_collector.h"
 #include "economy/worker_manager.h"
 #include "entities/unit.h"
+#include "entities/unit_health.h"
 #include "match/custom_events.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_resource_manager.h"
@@ -92,6 +93,12 @@ bool NPCResourceCollector::Own(const Unit* unit) const {
   return unit && factionMgr && !unit->IsFree() && unit->FactionID() == FactionID();
 }
 
+bool NPCResourceCollector::CountsIn(const Unit* unit) const {
+  if (!Own(unit) || unit->destroyed()) return false;
+  const UnitHealth* health = unit->HealthComp.get();
+  return !health || !health->IsDead();
+}
+
 void NPCResourceCollector::ForgetCollector(const Unit* unit) {
   for (CollectionInfo& ci : collectionInfoList)
     std::erase_if(ci.collectors, [&](const Ref<Unit>& u) { return !u || u.get() == unit; });
@@ -104,6 +111,8 @@ void NPCResourceCollector::OnUnitCreated(Unit* unit) {
 void NPCResourceCollector::OnUnitCollectionOrder(Unit* unit, Resource* resource) {
   if (!Own(unit)) return;
   ForgetCollector(unit);
+  // An order can still reach a unit that has died this frame; its death has been counted out.
+  if (!CountsIn(unit)) return;
   const ResourceToCollectInfo* rtc = GetResourceToCollect(resource);
   if (rtc && rtc->collectionInfo >= 0)
     collectionInfoList[static_cast<std::size_t>(rtc->collectionInfo)].collectors.push_back(unit);
@@ -130,7 +139,7 @@ void NPCResourceCollector::AddResource(Resource* resource) {
   const WorkerManager* workers = resource->WorkerMgr.get();
   if (!rtc || rtc->collectionInfo < 0 || !workers) return;
   for (Unit* u : workers->GetAll())
-    if (Own(u) && u->CollectorComp && u->CollectorComp->GetTarget() == resource) {
+    if (CountsIn(u) && u->CollectorComp && u->CollectorComp->GetTarget() == resource) {
       ForgetCollector(u);
       collectionInfoList[static_cast<std::size_t>(rtc->collectionInfo)].collectors.push_back(u);
     }
