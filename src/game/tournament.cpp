@@ -2,8 +2,9 @@
 //
 // A game is a match of the map with every slot given an NPC controller of its side's difficulty
 // (the player's slot too, as under autoplay) before the first frame; slots without a side are
-// defeated at once, so they take no part. The match ends with one faction standing, whose side
-// wins, or at the time limit as a draw.
+// defeated at once, so they take no part. The game ends when one side has no faction left in play
+// (the other side wins), with one faction standing (its side wins), or at the time limit as a
+// draw.
 //
 // Games run in forked children: the parent has loaded the content and played nothing, so each
 // child starts from the same state and plays one match. A child writes one line with its result
@@ -34,6 +35,16 @@ std::string TournamentSlotSides(int slots, int index) {
   const int used = slots - slots % 2;
   for (int k = 0; k < used; ++k) sides[static_cast<std::size_t>(k)] = (k + index) % 2 == 0 ? 'a' : 'b';
   return sides;
+}
+
+char TournamentSideStanding(const GameManager& gm, const std::string& sides) {
+  bool a = false, b = false;
+  for (std::size_t k = 0; k < gm.Factions.size() && k < sides.size(); ++k)
+    if (!gm.Factions[k].Lost) {
+      a = a || sides[k] == 'a';
+      b = b || sides[k] == 'b';
+    }
+  return a == b ? ' ' : (a ? 'a' : 'b');
 }
 
 namespace {
@@ -94,9 +105,17 @@ TournamentGame PlayTournamentGame(const Content& content, const TournamentOption
     if (g.error.empty()) g.error = "the map has fewer than two slots";
     return g;
   }
-  runner.RunToEnd();
+  // Two factions of one side left alone decide nothing about the two levels: the game is the
+  // side's as soon as the other side's last faction has fallen (checked every game second).
+  char standing = ' ';
+  while (!runner.Done() && standing == ' ') {
+    runner.Frame();
+    if (runner.frames() % 30 == 0 && GameManager::Instance)
+      standing = TournamentSideStanding(*GameManager::Instance, sides);
+  }
   const MatchReport report = runner.Report();
   g.gameSeconds = report.gameSeconds;
+  g.winner = standing == ' ' ? '-' : standing;
   gm = GameManager::Instance.get();
   for (std::size_t k = 0; gm && k < gm->Factions.size(); ++k) {
     const GameManager::FactionInfo& slot = gm->Factions[k];

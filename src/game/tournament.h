@@ -11,6 +11,8 @@
 
 namespace rts {
 
+class GameManager;
+
 struct TournamentOptions {
   std::string map = "green_valley";
   int games = 10;
@@ -43,6 +45,8 @@ struct TournamentReport {
 
 /// Which side holds each of the map's `slots` in game `index`: 'a', 'b' or ' ' (empty).
 std::string TournamentSlotSides(int slots, int index);
+/// The side that alone has factions in play ('a' or 'b'), or ' ' while both or neither have.
+char TournamentSideStanding(const GameManager& gm, const std::string& sides);
 /// Plays game `index` in this process.
 TournamentGame PlayTournamentGame(const Content& content, const TournamentOptions& options,
                                   int index);

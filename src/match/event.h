@@ -109,6 +109,14 @@ class Event final : public MatchStaticBase {
     }
   }
 
+  /// Subscribe when `on`, else unsubscribe: one call for a component's enable and disable paths.
+  void SetSubscribed(Handler handler, bool on) {
+    if (on)
+      Subscribe(handler);
+    else
+      Unsubscribe(handler);
+  }
+
   /// Calls every handler in subscription order, the no-op first. A handler that throws stops the
   /// raise and the exception reaches the raiser.
   void Raise(Args... args) const {

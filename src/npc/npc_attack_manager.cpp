@@ -65,17 +65,12 @@ void NPCAttackManager::OnDisable() { Subscribe(false); }
 void NPCAttackManager::Subscribe(bool on) {
   if (on == subscribed_) return;
   subscribed_ = on;
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitDead, UnitEventHandler::Bind<&NPCAttackManager::OnUnitDead>(this));
-  apply(CustomEvents::UnitConverted,
-        UnitConvertingEventHandler::Bind<&NPCAttackManager::OnUnitConverted>(this));
-  apply(CustomEvents::FactionEliminated,
-        GameEventHandler::Bind<&NPCAttackManager::OnFactionEliminated>(this));
+  CustomEvents::UnitDead.SetSubscribed(UnitEventHandler::Bind<&NPCAttackManager::OnUnitDead>(this),
+                                       on);
+  CustomEvents::UnitConverted.SetSubscribed(
+      UnitConvertingEventHandler::Bind<&NPCAttackManager::OnUnitConverted>(this), on);
+  CustomEvents::FactionEliminated.SetSubscribed(
+      GameEventHandler::Bind<&NPCAttackManager::OnFactionEliminated>(this), on);
 }
 
 void NPCAttackManager::Start() {
@@ -151,25 +146,33 @@ void NPCAttackManager::SetTargetFaction() {
     targetFaction = candidates[Random::Range(0, static_cast<int>(candidates.size()))];
     return;
   }
-  // Of equally weak enemies the nearest is taken, then the lower slot. Every faction starts with
-  // the same army, so a tie-break by slot alone sends every NPC against one faction at once.
+  // Of equally weak enemies the nearest is taken; between enemies as weak and as near (on a
+  // symmetric map, every neighbour at the start) the seeded draw decides. A tie-break by slot
+  // sends the NPCs on both sides of the lower slots against them and never against the higher
+  // ones, which then win most matches whatever their level.
   const Vec3 home = AttackReferencePoint();
   auto distance = [&](const FactionManager* fm) {
     const std::optional<Vec3> at = FactionHome(*fm);
     return at ? glm::distance(*at, home) : std::numeric_limits<float>::infinity();
   };
-  FactionManager* weakest = candidates.front();
-  float weakestDistance = distance(weakest);
+  constexpr float kAsNear = 1.0f;  ///< metres within which two enemies are as near
+  std::vector<FactionManager*> best;
+  int bestPower = 0;
+  float bestDistance = 0;
   for (FactionManager* fm : candidates) {
-    const int power = fm->GetCurrentAttackPower(), best = weakest->GetCurrentAttackPower();
-    if (power > best) continue;
+    const int power = fm->GetCurrentAttackPower();
     const float d = distance(fm);
-    if (power < best || d < weakestDistance) {
-      weakest = fm;
-      weakestDistance = d;
+    if (!best.empty() && (power > bestPower || (power == bestPower && d > bestDistance + kAsNear)))
+      continue;
+    if (best.empty() || power < bestPower || d < bestDistance - kAsNear) {
+      best.clear();
+      bestPower = power;
+      bestDistance = d;
     }
+    best.push_back(fm);
   }
-  targetFaction = weakest;
+  targetFaction =
+      best.size() == 1 ? best.front() : best[Random::Range(0, static_cast<int>(best.size()))];
 }
 
 std::optional<Vec3> NPCAttackManager::FactionHome(const FactionManager& fm) const {

@@ -44,18 +44,12 @@ void NPCBuildingConstructor::OnEnable() { Subscribe(true); }
 void NPCBuildingConstructor::OnDisable() { Subscribe(false); }
 
 void NPCBuildingConstructor::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::BuildingPlaced,
-        BuildingEventHandler::Bind<&NPCBuildingConstructor::OnBuildingPlaced>(this));
-  apply(CustomEvents::BuildingHealthUpdated,
-        BuildingHealthEventHandler::Bind<&NPCBuildingConstructor::OnBuildingHealthUpdated>(this));
-  apply(CustomEvents::BuildingDestroyed,
-        BuildingEventHandler::Bind<&NPCBuildingConstructor::OnBuildingDestroyed>(this));
+  CustomEvents::BuildingPlaced.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingConstructor::OnBuildingPlaced>(this), on);
+  CustomEvents::BuildingHealthUpdated.SetSubscribed(
+      BuildingHealthEventHandler::Bind<&NPCBuildingConstructor::OnBuildingHealthUpdated>(this), on);
+  CustomEvents::BuildingDestroyed.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingConstructor::OnBuildingDestroyed>(this), on);
 }
 
 void NPCBuildingConstructor::Start() { ActivateBuilderRegulator(); }

@@ -64,24 +64,18 @@ void NPCBuildingCreator::OnDisable() { Subscribe(false); }
 void NPCBuildingCreator::OnDestroy() { DestroyActiveRegulators(); }
 
 void NPCBuildingCreator::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::BorderActivated,
-        BorderEventHandler::Bind<&NPCBuildingCreator::OnBorderActivated>(this));
-  apply(CustomEvents::BorderDeactivated,
-        BorderEventHandler::Bind<&NPCBuildingCreator::OnBorderDeactivated>(this));
-  apply(CustomEvents::BuildingStartPlacement,
-        BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingStartPlacement>(this));
-  apply(CustomEvents::BuildingPlaced,
-        BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingPlaced>(this));
-  apply(CustomEvents::BuildingStopPlacement,
-        BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingStopPlacement>(this));
-  apply(CustomEvents::BuildingDestroyed,
-        BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingDestroyed>(this));
+  CustomEvents::BorderActivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCBuildingCreator::OnBorderActivated>(this), on);
+  CustomEvents::BorderDeactivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCBuildingCreator::OnBorderDeactivated>(this), on);
+  CustomEvents::BuildingStartPlacement.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingStartPlacement>(this), on);
+  CustomEvents::BuildingPlaced.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingPlaced>(this), on);
+  CustomEvents::BuildingStopPlacement.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingStopPlacement>(this), on);
+  CustomEvents::BuildingDestroyed.SetSubscribed(
+      BuildingEventHandler::Bind<&NPCBuildingCreator::OnBuildingDestroyed>(this), on);
 }
 
 void NPCBuildingCreator::Start() { resourceMgr = ResourceManager::instance.get(); }

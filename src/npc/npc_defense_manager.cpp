@@ -51,18 +51,12 @@ void NPCDefenseManager::OnDisable() { Subscribe(false); }
 void NPCDefenseManager::Subscribe(bool on) {
   if (on == subscribed_) return;
   subscribed_ = on;
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitHealthUpdated,
-        UnitHealthEventHandler::Bind<&NPCDefenseManager::OnUnitHealthUpdated>(this));
-  apply(CustomEvents::BuildingHealthUpdated,
-        BuildingHealthEventHandler::Bind<&NPCDefenseManager::OnBuildingHealthUpdated>(this));
-  apply(CustomEvents::BorderDeactivated,
-        BorderEventHandler::Bind<&NPCDefenseManager::OnBorderDeactivated>(this));
+  CustomEvents::UnitHealthUpdated.SetSubscribed(
+      UnitHealthEventHandler::Bind<&NPCDefenseManager::OnUnitHealthUpdated>(this), on);
+  CustomEvents::BuildingHealthUpdated.SetSubscribed(
+      BuildingHealthEventHandler::Bind<&NPCDefenseManager::OnBuildingHealthUpdated>(this), on);
+  CustomEvents::BorderDeactivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCDefenseManager::OnBorderDeactivated>(this), on);
 }
 
 void NPCDefenseManager::Start() {

@@ -13,6 +13,7 @@
 #include "economy/resource_collector.h"
 #include "economy/worker_manager.h"
 #include "entities/unit.h"
+#include "entities/unit_health.h"
 #include "match/custom_events.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_resource_manager.h"
@@ -59,21 +60,16 @@ void NPCResourceCollector::OnEnable() { Subscribe(true); }
 void NPCResourceCollector::OnDisable() { Subscribe(false); }
 
 void NPCResourceCollector::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitCreated,
-        UnitEventHandler::Bind<&NPCResourceCollector::OnUnitCreated>(this));
-  apply(CustomEvents::UnitDead, UnitEventHandler::Bind<&NPCResourceCollector::OnUnitDead>(this));
-  apply(CustomEvents::UnitCollectionOrder,
-        UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitCollectionOrder>(this));
-  apply(CustomEvents::UnitStopCollecting,
-        UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitStopCollecting>(this));
-  apply(CustomEvents::ResourceEmpty,
-        ResourceEventHandler::Bind<&NPCResourceCollector::OnResourceEmpty>(this));
+  CustomEvents::UnitCreated.SetSubscribed(
+      UnitEventHandler::Bind<&NPCResourceCollector::OnUnitCreated>(this), on);
+  CustomEvents::UnitDead.SetSubscribed(
+      UnitEventHandler::Bind<&NPCResourceCollector::OnUnitDead>(this), on);
+  CustomEvents::UnitCollectionOrder.SetSubscribed(
+      UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitCollectionOrder>(this), on);
+  CustomEvents::UnitStopCollecting.SetSubscribed(
+      UnitResourceEventHandler::Bind<&NPCResourceCollector::OnUnitStopCollecting>(this), on);
+  CustomEvents::ResourceEmpty.SetSubscribed(
+      ResourceEventHandler::Bind<&NPCResourceCollector::OnResourceEmpty>(this), on);
 }
 
 void NPCResourceCollector::Start() {
@@ -97,6 +93,12 @@ bool NPCResourceCollector::Own(const Unit* unit) const {
   return unit && factionMgr && !unit->IsFree() && unit->FactionID() == FactionID();
 }
 
+bool NPCResourceCollector::CountsIn(const Unit* unit) const {
+  if (!Own(unit) || unit->destroyed()) return false;
+  const UnitHealth* health = unit->HealthComp.get();
+  return !health || !health->IsDead();
+}
+
 void NPCResourceCollector::ForgetCollector(const Unit* unit) {
   for (CollectionInfo& ci : collectionInfoList)
     std::erase_if(ci.collectors, [&](const Ref<Unit>& u) { return !u || u.get() == unit; });
@@ -109,6 +111,8 @@ void NPCResourceCollector::OnUnitCreated(Unit* unit) {
 void NPCResourceCollector::OnUnitCollectionOrder(Unit* unit, Resource* resource) {
   if (!Own(unit)) return;
   ForgetCollector(unit);
+  // An order can still reach a unit that has died this frame; its death has been counted out.
+  if (!CountsIn(unit)) return;
   const ResourceToCollectInfo* rtc = GetResourceToCollect(resource);
   if (rtc && rtc->collectionInfo >= 0)
     collectionInfoList[static_cast<std::size_t>(rtc->collectionInfo)].collectors.push_back(unit);
@@ -135,7 +139,7 @@ void NPCResourceCollector::AddResource(Resource* resource) {
   const WorkerManager* workers = resource->WorkerMgr.get();
   if (!rtc || rtc->collectionInfo < 0 || !workers) return;
   for (Unit* u : workers->GetAll())
-    if (Own(u) && u->CollectorComp && u->CollectorComp->GetTarget() == resource) {
+    if (CountsIn(u) && u->CollectorComp && u->CollectorComp->GetTarget() == resource) {
       ForgetCollector(u);
       collectionInfoList[static_cast<std::size_t>(rtc->collectionInfo)].collectors.push_back(u);
     }

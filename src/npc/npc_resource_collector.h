@@ -74,6 +74,8 @@ class NPCResourceCollector : public NPCComponent {
  private:
   void Subscribe(bool on);
   bool Own(const Unit* unit) const;
+  /// Own, and neither dead nor being removed: a unit that may join a collector set.
+  bool CountsIn(const Unit* unit) const;
   void OnUnitCreated(Unit* unit);
   void OnUnitCollectionOrder(Unit* unit, Resource* resource);
   void OnUnitStopCollecting(Unit* unit, Resource* resource);

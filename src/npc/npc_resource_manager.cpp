@@ -41,18 +41,12 @@ void NPCResourceManager::OnEnable() { Subscribe(true); }
 void NPCResourceManager::OnDisable() { Subscribe(false); }
 
 void NPCResourceManager::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::BorderActivated,
-        BorderEventHandler::Bind<&NPCResourceManager::OnBorderActivated>(this));
-  apply(CustomEvents::BorderDeactivated,
-        BorderEventHandler::Bind<&NPCResourceManager::OnBorderDeactivated>(this));
-  apply(CustomEvents::ResourceEmpty,
-        ResourceEventHandler::Bind<&NPCResourceManager::OnResourceEmpty>(this));
+  CustomEvents::BorderActivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCResourceManager::OnBorderActivated>(this), on);
+  CustomEvents::BorderDeactivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCResourceManager::OnBorderDeactivated>(this), on);
+  CustomEvents::ResourceEmpty.SetSubscribed(
+      ResourceEventHandler::Bind<&NPCResourceManager::OnResourceEmpty>(this), on);
 }
 
 void NPCResourceManager::Start() {

@@ -55,16 +55,10 @@ void NPCTerritoryManager::OnEnable() { Subscribe(true); }
 void NPCTerritoryManager::OnDisable() { Subscribe(false); }
 
 void NPCTerritoryManager::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::BorderActivated,
-        BorderEventHandler::Bind<&NPCTerritoryManager::OnBorderActivated>(this));
-  apply(CustomEvents::BorderDeactivated,
-        BorderEventHandler::Bind<&NPCTerritoryManager::OnBorderDeactivated>(this));
+  CustomEvents::BorderActivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCTerritoryManager::OnBorderActivated>(this), on);
+  CustomEvents::BorderDeactivated.SetSubscribed(
+      BorderEventHandler::Bind<&NPCTerritoryManager::OnBorderDeactivated>(this), on);
 }
 
 void NPCTerritoryManager::ActivateCenterRegulator() {

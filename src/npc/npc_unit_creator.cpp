@@ -44,24 +44,22 @@ void NPCUnitCreator::OnDisable() { Subscribe(false); }
 void NPCUnitCreator::OnDestroy() { DestroyActiveRegulators(); }
 
 void NPCUnitCreator::Subscribe(bool on) {
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::UnitCreated, UnitEventHandler::Bind<&NPCUnitCreator::OnUnitCreated>(this));
-  apply(CustomEvents::UnitDead, UnitEventHandler::Bind<&NPCUnitCreator::OnUnitDead>(this));
-  apply(CustomEvents::UnitConverted,
-        UnitConvertingEventHandler::Bind<&NPCUnitCreator::OnUnitConverted>(this));
-  apply(CustomEvents::TaskLaunched, TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLaunched>(this));
-  apply(CustomEvents::TaskCanceled, TaskEventHandler::Bind<&NPCUnitCreator::OnTaskCanceled>(this));
-  apply(CustomEvents::TaskLauncherAdded,
-        TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLauncherAdded>(this));
-  apply(CustomEvents::TaskLauncherRemoved,
-        TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLauncherRemoved>(this));
-  apply(CustomEvents::MaxPopulationUpdated,
-        PopulationEventHandler::Bind<&NPCUnitCreator::OnMaxPopulationUpdated>(this));
+  CustomEvents::UnitCreated.SetSubscribed(
+      UnitEventHandler::Bind<&NPCUnitCreator::OnUnitCreated>(this), on);
+  CustomEvents::UnitDead.SetSubscribed(UnitEventHandler::Bind<&NPCUnitCreator::OnUnitDead>(this),
+                                       on);
+  CustomEvents::UnitConverted.SetSubscribed(
+      UnitConvertingEventHandler::Bind<&NPCUnitCreator::OnUnitConverted>(this), on);
+  CustomEvents::TaskLaunched.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLaunched>(this), on);
+  CustomEvents::TaskCanceled.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUnitCreator::OnTaskCanceled>(this), on);
+  CustomEvents::TaskLauncherAdded.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLauncherAdded>(this), on);
+  CustomEvents::TaskLauncherRemoved.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUnitCreator::OnTaskLauncherRemoved>(this), on);
+  CustomEvents::MaxPopulationUpdated.SetSubscribed(
+      PopulationEventHandler::Bind<&NPCUnitCreator::OnMaxPopulationUpdated>(this), on);
 }
 
 void NPCUnitCreator::Start() {

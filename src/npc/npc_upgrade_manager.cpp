@@ -76,16 +76,10 @@ template <class T>
 void NPCUpgradeManager<T>::Subscribe(bool on) {
   if (on == subscribed_) return;
   subscribed_ = on;
-  auto apply = [on](auto& event, auto handler) {
-    if (on)
-      event.Subscribe(handler);
-    else
-      event.Unsubscribe(handler);
-  };
-  apply(CustomEvents::TaskLauncherAdded,
-        TaskEventHandler::Bind<&NPCUpgradeManager::OnTaskLauncherAdded>(this));
-  apply(CustomEvents::TaskLauncherRemoved,
-        TaskEventHandler::Bind<&NPCUpgradeManager::OnTaskLauncherRemoved>(this));
+  CustomEvents::TaskLauncherAdded.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUpgradeManager::OnTaskLauncherAdded>(this), on);
+  CustomEvents::TaskLauncherRemoved.SetSubscribed(
+      TaskEventHandler::Bind<&NPCUpgradeManager::OnTaskLauncherRemoved>(this), on);
 }
 
 template <class T>

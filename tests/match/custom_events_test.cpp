@@ -67,6 +67,14 @@ TEST_F(CustomEventsTest, HandlersRunInSubscriptionOrderAndTwiceWhenSubscribedTwi
   CustomEvents::FactionWin.Unsubscribe(onWin);
   CustomEvents::FactionWin.Unsubscribe(&A);
   EXPECT_EQ(CustomEvents::FactionWin.HandlerCount(), 1u);
+
+  // The enable/disable form: on subscribes, off removes that registration again.
+  calls.clear();
+  CustomEvents::FactionWin.SetSubscribed(onWin, true);
+  bus.OnFactionWin(&slot);
+  CustomEvents::FactionWin.SetSubscribed(onWin, false);
+  bus.OnFactionWin(&slot);
+  EXPECT_THAT(calls, ElementsAre("x"));
 }
 
 TEST_F(CustomEventsTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {

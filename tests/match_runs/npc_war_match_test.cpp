@@ -69,6 +69,26 @@ TEST_F(NPCWarMatchTest, UnderAutoplayThePlayersDefeatLeavesTheMatchRunning) {
   EXPECT_EQ(runner.Report().winner, gm.Factions[3].Name);
 }
 
+// Once one side has no faction left the game is the other side's, however many of its own
+// factions still fight each other; an empty slot belongs to neither side.
+TEST_F(NPCWarMatchTest, AGameIsASidesOnceTheOtherSideHasNoFactionLeft) {
+  MatchOptions o;
+  o.seconds = 1;
+  MatchRunner runner(*content);
+  ASSERT_TRUE(runner.Start(o));
+  runner.Frame();
+  GameManager& gm = *GameManager::Instance;
+  EXPECT_EQ(TournamentSideStanding(gm, "abab"), ' ');
+  gm.Factions[1].Lost = true;
+  EXPECT_EQ(TournamentSideStanding(gm, "abab"), ' ');
+  gm.Factions[3].Lost = true;
+  EXPECT_EQ(TournamentSideStanding(gm, "abab"), 'a');
+  EXPECT_EQ(TournamentSideStanding(gm, "baba"), 'b');
+  EXPECT_EQ(TournamentSideStanding(gm, "ba  "), 'b') << "slots 2 and 3 have no side";
+  gm.Factions[0].Lost = gm.Factions[2].Lost = true;
+  EXPECT_EQ(TournamentSideStanding(gm, "abab"), ' ');
+}
+
 TEST_F(NPCWarMatchTest, SlotsAlternateBetweenTheSidesAndAnOddLastSlotStaysEmpty) {
   EXPECT_EQ(TournamentSlotSides(4, 0), "abab");
   EXPECT_EQ(TournamentSlotSides(4, 1), "baba");

@@ -195,6 +195,29 @@ TEST_F(NPCMatchTest, AnEmptiedResourceLeavesTheListsAndItsCollectorsAreCountedOu
   EXPECT_EQ(Books(), "");
 }
 
+// A collection order can still reach a unit in the frame it dies (its death counted out first):
+// it must not put the dying unit back in a collector set, which would outlive it.
+TEST_F(NPCMatchTest, ACollectionOrderForADyingUnitLeavesItOutOfTheCollectorSets) {
+  Run(90);
+  NPCResourceCollector& collector = *NPC(kCrimson).resourceCollector_NPC;
+  Unit* worker = nullptr;
+  Resource* resource = nullptr;
+  for (auto& r : collector.resourcesToCollect)
+    if (r.resource && r.collectionInfo >= 0) resource = r.resource.get();
+  for (auto& u : FM(kCrimson).Units)
+    if (u && u->GetCode() == "worker") worker = u.get();
+  ASSERT_TRUE(worker && resource);
+  const Ref<Unit> ref = worker;
+  worker->HealthComp->DestroyFactionEntity(false);
+  ASSERT_TRUE(worker->HealthComp->IsDead());
+  CustomEvents::instance->OnUnitCollectionOrder(worker, resource);
+  for (auto& ci : collector.collectionInfoList)
+    for (auto& u : ci.collectors) EXPECT_NE(u.get(), worker);
+  Run(3);  // past the body's removal
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(Books(), "");
+}
+
 TEST_F(NPCMatchTest, ADestroyedUnfinishedBuildingLeavesTheConstructionListAndTheQueues) {
   NPCBuildingConstructor& constructor = *NPC(kCrimson).buildingConstructor_NPC;
   for (int i = 0; i < 200 * 30 && constructor.buildingsToConstruct.empty(); ++i) runner->Frame();

@@ -3,6 +3,8 @@
 // by its components' fields and the entities placed around it.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <glm/geometric.hpp>
 
 #include "combat/unit_attack.h"
@@ -102,7 +104,7 @@ class NPCWarTest : public ::testing::Test {
 Content* NPCWarTest::content = nullptr;
 
 // Crimson's capital is 100 away from Verdant's and Violet's and 141 from the player's.
-TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenTheLowerSlot) {
+TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenADraw) {
   NPCAttackManager& a = Attack();
   ASSERT_FLOAT_EQ(glm::distance(Home(kCrimson), Home(kVerdant)),
                   glm::distance(Home(kCrimson), Home(kViolet)));
@@ -113,8 +115,8 @@ TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenTheLowerS
     bool violetLost;
     int expected;
   };
-  for (const Case& c : {Case{120, 80, 200, false, kVerdant}, Case{80, 80, 80, false, kVerdant},
-                        Case{50, 80, 50, false, kViolet}, Case{90, 100, 10, true, kPlayer}}) {
+  for (const Case& c : {Case{120, 80, 200, false, kVerdant}, Case{50, 80, 50, false, kViolet},
+                        Case{90, 100, 10, true, kPlayer}, Case{80, 90, 90, false, kPlayer}}) {
     FM(kPlayer).currentAttackPower = c.player;
     FM(kVerdant).currentAttackPower = c.verdant;
     FM(kViolet).currentAttackPower = c.violet;
@@ -125,6 +127,20 @@ TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenTheLowerS
     EXPECT_EQ(a.targetFaction.get(), &FM(c.expected)) << c.player << " " << c.verdant;
   }
   GM().Factions[kViolet].Lost = false;
+
+  // As weak and as near: the seeded draw picks, so neither the lower slot nor the higher one is
+  // everyone's first target; the farther player is never picked.
+  for (FactionManager* fm : {&FM(kPlayer), &FM(kVerdant), &FM(kViolet)})
+    fm->currentAttackPower = 80;
+  std::map<const FactionManager*, int> picked;
+  for (int i = 0; i < 40; ++i) {
+    a.targetFaction = nullptr;
+    a.SetTargetFaction();
+    ++picked[a.targetFaction.get()];
+  }
+  EXPECT_EQ(picked.count(&FM(kPlayer)), 0u);
+  EXPECT_GT(picked[&FM(kVerdant)], 0);
+  EXPECT_GT(picked[&FM(kViolet)], 0);
 }
 
 TEST_F(NPCWarTest, EveryUnitOfALargeAttackOnACapitalTakesItAsItsTarget) {
