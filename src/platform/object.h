@@ -183,6 +183,10 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  ///< OnEnable ran and OnDisable has not yet
   bool destroyed_ = false;
+  // FrameTiming's group of this component, worked out once per timing run (epoch).
+  friend class FrameTiming;
+  mutable std::uint8_t timingEpoch_ = 0;
+  mutable std::uint8_t timingGroup_ = 0;
 };
 
 /// Declares a concrete component: its type name, its copy, whether it hears contacts and which
