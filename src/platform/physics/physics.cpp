@@ -76,6 +76,7 @@ void PhysicsSystem::Register(Collider& c) {
   d.rigidbody = RigidbodyKeyOf(c);
   d.order = c.order_.value;
   d.user = &c;
+  c.poseStamp_.value = t.worldStamp();
   c.body_.value = world_.Add(d);
   c.rigidbodyKey_.value = d.rigidbody;
   c.parentSeen_.value = c.gameObject().parent();
@@ -139,7 +140,12 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
       world_.SetHeard(c.body_.value, HeardOf(c));
     }
   }
+  // Most colliders stand still most steps (buildings, resources, idle units): read only those
+  // whose transform or an ancestor's changed since their pose was last copied.
   const Transform& t = o.transform();
+  const std::uint64_t stamp = t.worldStamp();
+  if (stamp == c.poseStamp_.value) return;
+  c.poseStamp_.value = stamp;
   world_.SetPose(c.body_.value, t.position(), t.rotation(), t.lossyScale());
 }
 
