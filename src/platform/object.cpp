@@ -1,5 +1,7 @@
 #include "platform/object.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -11,11 +13,23 @@ const std::string& TemplateName(const GameObject* object) { return object->name(
 
 GameObject* Transform::parent() const { return owner_->parent(); }
 
+std::uint64_t Transform::worldStamp() const {
+  // Stamps only rise, so the newest change anywhere up the chain tells every change apart.
+  std::uint64_t s = changed_;
+  for (const GameObject* p = owner_->parent(); p; p = p->parent())
+    s = std::max(s, p->transform().changed_);
+  return s;
+}
+
 Mat4 Transform::localToWorld() const {
+  const std::uint64_t stamp = worldStamp();
+  if (matrixAt_ == stamp) return matrix_;
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                glm::scale(Mat4(1), localScale_);
-  if (GameObject* p = owner_->parent()) return p->transform().localToWorld() * local;
-  return local;
+  if (GameObject* p = owner_->parent()) local = p->transform().localToWorld() * local;
+  matrix_ = local;
+  matrixAt_ = stamp;
+  return matrix_;
 }
 
 Vec3 Transform::position() const {
@@ -38,6 +52,7 @@ void Transform::SetPosition(Vec3 p) {
     localPosition_ = parent->transform().InverseTransformPoint(p);
   else
     localPosition_ = p;
+  Touch();
 }
 
 void Transform::SetRotation(Quat q) {
@@ -45,6 +60,7 @@ void Transform::SetRotation(Quat q) {
     localRotation_ = glm::inverse(parent->transform().rotation()) * q;
   else
     localRotation_ = q;
+  Touch();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -61,6 +77,7 @@ void Transform::LookAt(Vec3 worldPoint, Vec3 up) {
 
 void Transform::Rotate(Vec3 eulerDegrees) {
   localRotation_ = localRotation_ * EulerDegrees(eulerDegrees);
+  Touch();
 }
 
 // --- Component ----------------------------------------------------------------------------------
@@ -168,6 +185,7 @@ void GameObject::UpdateActiveInHierarchyFlags(bool parentActive) {
 
 void GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
   child->parent_ = this;
+  child->transform_.Touch();
   children_.push_back(std::move(child));
 }
 
@@ -192,6 +210,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
     self = scene_->TakeRoot(*this);
   }
   parent_ = parent;
+  transform_.Touch();
   if (parent)
     parent->children_.push_back(std::move(self));
   else

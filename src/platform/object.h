@@ -55,9 +55,18 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quat q) { localRotation_ = q; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = q;
+    Touch();
+  }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touch();
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -82,13 +91,28 @@ class Transform {
   GameObject& gameObject() const { return *owner_; }
   GameObject* parent() const;
 
+  /// Changes whenever this transform, an ancestor's or the chain of parents changes, and only
+  /// then: an equal stamp means the world pose is the one seen before (physics re-reads only the
+  /// colliders that moved).
+  std::uint64_t worldStamp() const;
+
  private:
   friend class GameObject;
-  explicit Transform(GameObject* owner) : owner_(owner) {}
+  explicit Transform(GameObject* owner) : owner_(owner) { Touch(); }
+  /// A local value or the parent changed: a stamp no transform has had.
+  void Touch() { changed_ = ++changeClock_; }
+
+  static inline std::uint64_t changeClock_ = 0;
   GameObject* owner_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  std::uint64_t changed_ = 0;
+  // localToWorld is asked for many times a frame (every child's world position builds its
+  // parent's); it is kept with the world stamp it was made at. The same formula on the same
+  // values, so a kept matrix is the one a fresh computation gives.
+  mutable std::uint64_t matrixAt_ = 0;
+  mutable Mat4 matrix_{1};
 };
 
 /// Base of every component. Override the hooks you need; the scene calls them in the order its
@@ -183,6 +207,10 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  ///< OnEnable ran and OnDisable has not yet
   bool destroyed_ = false;
+  // FrameTiming's group of this component, worked out once per timing run (epoch).
+  friend class FrameTiming;
+  mutable std::uint8_t timingEpoch_ = 0;
+  mutable std::uint8_t timingGroup_ = 0;
 };
 
 /// Declares a concrete component: its type name, its copy, whether it hears contacts and which

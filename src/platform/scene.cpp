@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/frame_timing.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -515,6 +516,7 @@ void Scene::StartPending() {
     Component* c = components_[i];
     if (!c || c->started_ || !c->enabledCalled_) continue;
     c->started_ = true;
+    FrameTiming::Zone zone(*c);
     c->Start();
   }
 }
@@ -545,7 +547,10 @@ void Scene::Tick(float dt) {
     const std::size_t n = fixed.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = fixed[i];
-      if (c && c->started_ && c->enabledCalled_) c->FixedUpdate();
+      if (c && c->started_ && c->enabledCalled_) {
+        FrameTiming::Zone zone(*c);
+        c->FixedUpdate();
+      }
     }
     // Index loops here and below: a hook run by a system may add another system.
     for (std::size_t si = 0; si < systems_.size(); ++si)
@@ -558,13 +563,19 @@ void Scene::Tick(float dt) {
   std::size_t n = hooked_[0].size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = hooked_[0][i];
-    if (c && c->started_ && c->enabledCalled_) c->Update();
+    if (c && c->started_ && c->enabledCalled_) {
+      FrameTiming::Zone zone(*c);
+      c->Update();
+    }
   }
   for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->Update(frameDelta);
   n = hooked_[1].size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = hooked_[1][i];
-    if (c && c->started_ && c->enabledCalled_) c->LateUpdate();
+    if (c && c->started_ && c->enabledCalled_) {
+      FrameTiming::Zone zone(*c);
+      c->LateUpdate();
+    }
   }
 
   RunInvocations();
@@ -633,6 +644,7 @@ void Scene::RunInvocations() {
       continue;
     }
     if (!c->gameObject().activeInHierarchy()) continue;
+    FrameTiming::Zone zone(*c);
     inv.call(*c);
   }
 }

@@ -7,6 +7,7 @@
 // Avoidance priority has no direct Detour counterpart: it scales the separation weight, so less
 // important agents (higher numbers) give way more.
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/frame_timing.h"
 
 #include <DetourCommon.h>
 
@@ -123,6 +124,7 @@ bool NavMeshAgent::isOnNavMesh() const {
 }
 
 bool NavMeshAgent::RequestPath() {
+  FrameTiming::Zone zone(FrameTiming::kCrowd);
   NavWorld* w = World();
   if (!w || slot_.index < 0) return false;
   NavLayer* layer = w->LayerFor(slot_.flying);

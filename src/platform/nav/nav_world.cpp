@@ -9,6 +9,7 @@
 // Determinism: crowds step agents in index order and indices are handed out in registration
 // order, which follows the scene's creation order; nothing here reads a clock.
 #include "platform/nav/nav_world.h"
+#include "platform/frame_timing.h"
 
 #include <DetourCommon.h>
 
@@ -201,6 +202,7 @@ void NavWorld::SetAvoidance(int quality) {
 
 std::optional<NavHit> NavWorld::SamplePosition(Vec3 point, float maxDistance,
                                                std::uint32_t areaMask, bool flying) const {
+  FrameTiming::Zone zone(FrameTiming::kCrowd);
   NavLayer* layer = LayerFor(flying);
   if (!layer || !(maxDistance >= 0)) return std::nullopt;
   dtQueryFilter filter = MakeFilter(*layer, areaMask);
@@ -216,6 +218,7 @@ std::optional<NavHit> NavWorld::SamplePosition(Vec3 point, float maxDistance,
 }
 
 NavPath NavWorld::CalculatePath(Vec3 from, Vec3 to, std::uint32_t areaMask, bool flying) const {
+  FrameTiming::Zone zone(FrameTiming::kCrowd);
   NavPath path;
   NavLayer* layer = LayerFor(flying);
   if (!layer) return path;
@@ -480,6 +483,7 @@ void NavWorld::ReplanTouchedAgents() {
 
 void NavWorld::Update(float dt) {
   if (!ground_) return;
+  FrameTiming::Zone zone(FrameTiming::kCrowd);
   // Obstacles that moved far enough carve again where they are now.
   for (std::size_t i = 0; i < obstacles_.size(); ++i) {
     NavMeshObstacle* o = obstacles_[i].get();

@@ -77,6 +77,7 @@ class Collider : public Component {
   Fresh<std::uint32_t> listIndex_;     ///< slot in the system's collider list
   Fresh<std::uint64_t> rigidbodyKey_;  ///< as last told to the world
   Fresh<const GameObject*> parentSeen_;
+  Fresh<std::uint64_t> poseStamp_;     ///< the transform's world stamp the pose was read at
   Fresh<PhysicsSystem*> system_;
 };
 

@@ -10,6 +10,7 @@
 // ended before it was delivered (a handler removed one side) is dropped together with that end,
 // so every delivered enter is matched by exactly one exit.
 #include "platform/physics/physics.h"
+#include "platform/frame_timing.h"
 
 #include <algorithm>
 
@@ -75,6 +76,7 @@ void PhysicsSystem::Register(Collider& c) {
   d.rigidbody = RigidbodyKeyOf(c);
   d.order = c.order_.value;
   d.user = &c;
+  c.poseStamp_.value = t.worldStamp();
   c.body_.value = world_.Add(d);
   c.rigidbodyKey_.value = d.rigidbody;
   c.parentSeen_.value = c.gameObject().parent();
@@ -138,11 +140,17 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
       world_.SetHeard(c.body_.value, HeardOf(c));
     }
   }
+  // Most colliders stand still most steps (buildings, resources, idle units): read only those
+  // whose transform or an ancestor's changed since their pose was last copied.
   const Transform& t = o.transform();
+  const std::uint64_t stamp = t.worldStamp();
+  if (stamp == c.poseStamp_.value) return;
+  c.poseStamp_.value = stamp;
   world_.SetPose(c.body_.value, t.position(), t.rotation(), t.lossyScale());
 }
 
 void PhysicsSystem::SyncTransforms() {
+  FrameTiming::Zone zone(FrameTiming::kPhysics);
   bool resolve = rigidbodiesChanged_;
   rigidbodiesChanged_ = false;
   // Colliders registered with their hearer (a whole tree instantiated at once) already know;
@@ -173,6 +181,7 @@ QueryTriggerInteraction PhysicsSystem::Resolve(QueryTriggerInteraction t) const 
 
 bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance,
                             LayerMask mask, QueryTriggerInteraction triggers) {
+  FrameTiming::Zone zone(FrameTiming::kPhysics);
   SyncIfStale();
   PhysicsHit h;
   if (!world_.Raycast(origin, direction, maxDistance, mask, Resolve(triggers), &h)) return false;
@@ -188,6 +197,7 @@ bool PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float 
 std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                                   LayerMask mask,
                                                   QueryTriggerInteraction triggers) {
+  FrameTiming::Zone zone(FrameTiming::kPhysics);
   SyncIfStale();
   std::vector<PhysicsHit> hits;
   world_.RaycastAll(origin, direction, maxDistance, mask, Resolve(triggers), hits);
@@ -206,6 +216,7 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, f
 
 int PhysicsSystem::OverlapSphereNonAlloc(Vec3 center, float radius, std::vector<Collider*>& results,
                                          LayerMask mask, QueryTriggerInteraction triggers) {
+  FrameTiming::Zone zone(FrameTiming::kPhysics);
   SyncIfStale();
   results.clear();
   overlapScratch_.clear();
@@ -226,6 +237,7 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(Vec3 center, float radius, L
 
 void PhysicsSystem::FixedStep(float) {
   if (scene_.unloading()) return;
+  FrameTiming::Zone zone(FrameTiming::kPhysics);
   SyncTransforms();
   events_.clear();
   world_.UpdateContacts(events_);

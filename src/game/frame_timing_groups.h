@@ -1,0 +1,12 @@
+#pragma once
+// Which of FrameTiming's groups each game component's hooks count to (`rts bench match`).
+#include "platform/frame_timing.h"
+
+namespace rts {
+
+/// Attacks: the attack components, their managers and the attack objects in flight. NPC
+/// components: an NPC controller and its components. The rest is everything else (navigation
+/// and physics count through their own zones, whoever calls them).
+FrameTiming::Group GameTimingGroup(const Component& c);
+
+}  // namespace rts
