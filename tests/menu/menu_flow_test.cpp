@@ -64,7 +64,7 @@ TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMe
 
   SinglePlayerManager* setup = SinglePlayerManager::instance.get();
   ASSERT_TRUE(setup);
-  ASSERT_EQ(setup->Maps.size(), 3u);
+  ASSERT_EQ(setup->Maps.size(), 4u);
   EXPECT_EQ(setup->Maps[setup->CurrentMapID].MapScene, "green_valley");
   Widget<Button>("Add Faction").Click();
   ASSERT_EQ(setup->Factions.size(), 3u);
