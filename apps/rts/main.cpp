@@ -19,6 +19,7 @@
 #include "game/match_runner.h"
 #include "game/replay.h"
 #include "game/tournament.h"
+#include "match/faction_type_info.h"
 #include "platform/log.h"
 
 namespace {
@@ -324,6 +325,7 @@ int ReplayCommand(const ReplayArgs& args) {
 struct TournamentArgs {
   rts::TournamentOptions options;
   std::vector<std::string> sides;
+  std::vector<std::string> types;  ///< faction type of side A and of side B; empty: the map's
   std::string report = "text";
   std::string contentDir = "content";
 };
@@ -335,6 +337,10 @@ int Tournament(TournamentArgs& args) {
       return UserError("tournament", fmt::format("expected easy, normal or hard, got '{}'", side));
   args.options.sideA = args.sides[0];
   args.options.sideB = args.sides[1];
+  if (!args.types.empty()) {
+    args.options.typeA = args.types[0];
+    args.options.typeB = args.types[1];
+  }
   if (args.options.jobs <= 0) {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     args.options.jobs = static_cast<int>(std::max(1L, cores));
@@ -343,6 +349,9 @@ int Tournament(TournamentArgs& args) {
   if (!content) return 1;
   if (const std::string problem = CheckMap(*content, args.options.map); !problem.empty())
     return UserError("tournament", problem);
+  for (const std::string& type : args.types)
+    if (!content->Find<rts::FactionTypeInfo>(type))
+      return UserError("tournament", fmt::format("expected the name of a faction type, got '{}'", type));
   const rts::TournamentReport report = rts::RunTournament(*content, args.options);
   if (args.report == "json")
     std::printf("%s\n", report.Json().c_str());
@@ -501,6 +510,9 @@ int main(int argc, char** argv) {
   tourCmd->add_option("--report", tour.report, "report format")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
+  tourCmd->add_option("--types", tour.types,
+                      "faction types of side A and side B (default: the map's for each slot)")
+      ->expected(2);
   tourCmd->add_option("--content", tour.contentDir, "content folder")->capture_default_str();
   tourCmd->add_option("sides", tour.sides, "the two difficulties: easy, normal or hard")
       ->required()

@@ -10,6 +10,8 @@
 #include "game/game_types.h"
 #include "entities/building.h"
 #include "entities/unit.h"
+#include "entities/border.h"
+#include "match/faction_type_info.h"
 #include "match/game_manager.h"
 #include "menu/map_catalog.h"
 #include "npc/npc_building_regulator.h"
@@ -176,6 +178,81 @@ void CheckMapLists(Content& content) {
     }
 }
 
+void CheckFactionTypes(Content& content) {
+  const std::vector<FactionTypeInfo*> types = content.All<FactionTypeInfo>();
+  // Every code a limit may name: the units' and buildings' of all templates.
+  std::vector<std::string> codes;
+  for (const std::string& name : content.TemplateNames())
+    if (const GameObject* t = content.FindTemplate(name)) {
+      if (const Unit* u = t->GetComponent<Unit>()) codes.push_back(u->GetCode());
+      if (const Building* b = t->GetComponent<Building>()) codes.push_back(b->GetCode());
+    }
+  auto known = [&](const std::string& code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  std::string typeCodes;
+  for (const FactionTypeInfo* t : types) typeCodes += (typeCodes.empty() ? "" : ", ") + t->Code;
+
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const FactionTypeInfo& type = *types[i];
+    std::string prefix;
+    const std::string file = FileOf(content, type.name, true, prefix);
+    auto report = [&](const std::string& at, const std::string& message) {
+      content.AddError(fmt::format("{}: {}: {}", file, prefix + at, message));
+    };
+    // A missing name is the loader's error already; only a template without the role is ours.
+    auto building = [&](const TemplateRef& t, const std::string& at) -> const Building* {
+      if (!t) return nullptr;
+      const Building* b = t->GetComponent<Building>();
+      if (!b) report(at, fmt::format("expected a building template, got '{}' (no Building)", t.name()));
+      return b;
+    };
+    building(type.capitalBuilding, "/capitalBuilding");
+    if (const Building* b = building(type.centerBuilding, "/centerBuilding"); b && !b->GetComponent<Border>())
+      report("/centerBuilding", fmt::format("expected a building with a Border (a centre claims "
+                                            "territory), got '{}'", type.centerBuilding.name()));
+    if (const Building* b = building(type.populationBuilding, "/populationBuilding");
+        b && b->addPopulation <= 0)
+      report("/populationBuilding", fmt::format("expected a building that adds population, got "
+                                                "'{}' (addPopulation {})",
+                                                type.populationBuilding.name(), b->addPopulation));
+    for (std::size_t k = 0; k < type.extraBuildings.size(); ++k)
+      building(type.extraBuildings[k], fmt::format("/extraBuildings/{}", k));
+    for (std::size_t k = 0; k < type.Limits.size(); ++k)
+      if (!known(type.Limits[k].Code))
+        report(fmt::format("/Limits/{}/Code", k),
+               fmt::format("expected the code of a unit or building, got '{}'", type.Limits[k].Code));
+    for (std::size_t j = 0; j < i; ++j)
+      if (types[j]->Code == type.Code)
+        report("/Code", fmt::format("expected a code no other faction type has, got '{}' (also "
+                                    "the code of '{}')",
+                                    type.Code, types[j]->name));
+  }
+
+  // A faction-specific task for a code no type has would vanish from every player's panel.
+  for (const std::string& name : content.TemplateNames()) {
+    const GameObject* t = content.FindTemplate(name);
+    if (!t) continue;
+    const auto comps = t->components();
+    for (std::size_t c = 0; c < comps.size(); ++c) {
+      const auto* launcher = dynamic_cast<const TaskLauncher*>(comps[c].get());
+      if (!launcher) continue;
+      for (std::size_t k = 0; k < launcher->TasksList.size(); ++k) {
+        const TaskLauncher::TasksVars& task = launcher->TasksList[k];
+        if (!task.FactionSpecific) continue;
+        if (std::any_of(types.begin(), types.end(),
+                        [&](const FactionTypeInfo* f) { return f->Code == task.FactionCode; }))
+          continue;
+        std::string prefix;
+        const std::string file = FileOf(content, name, false, prefix);
+        content.AddError(fmt::format("{}: {}/components/{}/TasksList/{}/FactionCode: expected the "
+                                     "code of a faction type ({}), got '{}'",
+                                     file, prefix, c, k, typeCodes, task.FactionCode));
+      }
+    }
+  }
+}
+
 const TypeRegistry& GameTypes() {
   static const TypeRegistry registry = [] {
     TypeRegistry r;
@@ -192,6 +269,7 @@ std::unique_ptr<Content> LoadGameContent(const std::filesystem::path& dir) {
   content->LoadDirectory(dir, GameTypes());
   CheckEntityCodes(*content);
   CheckMapLists(*content);
+  CheckFactionTypes(*content);
   return content;
 }
 

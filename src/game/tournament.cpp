@@ -4,7 +4,8 @@
 // (the player's slot too, as under autoplay) before the first frame; slots without a side are
 // defeated at once, so they take no part. The game ends when one side has no faction left in play
 // (the other side wins), with one faction standing (its side wins), or at the time limit as a
-// draw.
+// draw. A side may also be given a faction type for all its slots, so that two types can be
+// measured against each other from both sets of corners.
 //
 // Games run in forked children: the parent has loaded the content and played nothing, so each
 // child starts from the same state and plays one match. A child writes one line with its result
@@ -82,6 +83,28 @@ bool SetUpSides(Scene& scene, const Content& content, const TournamentOptions& o
 
 }  // namespace
 
+// The types go in through the setup hand-over because they have to be known before set-up, which
+// replaces each capital by its type's own. The map is loaded once to read its slots.
+std::vector<FactionChoice> TournamentSetup(const Content& content, const TournamentOptions& o,
+                                           int index) {
+  std::vector<FactionChoice> setup;
+  MatchRunner probe(content);
+  MatchOptions mo;
+  mo.map = o.map;
+  if (!probe.Start(mo) || !GameManager::Instance) return setup;
+  const auto& factions = GameManager::Instance->Factions;
+  const std::string sides = TournamentSlotSides(static_cast<int>(factions.size()), index);
+  for (std::size_t k = 0; k < factions.size(); ++k) {
+    const GameManager::FactionInfo& slot = factions[k];
+    FactionChoice c{slot.Name, slot.FactionColor, slot.playerControlled, slot.maxPopulation,
+                    slot.TypeInfo.name(), slot.npcMgr.name()};
+    const std::string& type = sides[k] == 'a' ? o.typeA : sides[k] == 'b' ? o.typeB : c.type;
+    if (!type.empty()) c.type = type;
+    setup.push_back(std::move(c));
+  }
+  return setup;
+}
+
 TournamentGame PlayTournamentGame(const Content& content, const TournamentOptions& options,
                                   int index) {
   TournamentGame g;
@@ -94,6 +117,13 @@ TournamentGame PlayTournamentGame(const Content& content, const TournamentOption
   mo.seed = g.seed;
   mo.seconds = options.seconds;
   mo.untilOver = true;
+  if (!options.typeA.empty() || !options.typeB.empty()) {
+    mo.setup = TournamentSetup(content, options, index);
+    if (mo.setup.empty()) {
+      g.error = fmt::format("map '{}' could not be loaded", options.map);
+      return g;
+    }
+  }
   if (!runner.Start(mo)) {
     g.error = fmt::format("map '{}' could not be loaded", options.map);
     return g;
@@ -258,13 +288,15 @@ Summary Summarise(const std::vector<TournamentGame>& games) {
 
 std::string TournamentReport::Text() const {
   const Summary s = Summarise(games);
-  std::string out = fmt::format("tournament: {} vs {} on {}, {} games, limit {:.0f} s\n",
-                                options.sideA, options.sideB, options.map, games.size(),
-                                options.seconds);
+  // With faction types given, a side is its difficulty and its type ("normal/highlanders").
+  const std::string sideA = options.typeA.empty() ? options.sideA : options.sideA + "/" + options.typeA;
+  const std::string sideB = options.typeB.empty() ? options.sideB : options.sideB + "/" + options.typeB;
+  std::string out = fmt::format("tournament: {} vs {} on {}, {} games, limit {:.0f} s\n", sideA,
+                                sideB, options.map, games.size(), options.seconds);
   out += fmt::format("{:>4} {:>5} {:>6} {:>8} {:>9} {:>7} {:>7}\n", "game", "seed", "slots",
                      "winner", "length", "army A", "army B");
   for (const TournamentGame& g : games) {
-    const std::string winner = g.winner == 'a' ? options.sideA : g.winner == 'b' ? options.sideB : "draw";
+    const std::string winner = g.winner == 'a' ? sideA : g.winner == 'b' ? sideB : "draw";
     if (!g.error.empty()) {
       out += fmt::format("{:>4} {:>5} {:>6} error: {}\n", g.index + 1, g.seed,
                          g.sideAFirst ? "A even" : "A odd", g.error);
@@ -275,13 +307,13 @@ std::string TournamentReport::Text() const {
                        g.armyB);
   }
   const int n = std::max(s.played, 1);
-  out += fmt::format("wins {}: {} ({:.0f} %), wins {}: {} ({:.0f} %), draws: {}\n", options.sideA,
-                     WinsA(), 100.0 * WinsA() / n, options.sideB, WinsB(), 100.0 * WinsB() / n,
+  out += fmt::format("wins {}: {} ({:.0f} %), wins {}: {} ({:.0f} %), draws: {}\n", sideA,
+                     WinsA(), 100.0 * WinsA() / n, sideB, WinsB(), 100.0 * WinsB() / n,
                      Draws());
   out += fmt::format("match length: median {:.1f} min, range {:.1f} to {:.1f} min\n",
                      s.median / 60, s.shortest / 60, s.longest / 60);
-  out += fmt::format("mean army at the end: {} {:.1f}, {} {:.1f}\n", options.sideA, s.armyA,
-                     options.sideB, s.armyB);
+  out += fmt::format("mean army at the end: {} {:.1f}, {} {:.1f}\n", sideA, s.armyA,
+                     sideB, s.armyB);
   const int failed = static_cast<int>(games.size()) - s.played;
   if (failed > 0) out += fmt::format("games not played: {}\n", failed);
   return out;
@@ -293,6 +325,8 @@ std::string TournamentReport::Json() const {
   j["map"] = options.map;
   j["side_a"] = options.sideA;
   j["side_b"] = options.sideB;
+  if (!options.typeA.empty()) j["type_a"] = options.typeA;
+  if (!options.typeB.empty()) j["type_b"] = options.typeB;
   j["games"] = games.size();
   j["seconds"] = options.seconds;
   j["wins_a"] = WinsA();

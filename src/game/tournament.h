@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/match_runner.h"
 #include "platform/content/content.h"
 
 namespace rts {
@@ -19,6 +20,9 @@ struct TournamentOptions {
   double seconds = 3600;  ///< game seconds a match may last; then it is a draw
   std::string sideA;      ///< difficulty: easy, normal or hard
   std::string sideB;
+  /// Faction type of each side's slots (an asset name); empty: the type the map gives the slot.
+  std::string typeA;
+  std::string typeB;
   int jobs = 1;           ///< matches at once
 };
 
@@ -47,6 +51,10 @@ struct TournamentReport {
 std::string TournamentSlotSides(int slots, int index);
 /// The side that alone has factions in play ('a' or 'b'), or ' ' while both or neither have.
 char TournamentSideStanding(const GameManager& gm, const std::string& sides);
+/// The slots of game `index` as the setup menu would hand them over, each with its side's faction
+/// type (or the map's where the side has none); empty when the map cannot be loaded.
+std::vector<FactionChoice> TournamentSetup(const Content& content, const TournamentOptions& options,
+                                           int index);
 /// Plays game `index` in this process.
 TournamentGame PlayTournamentGame(const Content& content, const TournamentOptions& options,
                                   int index);

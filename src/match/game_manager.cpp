@@ -112,6 +112,14 @@ void GameManager::FactionInfo::InitNPCMgr() {
                              type->Name, type->Code));
       continue;
     }
+    // What only this type trains is regulated only for the factions of this type.
+    if (const Building* b = extra->GetComponent<Building>()) mgr->AddUnitRegulatorsOf(*b);
+    // The type's own centre and population building are listed for the player's sake; the
+    // territory and population managers build them for the NPC. As independent regulators they
+    // would be built round every centre besides, and a centre, once built, counts in its own
+    // territory rather than the one whose regulator placed it.
+    if (extra.get() == type->centerBuilding.get() || extra.get() == type->populationBuilding.get())
+      continue;
     NPCBuildingRegulator* regulator = regulatorOf(extra);
     // A building the NPC has no regulator for is left out: every entry of the creator's list
     // is activated for each centre.

@@ -5,12 +5,20 @@
 // is kept; the earlier one has been initialised too, so it would run beside its replacement and
 // give the faction's orders twice: it is disabled, with a log line naming both objects.
 //
+// The kinds that only one faction type trains are not in the shared lists of the unit and army
+// creators: a regulator runs a timer and draws from the match's random numbers whether or not
+// its faction can train the kind, so every other faction would play differently for a kind it
+// never has. The faction's slot hands them over (AddUnitRegulatorsOf) for the buildings of its
+// type instead.
+//
 // When the manager's object is destroyed its children go with it; the creators destroy their
 // regulator instances and the placer its placement copies in their own OnDestroy.
 #include "npc/npc_manager.h"
 
 #include <fmt/format.h>
 
+#include "combat/unit_attack.h"
+#include "entities/building.h"
 #include "npc/npc_army_creator.h"
 #include "npc/npc_attack_manager.h"
 #include "npc/npc_building_constructor.h"
@@ -25,6 +33,7 @@
 #include "npc/npc_unit_creator.h"
 #include "npc/npc_upgrade_manager.h"
 #include "platform/log.h"
+#include "tasks/task_launcher.h"
 
 namespace rts {
 
@@ -111,6 +120,27 @@ NPCBuildingRegulator* NPCManager::GetBuildingRegulatorAsset(const Building* buil
         first && first->GetCode() == building->GetCode())
       return r.get();
   return nullptr;
+}
+
+void NPCManager::AddUnitRegulatorsOf(const Building& building) {
+  const TaskLauncher* launcher = building.GetComponent<TaskLauncher>();
+  if (!launcher) return;
+  auto addOnce = [](std::vector<AssetRef<NPCUnitRegulator>>& list, NPCUnitRegulator* r) {
+    for (const auto& e : list)
+      if (e.get() == r) return;
+    list.emplace_back(r);
+  };
+  for (const TaskLauncher::TasksVars& task : launcher->TasksList) {
+    if (task.TaskType != TaskTypes::CreateUnit || task.UnitCreationSettings.Prefabs.empty())
+      continue;
+    const GameObject* prefab = task.UnitCreationSettings.Prefabs.front().get();
+    NPCUnitRegulator* regulator = GetUnitRegulatorAsset(prefab ? prefab->GetComponent<Unit>() : nullptr);
+    if (!regulator) continue;
+    if (NPCUnitCreator* creator = unitCreator_NPC.get())
+      addOnce(creator->independentUnitRegulators, regulator);
+    if (NPCArmyCreator* army = armyCreator_NPC.get(); army && prefab->GetComponent<UnitAttack>())
+      addOnce(army->armyUnitRegulators, regulator);
+  }
 }
 
 std::vector<NPCComponent*> NPCManager::Components() const {

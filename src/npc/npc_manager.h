@@ -61,6 +61,10 @@ class NPCManager : public Component {
   /// The first template whose first entity has the unit's code; null when none or no unit.
   NPCUnitRegulator* GetUnitRegulatorAsset(const Unit* unit) const;
   NPCBuildingRegulator* GetBuildingRegulatorAsset(const Building* building) const;
+  /// Gives the unit creator (and, for units with an attack, the army creator) this manager's
+  /// regulators for the units that `building`'s creation tasks train. Called before the first
+  /// frame for the buildings only the faction's type has; kinds without a regulator are skipped.
+  void AddUnitRegulatorsOf(const Building& building);
 
   /// Every NPC component of this manager (for checks and reports).
   std::vector<NPCComponent*> Components() const;

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "entities/building.h"
 #include "entities/faction_entity.h"
 #include "game/content_check.h"
 #include "game/game_types.h"
 #include "game/match_runner.h"
 #include "game/replay.h"
+#include "match/faction_type_info.h"
 #include "match/game_manager.h"
 #include "match/single_player_manager.h"
 #include "menu/faction_ui_info.h"
@@ -64,7 +66,7 @@ TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMe
 
   SinglePlayerManager* setup = SinglePlayerManager::instance.get();
   ASSERT_TRUE(setup);
-  ASSERT_EQ(setup->Maps.size(), 3u);
+  ASSERT_EQ(setup->Maps.size(), 4u);
   EXPECT_EQ(setup->Maps[setup->CurrentMapID].MapScene, "green_valley");
   Widget<Button>("Add Faction").Click();
   ASSERT_EQ(setup->Factions.size(), 3u);
@@ -239,6 +241,54 @@ TEST_F(MenuFlowTest, EveryOfferedMapHasASlotForEachFactionItCanBeSetUpWith) {
         << map.MapScene;
     EXPECT_FALSE(map.FactionTypes.empty()) << map.MapScene;
   }
+}
+
+// Every map of the list can be picked and offers both faction types on each row; the highland
+// pass started with a highlanders opponent gives that slot the clan hall.
+TEST_F(MenuFlowTest, EveryMapOffersBothFactionTypesAndTheChosenTypeReachesTheMatch) {
+  MatchRunner runner(*content);
+  MatchOptions options;
+  options.map = "Menu";
+  ASSERT_TRUE(runner.Start(options));
+  runner.Frame();
+  ASSERT_TRUE(Widget<Button>("Single Player").Click());
+  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
+  SinglePlayerManager* setup = SinglePlayerManager::instance.get();
+  ASSERT_TRUE(setup);
+  Dropdown& maps = *setup->MapDropDownMenu.get();
+  std::vector<std::string> names;
+  for (const auto& o : maps.options) names.push_back(o.text);
+  EXPECT_THAT(names, ::testing::IsSupersetOf({"Green Valley", "Twin Isles", "Highland Pass"}));
+  int pass = -1;
+  for (int m = 0; m < static_cast<int>(maps.options.size()); ++m) {
+    ASSERT_TRUE(maps.Select(m));
+    runner.Frame();
+    ASSERT_EQ(setup->CurrentMapID, m);
+    const SinglePlayerManager::MapsVars& map = setup->Maps[m];
+    SCOPED_TRACE(map.MapScene);
+    EXPECT_FALSE(map.MapDescription.empty());
+    if (map.MapScene == "highland_pass") pass = m;
+    for (const SinglePlayerManager::FactionVars& f : setup->Factions) {
+      std::vector<std::string> types;
+      for (const auto& o : f.FactionUI->FactionTypeMenu->options) types.push_back(o.text);
+      EXPECT_THAT(types, ::testing::ElementsAre("Settlers", "Highlanders"));
+    }
+  }
+  ASSERT_GE(pass, 0);
+  ASSERT_TRUE(maps.Select(pass));
+  runner.Frame();
+  ASSERT_TRUE(setup->Factions[1].FactionUI->FactionTypeMenu->Select(1));
+  Widget<Button>("Start").Click();
+  ASSERT_TRUE(FramesUntil(runner, "highland_pass"));
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_TRUE(gm);
+  ASSERT_EQ(gm->Factions.size(), 2u);
+  EXPECT_EQ(gm->Factions[0].TypeInfo->Code, "settlers");
+  EXPECT_EQ(gm->Factions[1].TypeInfo->Code, "highlanders");
+  EXPECT_EQ(gm->Factions[0].CapitalBuilding->GetComponent<Building>()->GetCode(), "capital");
+  EXPECT_EQ(gm->Factions[1].CapitalBuilding->GetComponent<Building>()->GetCode(), "clan_hall");
+  runner.Frame();
+  EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
 TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {

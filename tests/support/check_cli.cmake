@@ -18,6 +18,7 @@ set(cases
   "play|--entities|--report|text" "rts play: --entities lists them in the JSON report: use --report json"
   "sim|--entities|--report|text" "rts sim: --entities lists them in the JSON report: use --report json"
   "sim|--runs|2|--record|x.replay" "rts sim: --record and --resume take one match: leave out --runs"
+  "tournament|normal|normal|--types|settlers|elves" "rts tournament: expected the name of a faction type, got 'elves'"
   "replay" "rts replay: file is required (see ./rts replay --help)"
   "replay|x.replay|--entities|--report|text" "rts replay: --entities lists them in the JSON report: use --report json")
 list(LENGTH cases n)

@@ -57,8 +57,9 @@ string(FIND "${last_output}" "bad_map.json:" at)
 if(NOT at EQUAL -1)
   message(SEND_ERROR "folder of a broken tree: showed a problem of a file outside the folder")
 endif()
-# units/ uses templates of templates/ and buildings/: they resolve.
-validate("folder of the shipped tree" 0 ${CONTENT}/units "is valid (9 files, checked against")
+# units/ uses templates of templates/ and buildings/: they resolve (the count of files is whatever
+# the folder holds).
+validate("folder of the shipped tree" 0 ${CONTENT}/units "files, checked against")
 
 validate("missing folder" 2 ${WORK}/no_such_folder "rts validate: ${WORK}/no_such_folder does not exist")
 file(MAKE_DIRECTORY ${WORK}/empty_tree/maps)

@@ -1,0 +1,227 @@
+// The two faction types of the shipped content and the maps they are played on: each type starts
+// from its own capital and its NPC builds its own buildings and trains its own kinds (no other
+// faction's NPC regulates those), a tournament gives each side its type, and mistakes in faction
+// data are refused with the file, the field and what was expected.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "entities/building.h"
+#include "game/content_check.h"
+#include "game/match_runner.h"
+#include "game/tournament.h"
+#include "match/faction_type_info.h"
+#include "match/game_manager.h"
+#include "npc/npc_army_creator.h"
+#include "npc/npc_manager.h"
+#include "npc/npc_unit_creator.h"
+#include "platform/log.h"
+
+namespace rts {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::vector<std::pair<std::string, std::string>>;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Files ShippedTree() {
+  const fs::path root = fs::path(RTS_SOURCE_DIR) / "content";
+  Files files;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".json") {
+      std::ifstream in(e.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      files.emplace_back(fs::relative(e.path(), root).string(), text.str());
+    }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Each case adds one file to the shipped tree, so that the templates it names exist.
+TEST(FactionTypesContentTest, MistakesInFactionDataNameTheFileTheFieldAndTheExpectation) {
+  struct Case {
+    const char* file;
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "westmen", "centerBuilding": "house"})",
+       "factions/westmen.json: /centerBuilding: expected a building with a Border (a centre claims "
+       "territory), got 'house'"},
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "westmen",
+           "populationBuilding": "barracks"})",
+       "factions/westmen.json: /populationBuilding: expected a building that adds population, got "
+       "'barracks' (addPopulation 0)"},
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "westmen", "capitalBuilding": "worker"})",
+       "factions/westmen.json: /capitalBuilding: expected a building template, got 'worker' (no "
+       "Building)"},
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "westmen",
+           "extraBuildings": ["farm", "archer"]})",
+       "factions/westmen.json: /extraBuildings/1: expected a building template, got 'archer' (no "
+       "Building)"},
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "westmen",
+           "Limits": [{"Code": "house", "MaxAmount": 2}, {"Code": "hous", "MaxAmount": 0}]})",
+       "factions/westmen.json: /Limits/1/Code: expected the code of a unit or building, got 'hous'"},
+      {"factions/westmen.json",
+       R"({"kind": "asset", "type": "FactionTypeInfo", "Code": "settlers"})",
+       "factions/westmen.json: /Code: expected a code no other faction type has, got 'settlers' "
+       "(also the code of 'settlers')"},
+      {"buildings/shrine.json",
+       R"({"kind": "template", "name": "Shrine", "components": [{"type": "TaskLauncher",
+           "TasksList": [{"Code": "bless", "TaskType": "CustomTask", "FactionSpecific": true,
+                          "FactionCode": "highlander"}]}]})",
+       "buildings/shrine.json: /components/0/TasksList/0/FactionCode: expected the code of a "
+       "faction type (highlanders, settlers), got 'highlander'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Files files = ShippedTree();
+    files.emplace_back(c.file, c.json);
+    Content content;
+    ASSERT_TRUE(content.LoadTexts(files, GameTypes())) << ::testing::PrintToString(content.errors());
+    CheckFactionTypes(content);
+    EXPECT_THAT(content.errors(), ElementsAre(c.error));
+  }
+}
+
+class FactionTypesMatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
+  }
+  static void TearDownTestSuite() {
+    delete content;
+    content = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
+  }
+
+  /// The unit regulators an NPC trains from the start and those its army creator grows.
+  static std::vector<std::string> Names(const std::vector<AssetRef<NPCUnitRegulator>>& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r ? r->name : "?");
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  static Content* content;
+  LogCapture log;
+};
+Content* FactionTypesMatchTest::content = nullptr;
+
+// Settlers (the player's slot, on autoplay) against highlanders on the highland pass: each starts
+// from its own capital, and after a quarter of an hour each has built and trained what its own
+// type has, and nothing only the other type has.
+TEST_F(FactionTypesMatchTest, EachTypePlaysFromItsOwnCapitalWithItsOwnBuildingsAndKinds) {
+  MatchOptions o;
+  o.map = "highland_pass";
+  o.autoplay = true;
+  o.seconds = 900;
+  o.check = true;
+  o.setup = {{"West", Color{0, 0, 1, 1}, true, 10, "settlers", ""},
+             {"East", Color{1, 0, 0, 1}, false, 10, "highlanders", "npc_normal"}};
+  MatchRunner runner(*content);
+  ASSERT_TRUE(runner.Start(o));
+  GameManager& gm = *GameManager::Instance;
+  ASSERT_EQ(gm.Factions.size(), 2u);
+  const Building* capitals[2] = {gm.Factions[0].CapitalBuilding->GetComponent<Building>(),
+                                 gm.Factions[1].CapitalBuilding->GetComponent<Building>()};
+  EXPECT_EQ(capitals[0]->GetCode(), "capital");
+  EXPECT_EQ(capitals[1]->GetCode(), "clan_hall");
+  EXPECT_TRUE(capitals[1]->FactionCapital);
+  EXPECT_EQ(gm.Factions[1].CapitalBuilding->transform().position(), gm.Factions[1].CapitalPos);
+
+  // Only the highlanders' NPC regulates spearmen and slingers: a regulator runs whether or not
+  // its faction can train the kind, and would change how every other faction plays.
+  for (int k = 0; k < 2; ++k) {
+    NPCManager* npc = gm.Factions[k].GetNPCMgrIns()->GetComponent<NPCManager>();
+    ASSERT_TRUE(npc);
+    const auto trained = Names(npc->unitCreator_NPC->independentUnitRegulators);
+    const auto army = Names(npc->armyCreator_NPC->armyUnitRegulators);
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Has(trained, "spearman_regulator_normal"), k == 1);
+    EXPECT_EQ(Has(trained, "slinger_regulator_normal"), k == 1);
+    EXPECT_EQ(Has(army, "spearman_regulator_normal"), k == 1);
+    EXPECT_EQ(Has(army, "slinger_regulator_normal"), k == 1);
+    EXPECT_TRUE(Has(army, "soldier_regulator_normal"));
+  }
+
+  runner.RunToEnd();
+  const MatchReport r = runner.Report();
+  EXPECT_EQ(r.checkFailure, "");
+  ASSERT_EQ(r.factions.size(), 2u);
+  std::map<std::string, int> built[2], trained[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(r.factions[k].hasNPC) << k;
+    for (const auto& [code, n] : r.factions[k].npc.buildingsByCode) built[k][code] = n;
+    for (const auto& [code, n] : r.factions[k].npc.unitsByCode) trained[k][code] = n;
+  }
+  // Settlers: houses and outposts, none of the clans' buildings or kinds.
+  EXPECT_GT(built[0]["house"] + built[0]["manor"], 0);
+  EXPECT_GT(built[0]["outpost"], 0);
+  for (const char* code : {"clan_hall", "longhouse", "cairn", "war_lodge"}) EXPECT_EQ(built[0][code], 0) << code;
+  for (const char* code : {"spearman", "slinger"}) EXPECT_EQ(trained[0][code], 0) << code;
+  // Highlanders: longhouses and cairns (houses and outposts are not theirs), a war lodge, and
+  // its spearmen or slingers.
+  EXPECT_GT(built[1]["longhouse"], 0);
+  EXPECT_GT(built[1]["cairn"], 0);
+  EXPECT_GT(built[1]["war_lodge"], 0);
+  EXPECT_EQ(built[1]["house"] + built[1]["outpost"] + built[1]["capital"], 0);
+  EXPECT_GT(trained[1]["spearman"] + trained[1]["slinger"], 0);
+  // Both grew from their four workers and three soldiers.
+  for (int k = 0; k < 2; ++k) EXPECT_GT(r.factions[k].units, 7) << k;
+}
+
+// A full match on the highland pass between the two types ends with a winner within the hour.
+TEST_F(FactionTypesMatchTest, AMatchOnTheHighlandPassBetweenTheTypesEndsWithAWinner) {
+  TournamentOptions t;
+  t.map = "highland_pass";
+  t.seconds = 3600;
+  t.sideA = "hard";
+  t.sideB = "easy";
+  t.typeA = "highlanders";
+  t.typeB = "settlers";
+  const TournamentGame g = PlayTournamentGame(*content, t, 0);
+  EXPECT_EQ(g.error, "");
+  EXPECT_EQ(g.winner, 'a');
+  EXPECT_LT(g.gameSeconds, t.seconds);
+}
+
+TEST_F(FactionTypesMatchTest, ATournamentGivesEachSidesSlotsItsTypeAndOtherwiseKeepsTheMaps) {
+  TournamentOptions t;
+  t.map = "green_valley";
+  t.sideA = "normal";
+  t.sideB = "normal";
+  t.typeB = "highlanders";
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    const std::vector<FactionChoice> setup = TournamentSetup(*content, t, index);
+    const std::string sides = TournamentSlotSides(static_cast<int>(setup.size()), index);
+    ASSERT_EQ(setup.size(), 4u);
+    for (std::size_t k = 0; k < setup.size(); ++k)
+      EXPECT_EQ(setup[k].type, sides[k] == 'b' ? "highlanders" : "settlers") << k;
+    EXPECT_EQ(setup[0].name, "Player");
+    EXPECT_TRUE(setup[0].playerControlled);
+    EXPECT_EQ(setup[1].population, 10);
+  }
+  t.map = "no_such_map";
+  EXPECT_THAT(TournamentSetup(*content, t, 0), IsEmpty());
+}
+
+}  // namespace
+}  // namespace rts
