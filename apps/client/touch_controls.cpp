@@ -104,6 +104,8 @@ void TouchControls::Draw(InputMapper& input, Vec2 viewport, Vec2 ppp, float butt
     const bool lit = button.kind == Button::Toggle && additive_;
     if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
     // Square buttons: a long label ("Deselect") is drawn smaller to fit.
+    // A window keeps its font scale between frames: measure at full size each time.
+    ImGui::SetWindowFontScale(1);
     const float textWidth = ImGui::CalcTextSize(button.label.c_str()).x;
     const float room = 0.86f * r.size.x / ppp.x;
     if (textWidth > room) ImGui::SetWindowFontScale(room / textWidth);

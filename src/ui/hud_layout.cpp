@@ -69,7 +69,7 @@ HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs) {
   float beside = s.max().x - m;
   if (in.minimap.size.x > 0 && in.minimap.min.y < out.peace.max().y) beside = std::min(beside, in.minimap.min.x - m);
   beside -= out.peace.max().x + m;
-  if (beside >= in.message.x * 0.5f) {
+  if (beside >= in.message.x * 0.35f) {
     out.message = {{out.peace.max().x + m, out.peace.max().y - in.message.y}, {std::min(in.message.x, beside), in.message.y}};
   } else {
     const float w = std::min(in.message.x, innerW);
