@@ -1,5 +1,7 @@
 #include "client/client_loop.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -35,9 +37,25 @@ bool ClientLoop::Open(const LoopOptions& options, const std::string& who, bool& 
     Log::Errorf("{}: the renderer does not start: {}", who, error);
     return false;
   }
-  if (!ui_.Init(window_, options.uiScale, error)) {
+  // Some systems (virtual displays, some X servers) report no density or a wrong one:
+  // RTS_DPI gives the screen's pixels per inch by hand.
+  float uiScale = options.uiScale;
+  if (const char* env = std::getenv("RTS_DPI"); env && uiScale <= 0) {
+    const float dpi = static_cast<float>(std::atof(env));
+    if (dpi >= 50 && dpi <= 1200)
+      uiScale = dpi / kFallbackDpi;
+    else
+      Log::Errorf("{}: RTS_DPI: expected pixels per inch from 50 to 1200, got \"{}\"", who, env);
+  }
+  if (!ui_.Init(window_, uiScale, error)) {
     Log::Errorf("{}: {}", who, error);
     return false;
+  }
+  safeInsets_ = options.safeInsets;
+  if (const char* env = std::getenv("RTS_SAFE_INSETS"); env && safeInsets_ == Vec4(0)) {
+    if (!ParseSafeInsets(env, safeInsets_))
+      Log::Errorf("{}: RTS_SAFE_INSETS: expected \"left,right,top,bottom\" in pixels (numbers of 0 or more), got \"{}\"",
+                  who, env);
   }
   // About 10 dp of drift is still a tap.
   int windowW = 1, windowH = 1;
@@ -219,7 +237,12 @@ int ClientLoop::Run(World& world) {
     const double elapsed = static_cast<double>(now - last) / frequency;
     last = now;
     const int due = scripted ? 1 : clock_.Advance(elapsed);
+    touchControls_.SetInsets(safeInsets_);
     for (int i = 0; i < due; ++i) {
+      // The on-screen keys' strip is as much out of the HUD's reach as a notch.
+      const bool keys = options_.touchControls && world.WantsTouchControls();
+      world.SetScreenMetrics(ui_.metrics().dpi,
+                             keys ? safeInsets_ + touchControls_.Reserved(viewport, ButtonPixels()) : safeInsets_);
       world.Frame(input_.NextFrame(), viewport);
       ++framesRun_;
     }

@@ -48,6 +48,9 @@ class World {
   virtual bool WantsTouchControls() const { return true; }
   /// The window lost focus or the app went to the background (between game frames).
   virtual void LeftForeground() {}
+  /// Before each game frame: the screen's density (drawable pixels per inch) and the pixels
+  /// along each edge the system keeps (left, right, top, bottom), for the game's layout.
+  virtual void SetScreenMetrics(float /*dpi*/, Vec4 /*safeInsets*/) {}
 };
 
 struct LoopOptions {
@@ -61,6 +64,9 @@ struct LoopOptions {
   std::function<bool(long frame, SDL_Window* window, Vec2 viewport)> feed;
   /// Draws the on-screen buttons that stand in for keys (touch_controls.h).
   bool touchControls = false;
+  /// Drawable pixels along each edge the system keeps (left, right, top, bottom). SDL 2.26 has no
+  /// call for them: they come from here, else the RTS_SAFE_INSETS variable ("l,r,t,b").
+  Vec4 safeInsets{0, 0, 0, 0};
 };
 
 class ClientLoop {
@@ -80,6 +86,9 @@ class ClientLoop {
   int Run(World& world);
 
   long framesRun() const { return framesRun_; }
+  /// The safe-area insets from now on (a browser page that learnt them from its CSS, a rotation).
+  void SetSafeInsets(Vec4 insets) { safeInsets_ = insets; }
+  Vec4 safeInsets() const { return safeInsets_; }
   const TouchControls& touchControls() const { return touchControls_; }
   /// The on-screen buttons' height in drawable pixels.
   float ButtonPixels() const;
@@ -102,6 +111,7 @@ class ClientLoop {
   FixedStepClock clock_;
   long framesRun_ = 0;
   bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
+  Vec4 safeInsets_{0, 0, 0, 0};
 
   /// Pointer events of this display frame, held until ImGui has said whether it takes them.
   struct PendingPointer {

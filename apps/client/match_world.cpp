@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "camera/attack_warning_manager.h"
+#include "client/match_save.h"
 #include "camera/camera_movement.h"
 #include "entities/building.h"
 #include "entities/terrain_manager.h"
@@ -40,9 +44,51 @@ Vec2 PixelsPerPoint() {
 
 MatchWorld::MatchWorld(const Content& content) : runner_(content) {}
 
+namespace {
+
+// The player's sound settings live in the preferences folder beside the save, as a small JSON
+// object: {"volume": 0.8, "muted": false}.
+std::filesystem::path SoundSettingsPath() {
+  const std::filesystem::path folder = SaveFolder();
+  return folder.empty() ? folder : folder / "sound.json";
+}
+
+}  // namespace
+
+void LoadSoundSettings(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) return;  // never saved: the defaults
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  const bool ok = j.is_object() && j.contains("volume") && j["volume"].is_number() &&
+                  j.contains("muted") && j["muted"].is_boolean() && j["volume"].get<float>() >= 0 &&
+                  j["volume"].get<float>() <= 1;
+  if (!ok) {
+    Log::Errorf("rts play: {}: expected {{\"volume\": a number from 0 to 1, \"muted\": true or false}}; "
+                "the sound stays at its defaults",
+                path.string());
+    return;
+  }
+  UIManager::SessionVolume = j["volume"].get<float>();
+  UIManager::SessionMuted = j["muted"].get<bool>();
+}
+
+void SaveSoundSettings(float volume, bool muted) {
+  const std::filesystem::path path = SoundSettingsPath();
+  if (path.empty()) return;
+  std::ofstream out(path);
+  out << nlohmann::json{{"volume", volume}, {"muted", muted}}.dump() << "\n";
+  if (!out) Log::Errorf("rts play: cannot write {}", path.string());
+}
+
 void MatchWorld::UseDisplay(Renderer& renderer, ImFont* font,
                             const std::filesystem::path& contentDir) {
   font_ = font;
+  // Once a process: a second match keeps what the player set in the first.
+  static bool soundLoaded = false;
+  if (!soundLoaded) {
+    soundLoaded = true;
+    if (const std::filesystem::path path = SoundSettingsPath(); !path.empty()) LoadSoundSettings(path);
+  }
   textures_ = std::make_unique<TextureCache>(renderer, contentDir);
   if (std::string why; !audio_.isOpen() && !audio_.Open(contentDir, why))
     Log::Info(fmt::format("rts play: {}; the match plays silent", why));
@@ -63,7 +109,10 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   SetScreen(viewport);
   const UiFrame frame{viewport, PixelsPerPoint()};
   // Everything the game hears from the client goes through the runner's feed, which records it.
-  runner_.Feed(feed_.Build(input, viewport, widgets_.TakeActions()));
+  PlayerFrame fed = feed_.Build(input, viewport, widgets_.TakeActions());
+  fed.dpi = dpi_;
+  fed.safeInsets = safeInsets_;
+  runner_.Feed(fed);
   const ScreenProjection projection = MainProjection(*s, viewport);
   widgets_.TrackPointer(*s, input, frame, &projection);
   // The client moves its own camera only while the scene has none of its own.
@@ -73,6 +122,17 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
     const GameManager* gm = GameManager::Instance.get();
     audio_.Sync(*after, ListenerOf(*after), gm ? gm->GeneralAudioSource.get() : nullptr);
   }
+  ApplySoundSettings();
+}
+
+void MatchWorld::ApplySoundSettings() {
+  if (UIManager::SessionVolume == volumeApplied_ && UIManager::SessionMuted == mutedApplied_) return;
+  const bool first = volumeApplied_ < 0;
+  volumeApplied_ = UIManager::SessionVolume;
+  mutedApplied_ = UIManager::SessionMuted;
+  audio_.SetVolume(volumeApplied_);
+  audio_.SetMuted(mutedApplied_);
+  if (!first) SaveSoundSettings(volumeApplied_, mutedApplied_);
 }
 
 void MatchWorld::SetScreen(Vec2 viewport) {

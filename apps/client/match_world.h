@@ -48,6 +48,11 @@ class MatchWorld : public World {
   void LeftForeground() override;
   /// The player left the match and there is no menu scene to go back to.
   bool WantsQuit() const override;
+  /// Go into every frame the match is fed (and so into its record, for replays).
+  void SetScreenMetrics(float dpi, Vec4 safeInsets) override {
+    dpi_ = dpi;
+    safeInsets_ = safeInsets;
+  }
 
   /// A ground point as drawable pixels (top-left origin) through the main camera; false when
   /// there is no main camera or the point is behind it.
@@ -66,6 +71,8 @@ class MatchWorld : public World {
   /// The minimap's frame, the main view's outline on it, attack warnings and the selection box.
   void DrawMapAids(Vec2 viewport);
   static void SetScreen(Vec2 viewport);
+  /// The HUD's sound settings to the output when they change; saved after the first time.
+  void ApplySoundSettings();
   /// The scene's enabled cameras on active objects, lowest depth first.
   static std::vector<Camera*> SceneCameras(const Scene& scene);
   /// The camera tagged "MainCamera", else the first; null without cameras.
@@ -84,6 +91,17 @@ class MatchWorld : public World {
   ImFont* font_ = nullptr;
   std::unique_ptr<TextureCache> textures_;
   bool cursorHidden_ = false;
+  float dpi_ = 0;
+  Vec4 safeInsets_{0, 0, 0, 0};
+  /// The player's sound settings as last handed to the output (and saved).
+  float volumeApplied_ = -1;
+  bool mutedApplied_ = false;
 };
+
+/// The player's sound settings (UIManager::SessionVolume and SessionMuted) from a file written
+/// by SaveSoundSettings; a missing file keeps the defaults, a bad one is logged and ignored.
+void LoadSoundSettings(const std::filesystem::path& path);
+/// Writes them to the preferences folder (beside the client's save).
+void SaveSoundSettings(float volume, bool muted);
 
 }  // namespace rts::client

@@ -9,7 +9,6 @@
 namespace rts::client {
 namespace {
 
-constexpr float kWidthInButtons = 2.6f;  // wide enough for "Deselect" at the button font
 constexpr float kGapInButtons = 0.18f;
 
 std::string Lower(std::string_view s) {
@@ -31,18 +30,46 @@ TouchControls::TouchControls() {
               {"4", Button::Group, SDLK_4}};
 }
 
+TouchControls::Grid TouchControls::Arrange(Vec2 viewport, float b) const {
+  const float gap = b * kGapInButtons;
+  const int n = static_cast<int>(buttons_.size());
+  const float w = viewport.x - insets_.x - insets_.y;
+  const float h = viewport.y - insets_.z - insets_.w;
+  Grid g;
+  g.columns = w >= h;
+  const float along = (g.columns ? h : w) - 2 * gap;
+  const int fit = std::max(1, static_cast<int>((along + gap) / (b + gap)));
+  g.count = (n + fit - 1) / fit;
+  g.per = (n + g.count - 1) / g.count;  // balanced: 8 in two columns of 4, not 7 and 1
+  return g;
+}
+
 std::vector<Rect> TouchControls::Layout(Vec2 viewport, float b) const {
   const float gap = b * kGapInButtons;
-  const float width = b * kWidthInButtons;
-  const float total = static_cast<float>(buttons_.size()) * (b + gap) - gap;
-  // Vertically centred at the left edge; the minimap holds the top-right corner.
-  float y = std::max(gap, (viewport.y - total) / 2);
+  const Grid g = Arrange(viewport, b);
+  const float step = b + gap;
+  const float blockAlong = static_cast<float>(g.per) * step - gap;
   std::vector<Rect> out;
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    out.push_back(Rect{{gap, y}, {width, b}});
-    y += b + gap;
+    const int line = static_cast<int>(i) / g.per;  // which column (or row)
+    const int at = static_cast<int>(i) % g.per;    // place in it
+    if (g.columns) {
+      // Vertically centred in the safe height; the minimap holds the top-right corner.
+      const float top = insets_.z + std::max(gap, (viewport.y - insets_.z - insets_.w - blockAlong) / 2);
+      out.push_back(Rect{{insets_.x + gap + static_cast<float>(line) * step, top + static_cast<float>(at) * step}, {b, b}});
+    } else {
+      const float bottom = viewport.y - insets_.w - gap - static_cast<float>(g.count) * step + gap;
+      out.push_back(Rect{{insets_.x + gap + static_cast<float>(at) * step, bottom + static_cast<float>(line) * step}, {b, b}});
+    }
   }
   return out;
+}
+
+Vec4 TouchControls::Reserved(Vec2 viewport, float b) const {
+  const float gap = b * kGapInButtons;
+  const Grid g = Arrange(viewport, b);
+  const float strip = static_cast<float>(g.count) * (b + gap) + gap;
+  return g.columns ? Vec4(strip, 0, 0, 0) : Vec4(0, 0, 0, strip);
 }
 
 bool TouchControls::Find(std::string_view text, Vec2 viewport, float b, Vec2& centre) const {
@@ -62,6 +89,8 @@ void TouchControls::Draw(InputMapper& input, Vec2 viewport, Vec2 ppp, float butt
   const std::vector<Rect> rects = Layout(viewport, b);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  // The buttons are squares: the text gets the whole face.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {2, 2});
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     const Button& button = buttons_[i];
     const Rect& r = rects[i];
@@ -74,6 +103,12 @@ void TouchControls::Draw(InputMapper& input, Vec2 viewport, Vec2 ppp, float butt
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     const bool lit = button.kind == Button::Toggle && additive_;
     if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    // Square buttons: a long label ("Deselect") is drawn smaller to fit.
+    // A window keeps its font scale between frames: measure at full size each time.
+    ImGui::SetWindowFontScale(1);
+    const float textWidth = ImGui::CalcTextSize(button.label.c_str()).x;
+    const float room = 0.86f * r.size.x / ppp.x;
+    if (textWidth > room) ImGui::SetWindowFontScale(room / textWidth);
     ImGui::Button(button.label.c_str(), {r.size.x / ppp.x, r.size.y / ppp.y});
     if (lit) ImGui::PopStyleColor();
     if (ImGui::IsItemActivated()) {
@@ -102,7 +137,7 @@ void TouchControls::Draw(InputMapper& input, Vec2 viewport, Vec2 ppp, float butt
     }
     ImGui::End();
   }
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(3);
 }
 
 }  // namespace rts::client

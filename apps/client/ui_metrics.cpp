@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace rts::client {
 
@@ -19,7 +20,21 @@ UiMetrics ComputeUiMetrics(float dpi, float pixelsPerPoint, float minButtonMm) {
   m.buttonPoints = m.fontPixels + 2 * m.paddingY;
   m.paddingX = std::ceil(m.paddingY * 1.3f);
   m.styleScale = m.fontPixels / 13.f;
+  m.dpi = dpi;
   return m;
+}
+
+bool ParseSafeInsets(const char* text, Vec4& out) {
+  if (!text) return false;
+  float v[4];
+  int used = 0;
+  if (std::sscanf(text, " %f , %f , %f , %f %n", &v[0], &v[1], &v[2], &v[3], &used) != 4 ||
+      text[used] != '\0')
+    return false;
+  for (float x : v)
+    if (!(x >= 0 && x < 100000)) return false;
+  out = {v[0], v[1], v[2], v[3]};
+  return true;
 }
 
 }  // namespace rts::client

@@ -76,8 +76,11 @@ Vec4 CameraMovement::MinimapRect(int w, int h) const {
   const float side = MinimapScreenSize * static_cast<float>(std::min(w, h));
   const float fw = side / static_cast<float>(std::max(w, 1));
   const float fh = side / static_cast<float>(std::max(h, 1));
-  return {1 - fw - MinimapMargin / static_cast<float>(std::max(w, 1)),
-          1 - fh - MinimapMargin / static_cast<float>(std::max(h, 1)), fw, fh};
+  // Clear of the safe-area insets of the right and top edges (a notch, rounded corners).
+  const float right = MinimapMargin + std::max(Screen::safeInsets.y, 0.f);
+  const float top = MinimapMargin + std::max(Screen::safeInsets.z, 0.f);
+  return {1 - fw - right / static_cast<float>(std::max(w, 1)),
+          1 - fh - top / static_cast<float>(std::max(h, 1)), fw, fh};
 }
 
 bool CameraMovement::IsOnMinimap(Vec3 p) const {

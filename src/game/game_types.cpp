@@ -72,6 +72,7 @@
 #include "tasks/upgrade_manager.h"
 #include "transport/apc.h"
 #include "transport/portal.h"
+#include "ui/hud_layout.h"
 #include "ui/task_ui.h"
 #include "ui/ui_manager.h"
 
@@ -173,6 +174,8 @@ void RegisterGameTypes(TypeRegistry& registry) {
   // HUD
   registry.Component<UIManager>();
   registry.Component<TaskUI>();
+  registry.Component<TaskTab>();
+  registry.Component<HudLayout>();
 }
 
 }  // namespace rts

@@ -105,7 +105,9 @@ std::string MatchReport::Json() const {
       j["hud"] = {{"message", hud.message},         {"tooltip", hud.tooltip},
                   {"menu", hud.menu},               {"task_buttons", hud.taskButtons},
                   {"in_progress", hud.inProgress},  {"target_banner", hud.targetBanner},
-                  {"placing", hud.placing},         {"can_place", hud.canPlace}};
+                  {"placing", hud.placing},         {"can_place", hud.canPlace},
+                  {"tabs", hud.tabs},               {"volume", hud.volume},
+                  {"muted", hud.muted}};
   }
   return j.dump();
 }

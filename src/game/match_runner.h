@@ -93,6 +93,9 @@ struct HudReport {
   bool targetBanner = false;             ///< a task waits for its target
   bool placing = false;                  ///< a building preview follows the pointer
   bool canPlace = false;                 ///< ... and it stands where it may be placed (green)
+  std::vector<std::string> tabs;         ///< the task panel's tabs; empty while all buttons fit
+  int volume = 100;                      ///< the player's sound volume, percent
+  bool muted = false;
 };
 
 struct MatchReport {

@@ -76,6 +76,9 @@ ordered_json FrameJson(const PlayerFrame& f, long count) {
   if (in.pointerOverUI) j["over_ui"] = true;
   if (in.touch) j["touch"] = true;
   if (f.screenSize != idle.screenSize) j["screen"] = {f.screenSize.x, f.screenSize.y};
+  if (f.dpi != idle.dpi) j["dpi"] = f.dpi;
+  if (f.safeInsets != idle.safeInsets)
+    j["insets"] = {f.safeInsets.x, f.safeInsets.y, f.safeInsets.z, f.safeInsets.w};
   if (f.pointerPresent) j["pointer"] = {f.pointer.x, f.pointer.y};
   if (f.pointerPressed) j["pressed"] = true;
   if (!f.choices.empty()) {
@@ -164,6 +167,15 @@ bool FrameFromJson(const ordered_json& j, PlayerFrame& f, long& count, std::stri
       ok = flag("touch", in.touch);
     } else if (name == "screen") {
       ok = vec2("screen", f.screenSize);
+    } else if (name == "dpi") {
+      if (!v.is_number() || !(v.get<float>() >= 0))
+        return error = "\"dpi\": expected pixels per inch (a number, 0 or more)", false;
+      f.dpi = v.get<float>();
+    } else if (name == "insets") {
+      if (!v.is_array() || v.size() != 4 ||
+          !std::all_of(v.begin(), v.end(), [](const ordered_json& e) { return e.is_number(); }))
+        return error = "\"insets\": expected [left, right, top, bottom] in pixels", false;
+      f.safeInsets = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
     } else if (name == "pointer") {
       ok = vec2("pointer", f.pointer);
       f.pointerPresent = true;

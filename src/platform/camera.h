@@ -15,6 +15,12 @@ namespace rts {
 struct Screen {
   static inline int width = 1280;  ///< pixels
   static inline int height = 720;  ///< pixels
+  /// Physical pixels per inch; 0 when the system does not say (layouts then take 160, a dp
+  /// per pixel).
+  static inline float dpi = 0;
+  /// Pixels along each edge that the system keeps for itself (a notch, rounded corners, the
+  /// home bar): left, right, top, bottom. Nothing the player must reach goes there.
+  static inline Vec4 safeInsets{0, 0, 0, 0};
   static void SetResolution(int w, int h) {
     width = w > 0 ? w : 1;
     height = h > 0 ? h : 1;

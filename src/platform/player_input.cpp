@@ -50,7 +50,9 @@ void FeedPlayerFrame(Scene& scene, const PlayerFrame& frame, float dt) {
     Canvas::SetScreenSize(frame.screenSize);
     Screen::SetResolution(static_cast<int>(frame.screenSize.x),
                           static_cast<int>(frame.screenSize.y));
+    Screen::safeInsets = frame.safeInsets;
   }
+  if (frame.dpi > 0) Screen::dpi = frame.dpi;
   bool overGameUi = false;
   if (auto* events = scene.FindObjectOfType<EventSystem>()) {
     if (frame.pointerPresent) {

@@ -7,7 +7,7 @@
 // a saved match resumes by feeding what it had so far.
 //
 // The step, in this order: the pop-up choices are applied to their widgets; the input state is
-// set from `input` (Input::BeginFrame); the screen size is set; the widgets' EventSystem sees the
+// set from `input` (Input::BeginFrame); the screen size, density and safe-area insets are set; the widgets' EventSystem sees the
 // pointer (hover, press, click), with world-space canvases placed by the scene's main camera;
 // last, the input state's pointer-over-UI flag becomes `input.pointerOverUI` (the front end's
 // own UI) or the EventSystem's hit (the game's widgets).
@@ -35,6 +35,8 @@ struct UiChoice {
 struct PlayerFrame {
   InputFrame input;        ///< input.pointerOverUI: over the front end's own UI only
   Vec2 screenSize{0, 0};   ///< drawable pixels; 0 × 0 leaves the screen as it is
+  float dpi = 0;           ///< the screen's pixels per inch; 0 leaves it as it is
+  Vec4 safeInsets{0, 0, 0, 0};  ///< pixels (left, right, top, bottom), set with the screen size
   bool pointerPresent = false;  ///< a pointer for the widgets (a mouse, or a finger down)
   Vec2 pointer{0, 0};           ///< screen pixels, bottom-left origin
   bool pointerPressed = false;  ///< the primary button or the finger is down

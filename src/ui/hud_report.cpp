@@ -1,5 +1,7 @@
 #include "ui/hud_report.h"
 
+#include <cmath>
+
 #include "entities/building.h"
 #include "entities/building_placement.h"
 #include "entities/building_placer.h"
@@ -34,6 +36,9 @@ bool DescribeHud(HudReport& out) {
       const BuildingPlacer* placer = preview->PlacerComp.get();
       out.canPlace = placer && placer->CanPlace;
     }
+  for (const UIManager::TaskTabInfo& t : hud->taskTabs) out.tabs.push_back(t.label);
+  out.volume = static_cast<int>(std::lround(UIManager::SessionVolume * 100));
+  out.muted = UIManager::SessionMuted;
   return true;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/ui/ui.h"
+#include "ui/hud_layout.h"
 #include "selection/selection_manager.h"
 #include "tasks/task_manager.h"
 #include "transport/apc.h"
@@ -177,8 +178,109 @@ std::vector<UIManager::TaskButtonContent> UIManager::TaskPanelContents() const {
   return out;
 }
 
+int UIManager::TaskTabGroup(const TaskButtonContent& content) const {
+  if (UseTaskParentCategories) return content.category;
+  switch (content.type) {
+    case TaskTypes::Mvt:
+    case TaskTypes::Build:
+    case TaskTypes::Collect:
+    case TaskTypes::Convert:
+    case TaskTypes::Heal:
+    case TaskTypes::Attack:
+    case TaskTypes::AttackTypeSelection:
+    case TaskTypes::ToggleWander:
+      return 0;
+    case TaskTypes::PlaceBuilding:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+std::vector<UIManager::TaskButtonContent> UIManager::VisibleTaskContents() {
+  std::vector<TaskButtonContent> all = TaskPanelContents();
+  const HudLayout* layout = GetComponent<HudLayout>();
+  const int count = static_cast<int>(all.size());
+  if (!layout || count <= 0) {
+    taskTabs.clear();
+    return all;
+  }
+  const HudArrangement plain = layout->Measure(false);
+  if (count <= plain.columns * plain.maxRows) {
+    taskTabs.clear();
+    return all;
+  }
+  // Too many for the grid: a tab per group, in the order the groups first appear, and a group
+  // longer than the grid holds split into pages, so every tab fits.
+  const HudArrangement tabbed = layout->Measure(true);
+  const std::size_t capacity = static_cast<std::size_t>(std::max(tabbed.columns * tabbed.maxRows, 1));
+  std::vector<int> groups;
+  for (const TaskButtonContent& c : all)
+    if (std::find(groups.begin(), groups.end(), TaskTabGroup(c)) == groups.end())
+      groups.push_back(TaskTabGroup(c));
+  std::vector<TaskTabInfo> tabs;
+  std::vector<std::vector<TaskButtonContent>> members;
+  for (int g : groups) {
+    std::vector<TaskButtonContent> in;
+    for (const TaskButtonContent& c : all)
+      if (TaskTabGroup(c) == g) in.push_back(c);
+    const std::size_t pages = (in.size() + capacity - 1) / capacity;
+    const std::string name = g >= 0 && g < static_cast<int>(TaskTabLabels.size())
+                                 ? TaskTabLabels[static_cast<std::size_t>(g)]
+                                 : fmt::format("Tab {}", g + 1);
+    for (std::size_t p = 0; p < pages; ++p) {
+      tabs.push_back({g, static_cast<int>(p), pages > 1 ? fmt::format("{} {}", name, p + 1) : name});
+      const auto from = in.begin() + static_cast<std::ptrdiff_t>(p * capacity);
+      members.emplace_back(from, in.begin() + static_cast<std::ptrdiff_t>(std::min(in.size(), (p + 1) * capacity)));
+    }
+  }
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < tabs.size(); ++i)
+    if (tabs[i].group == activeTab.group && tabs[i].page == activeTab.page) shown = i;
+  activeTab = tabs[shown];
+  taskTabs = std::move(tabs);
+  return members[shown];
+}
+
+void UIManager::SelectTaskTab(int index) {
+  if (index < 0 || index >= static_cast<int>(taskTabs.size())) return;
+  activeTab = taskTabs[static_cast<std::size_t>(index)];
+  UpdateTaskPanel();
+}
+
+void UIManager::RefreshTaskTabs() {
+  GameObject* parent = TaskTabsParent.get();
+  if (!parent) return;
+  const bool on = !taskTabs.empty();
+  if (parent->activeSelf() != on) parent->SetActive(on);
+  if (TaskTab* base = BaseTaskTab.get(); base && TaskTabButtons.empty()) TaskTabButtons.push_back(base);
+  while (BaseTaskTab && TaskTabButtons.size() < taskTabs.size()) {
+    GameObject& copy = scene()->Instantiate(BaseTaskTab->gameObject(), parent);
+    copy.transform().SetLocalScale(Vec3(1));
+    TaskTabButtons.push_back(copy.GetComponent<TaskTab>());
+  }
+  for (std::size_t i = 0; i < TaskTabButtons.size(); ++i) {
+    TaskTab* tab = TaskTabButtons[i].get();
+    if (!tab) continue;
+    const bool used = i < taskTabs.size();
+    if (tab->gameObject().activeSelf() != used) tab->gameObject().SetActive(used);
+    if (!used) continue;
+    tab->Index = static_cast<int>(i);
+    if (Text* label = tab->Label.get()) label->text = taskTabs[i].label;
+    // The tab shown takes the highlight; the rest show the template's own colour.
+    if (Image* image = tab->GetComponent<Image>()) {
+      if (!tabColorTaken_) {
+        const Image* base = BaseTaskTab ? BaseTaskTab->GetComponent<Image>() : nullptr;
+        tabColor_ = base ? base->color : image->color;
+        tabColorTaken_ = true;
+      }
+      image->color = taskTabs[i] == activeTab ? ActiveTabColor : tabColor_;
+    }
+  }
+}
+
 void UIManager::UpdateTaskPanel() {
-  std::vector<TaskButtonContent> contents = TaskPanelContents();
+  std::vector<TaskButtonContent> contents = VisibleTaskContents();
   HideTaskButtons();
   // The selection changed what the panel offers: a tooltip of the old buttons is stale.
   HideTooltip();
@@ -187,8 +289,9 @@ void UIManager::UpdateTaskPanel() {
   AddTaskButtons(static_cast<int>(contents.size()));
   int next = 0;
   for (const TaskButtonContent& content : contents) AddTask(next, content);
-  FitTaskGrid(static_cast<int>(contents.size()));
+  if (!GetComponent<HudLayout>()) FitTaskGrid(static_cast<int>(contents.size()));
   shownTasks = std::move(contents);
+  RefreshTaskTabs();
 }
 
 void UIManager::FitTaskGrid(int buttons) {

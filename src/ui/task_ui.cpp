@@ -52,4 +52,11 @@ void TaskUI::VisitState(FieldVisitor& v) {
   v("TaskSprite", TaskSprite);
 }
 
+void TaskTab::Awake() {
+  if (auto* button = GetComponent<Button>())
+    button->onClick.AddListener([this] {
+      if (UIManager* ui = UIManager::instance.get()) ui->SelectTaskTab(Index);
+    });
+}
+
 }  // namespace rts

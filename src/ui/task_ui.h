@@ -45,4 +45,21 @@ class TaskUI : public Component {
   void VisitState(FieldVisitor& v) override;
 };
 
+/// A tab of the task panel: when the task buttons do not fit the grid, they are shown a group
+/// at a time and a tab picks the group (ui_manager.h).
+class TaskTab : public Component {
+  RTS_COMPONENT(TaskTab)
+
+ public:
+  // --- Designer data ---------------------------------------------------------------------------
+  Ref<Text> Label;
+
+  // --- Run-time state --------------------------------------------------------------------------
+  int Index = 0;  ///< the tab's place in the HUD's list of tabs
+
+  void Awake() override;
+  void VisitFields(FieldVisitor& v) override { v("Label", Label); }
+  void VisitState(FieldVisitor& v) override { v("Index", Index); }
+};
+
 }  // namespace rts

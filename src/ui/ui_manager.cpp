@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "economy/resource.h"
@@ -25,6 +26,7 @@
 #include "selection/selection_manager.h"
 #include "tasks/task_manager.h"
 #include "transport/apc.h"
+#include "ui/hud_layout.h"
 #include "ui/task_ui.h"
 
 // How the HUD keeps up with the match. The Parts that change what it shows could call it; here
@@ -103,6 +105,8 @@ void UIManager::Start() {
   HideTooltip();
   ApplyFactionSprites();
   RefreshBanners();
+  SetActive(TaskTabsParent, false);
+  RefreshVolumeText();
 }
 
 void UIManager::ApplyFactionSprites() {
@@ -179,10 +183,40 @@ void UIManager::Update() {
   UpdateResourcesUI();
   if (const GameManager* gm = GameManager::Instance.get()) UpdatePeaceTimeUI(gm->PeaceTime);
   RefreshSelectionPanel();
-  if (TaskPanelContents() != shownTasks) UpdateTaskPanel();
+  // The tabs depend on the screen too: turning the phone may make the buttons fit, or not.
+  if (VisibleTaskContents() != shownTasks) UpdateTaskPanel();
+  ArrangeForScreen();
   UpdateInProgressTasksUI();
   RefreshBanners();
   RefreshTooltipHold();
+  RefreshVolumeText();
+}
+
+void UIManager::ArrangeForScreen() {
+  HudLayout* layout = GetComponent<HudLayout>();
+  if (!layout) return;
+  const bool tabs = !taskTabs.empty();
+  const HudArrangement measured = layout->Measure(tabs);
+  layout->Apply(measured.RowsFor(static_cast<int>(shownTasks.size())), tabs);
+}
+
+// --- Sound settings ----------------------------------------------------------------------------
+
+void UIManager::VolumeUp() {
+  SessionVolume = std::min(1.f, SessionVolume + VolumeStep);
+  SessionMuted = false;
+}
+
+void UIManager::VolumeDown() {
+  // Snapped to the step, so ten presses from full reach silence exactly.
+  SessionVolume = std::max(0.f, std::round((SessionVolume - VolumeStep) / VolumeStep) * VolumeStep);
+}
+
+void UIManager::ToggleMute() { SessionMuted = !SessionMuted; }
+
+void UIManager::RefreshVolumeText() {
+  SetText(VolumeText, SessionMuted ? std::string("Muted")
+                                   : fmt::format("Volume {}%", std::lround(SessionVolume * 100)));
 }
 
 // --- Menus ---------------------------------------------------------------------------------------
@@ -495,6 +529,12 @@ void UIManager::VisitFields(FieldVisitor& v) {
   v("TargetBannerText", TargetBannerText);
   v("PlacementBanner", PlacementBanner);
   v("TooltipHoldSeconds", TooltipHoldSeconds, Above(0));
+  v("TaskTabsParent", TaskTabsParent);
+  v("BaseTaskTab", BaseTaskTab);
+  v("TaskTabLabels", TaskTabLabels);
+  v("ActiveTabColor", ActiveTabColor);
+  v("VolumeText", VolumeText);
+  v("VolumeStep", VolumeStep, Above(0).AtMost(1));
 }
 
 void UIManager::VisitState(FieldVisitor& v) {
@@ -529,6 +569,11 @@ void UIManager::CheckContent(std::vector<ContentProblem>& out) const {
         "a container for the task buttons (BaseTaskButton is set)");
   needs(!BaseInProgressTaskButton || InProgressTaskButtonsParent, "InProgressTaskButtonsParent",
         "a container for the in-progress buttons (BaseInProgressTaskButton is set)");
+  needs(!BaseTaskTab || TaskTabsParent, "TaskTabsParent",
+        "a container for the task tabs (BaseTaskTab is set)");
+  if (const TaskTab* tab = BaseTaskTab.get())
+    needs(tab->GetComponent<Button>() != nullptr && tab->GetComponent<Image>() != nullptr,
+          "BaseTaskTab", "an object with a Button and an Image");
   needs(!BaseMultipleSelectionIcon || MultipleSelectionParent, "MultipleSelectionParent",
         "a container for the selection icons (BaseMultipleSelectionIcon is set)");
 }

@@ -35,7 +35,9 @@ class ResourceManager;
 class ResourceTypeInfo;
 class SelectionEntity;
 class SelectionManager;
+class HudLayout;
 class TaskManager;
+class TaskTab;
 class TaskUI;
 class Text;
 class Unit;
@@ -135,6 +137,21 @@ class UIManager : public Component {
   Ref<GameObject> PlacementBanner;
   /// Seconds a finger rests on a task button before it shows the tooltip instead of clicking.
   float TooltipHoldSeconds = 0.35f;  ///< [> 0]
+  /// The tab row, shown when the task buttons do not fit the grid; BaseTaskTab is its template.
+  Ref<GameObject> TaskTabsParent;
+  Ref<TaskTab> BaseTaskTab;
+  /// Tab names by group: with categories, the category's index; else 0 orders, 1 buildings,
+  /// 2 the selection's own tasks (training, research, transport).
+  std::vector<std::string> TaskTabLabels;
+  Color ActiveTabColor{0.35f, 0.5f, 0.75f, 1};  ///< the tab shown now; the others keep theirs
+  /// The pause panel's sound line ("Volume 80%", "Muted"); optional.
+  Ref<Text> VolumeText;
+  float VolumeStep = 0.1f;  ///< a volume button's step [> 0, <= 1]
+
+  /// The player's sound settings: they belong to the player, not the match, so they last the
+  /// session (the client also keeps them in its preferences). They change nothing in play.
+  static inline float SessionVolume = 1;  ///< [0, 1]
+  static inline bool SessionMuted = false;
 
   // --- Run-time state --------------------------------------------------------------------------
   std::string PlayerMessage;  ///< the line's text; empty while hidden
@@ -154,6 +171,16 @@ class UIManager : public Component {
   Ref<TaskUI> tooltipSource;  ///< the task button whose tooltip shows
   double holdStart = 0;       ///< unscaled time the pointer came onto tooltipSource
   bool holdShown = false;     ///< the held button's tooltip is up: its click is dropped
+  /// One tab of the task panel: a group of buttons, or a page of a group too long for the grid.
+  struct TaskTabInfo {
+    int group = 0;
+    int page = 0;
+    std::string label;
+    bool operator==(const TaskTabInfo&) const = default;
+  };
+  std::vector<TaskTabInfo> taskTabs;  ///< empty while every button fits the grid
+  TaskTabInfo activeTab;              ///< the tab shown (kept while the selection keeps it)
+  std::vector<Ref<TaskTab>> TaskTabButtons;
 
   // --- Messages and read-outs ------------------------------------------------------------------
   /// Shows `text`, replacing any current message and restarting its time. The type does not
@@ -173,6 +200,10 @@ class UIManager : public Component {
   /// Pauses a running match; a paused one stays paused (the window lost focus, the app went to
   /// the background: only the player resumes).
   void Pause();
+  /// The pause panel's sound buttons.
+  void VolumeUp();
+  void VolumeDown();
+  void ToggleMute();
   void ShowWinningMenu();
   void ShowLoosingMenu();
   /// The leave buttons: the game manager loads the main menu.
@@ -212,6 +243,13 @@ class UIManager : public Component {
   void FitTaskGrid(int buttons);
   /// What the task buttons would show for the current selection, in panel order.
   std::vector<TaskButtonContent> TaskPanelContents() const;
+  /// Of those, the ones the grid shows: all of them when they fit, else the active tab's (and
+  /// `taskTabs` lists the tabs). Without a HudLayout the grid grows to hold them all.
+  std::vector<TaskButtonContent> VisibleTaskContents();
+  /// The tab group of a button (see TaskTabLabels).
+  int TaskTabGroup(const TaskButtonContent& content) const;
+  /// A tab button: shows tab `index` of `taskTabs`.
+  void SelectTaskTab(int index);
   /// The selected launcher whose queue the in-progress row shows, or null.
   TaskLauncher* InProgressLauncher() const;
   /// The tooltip of a task button (its type, id and launcher) for the current selection.
@@ -240,13 +278,21 @@ class UIManager : public Component {
                  RTS_INVOKABLE_ENTRY(UIManager, "LeaveGame", &UIManager::LeaveGame),
                  RTS_INVOKABLE_ENTRY(UIManager, "CancelPendingTarget", &UIManager::CancelPendingTarget),
                  RTS_INVOKABLE_ENTRY(UIManager, "ConfirmPlacement", &UIManager::ConfirmPlacement),
-                 RTS_INVOKABLE_ENTRY(UIManager, "CancelPlacement", &UIManager::CancelPlacement))
+                 RTS_INVOKABLE_ENTRY(UIManager, "CancelPlacement", &UIManager::CancelPlacement),
+                 RTS_INVOKABLE_ENTRY(UIManager, "VolumeUp", &UIManager::VolumeUp),
+                 RTS_INVOKABLE_ENTRY(UIManager, "VolumeDown", &UIManager::VolumeDown),
+                 RTS_INVOKABLE_ENTRY(UIManager, "ToggleMute", &UIManager::ToggleMute))
 
  private:
   /// The selection panel as the selection stands now.
   void RefreshSelectionPanel();
   void RefreshBanners();
   void RefreshTooltipHold();
+  void RefreshTaskTabs();
+  void RefreshVolumeText();
+  void ArrangeForScreen();
+  bool tabColorTaken_ = false;
+  Color tabColor_{1, 1, 1, 1};
   void ShowSinglePanel();
   void ShowMenu(const Ref<GameObject>& menu, bool show);
   void ApplyFactionSprites();

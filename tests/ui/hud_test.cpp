@@ -10,6 +10,8 @@
 #include "platform/input.h"
 #include "platform/ui/ui.h"
 #include "tasks/task_manager.h"
+#include "platform/camera.h"
+#include "ui/hud_layout.h"
 #include "ui/task_ui.h"
 #include "ui/ui_manager.h"
 
@@ -436,6 +438,95 @@ TEST_F(HudTest, TheGameManagerShowsTheWinPanel) {
   EXPECT_TRUE(Shown(uiMgr->WinningMenu));
   EXPECT_FALSE(Shown(uiMgr->LoosingMenu));
   EXPECT_EQ(Time::timeScale, 0);
+}
+
+}  // namespace
+}  // namespace rts
+
+namespace rts {
+namespace {
+
+TEST_F(HudTest, TheTaskButtonsGoIntoTabsExactlyWhenTheGridCannotHoldThemAll) {
+  Sprite icon;
+  taskMgr->MvtTaskIcon = taskMgr->BuildTaskIcon = taskMgr->CollectTaskIcon = &icon;
+  uiMgr->TaskTabLabels = {"Orders", "Build", "Tasks"};
+  // The HUD's own object is the root of a screen canvas a unit of which is a dp.
+  GameObject& hud = uiMgr->gameObject();
+  hud.AddComponent<RectTransform>();
+  hud.AddComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  HudLayout& layout = hud.AddComponent<HudLayout>();
+  GameObject& grid = *uiMgr->TaskButtonsParent;
+  // The widgets' own canvas measures in dp too, so both trees share one space.
+  grid.parent()->GetComponent<Canvas>()->scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  LayoutGroup& cells = grid.AddComponent<LayoutGroup>();
+  cells.cellSize = {60, 60};
+  cells.spacing = {6, 6};
+  cells.padding = {6, 6, 6, 6};
+  layout.TaskGrid = grid.GetComponent<RectTransform>();
+  // 800 × 360 dp: six columns of two rows (see HudArrangement's test), twelve buttons.
+  Canvas::SetScreenSize({800, 360});
+  Screen::dpi = 160;
+  StartWith(*capital, {0, 0, 0});
+  Unit& w = SpawnUnit(*worker, {4, 0, 4}, 0);
+  Step();
+  selectionMgr->SelectUnit(w, false);
+
+  struct Case {
+    int buildings;  // beside Move, Collect and Build
+    std::vector<std::string> tabs;
+    std::size_t firstTab;  // buttons in the first tab
+  };
+  const Case cases[] = {
+      {9, {}, 12},                                   // 12: they all fit
+      {10, {"Orders", "Build"}, 3},                  // 13: one too many
+      {13, {"Orders", "Build 1", "Build 2"}, 3},     // a group past a full grid is paged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buildings);
+    placementMgr->AllBuildings.clear();
+    for (int i = 0; i < c.buildings; ++i) placementMgr->AllBuildings.push_back(i % 2 ? barracks : house);
+    Step();
+    std::vector<std::string> tabs;
+    for (const auto& t : uiMgr->taskTabs) tabs.push_back(t.label);
+    EXPECT_EQ(tabs, c.tabs);
+    EXPECT_EQ(uiMgr->shownTasks.size(), c.firstTab);
+    // What shows fits: the grid's rows stay in the lower half of the screen.
+    const Rect r = grid.GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_LE(r.max().y, 180.5f);
+    EXPECT_EQ(r.size.y, 6 + 6 + 60 * (c.firstTab > 6 ? 2 : 1) + (c.firstTab > 6 ? 6 : 0));
+  }
+  // A tab shows its group, and keeps showing it while the selection offers it.
+  uiMgr->SelectTaskTab(2);
+  EXPECT_EQ(uiMgr->shownTasks.size(), 1u);
+  EXPECT_EQ(uiMgr->shownTasks.front().type, TaskTypes::PlaceBuilding);
+  Step(3);
+  EXPECT_EQ(uiMgr->activeTab.label, "Build 2");
+  Canvas::SetScreenSize({1280, 720});
+  Screen::dpi = 0;
+}
+
+TEST_F(HudTest, TheSoundButtonsStepTheVolumeMuteAndShowIt) {
+  Text& line = TextWidget("Volume", nullptr);
+  uiMgr->VolumeText = &line;
+  UIManager::SessionVolume = 1;
+  UIManager::SessionMuted = false;
+  StartWith(*capital, {0, 0, 0});
+  Step();
+  EXPECT_EQ(line.text, "Volume 100%");
+  uiMgr->VolumeUp();  // already full
+  for (int i = 0; i < 3; ++i) uiMgr->VolumeDown();
+  Step();
+  EXPECT_EQ(line.text, "Volume 70%");
+  for (int i = 0; i < 12; ++i) uiMgr->VolumeDown();
+  EXPECT_EQ(UIManager::SessionVolume, 0);  // exactly silent, not a float's remainder below it
+  uiMgr->ToggleMute();
+  Step();
+  EXPECT_EQ(line.text, "Muted");
+  uiMgr->VolumeUp();  // raising the volume ends the mute
+  Step();
+  EXPECT_FALSE(UIManager::SessionMuted);
+  EXPECT_EQ(line.text, "Volume 10%");
+  UIManager::SessionVolume = 1;
 }
 
 }  // namespace

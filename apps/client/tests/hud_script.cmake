@@ -14,13 +14,26 @@
 #   in_progress=N           the queue row shows N buttons
 #   placing=0|1  can_place=0|1  target_banner=0|1
 #   frames_below=N          the client closed before N frames (the player left)
+#   tabs=N                  the task panel shows N tabs (0: every button fits the grid)
+#   volume=PERCENT  muted=0|1                                         the pause panel's sound
+# DPI and INSETS ("l,r,t,b" pixels) play the client as on a phone of that density and notch.
 #   hash_equal  hash_differs   (second run only)
 find_program(XVFB_RUN xvfb-run REQUIRED)
 
 function(play frames out_report)
   file(REMOVE "${OUT}")
+  # A data folder of its own (SDL's preferences path follows XDG_DATA_HOME): the sound settings
+  # and the save of other runs stay out of this one.
+  file(REMOVE_RECURSE "${OUT}.data")
+  set(env XDG_DATA_HOME=${OUT}.data)
+  if(DEFINED DPI)
+    list(APPEND env RTS_DPI=${DPI})
+  endif()
+  if(DEFINED INSETS)
+    list(APPEND env RTS_SAFE_INSETS=${INSETS})
+  endif()
   execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" ${RTS} play --content ${CONTENT}
+    COMMAND ${CMAKE_COMMAND} -E env ${env} ${XVFB_RUN} -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" ${RTS} play --content ${CONTENT}
             --map ${MAP} --width ${WIDTH} --height ${HEIGHT} --script ${SCRIPT}
             --frames ${frames} --screenshot ${OUT} --entities
     RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE errors TIMEOUT 240)
@@ -135,6 +148,21 @@ function(check_all report checks first_hash)
       string(JSON got GET "${report}" hud ${kind})
       if((got AND NOT args) OR (NOT got AND args))
         message(FATAL_ERROR "${kind} is ${got}, expected ${args}")
+      endif()
+    elseif(kind STREQUAL "tabs")
+      string(JSON got LENGTH "${report}" hud tabs)
+      if(NOT got EQUAL args)
+        string(JSON all GET "${report}" hud tabs)
+        message(FATAL_ERROR "the task panel shows ${got} tabs ${all}, expected ${args}")
+      endif()
+    elseif(kind STREQUAL "volume" OR kind STREQUAL "muted")
+      string(JSON got GET "${report}" hud ${kind})
+      if(kind STREQUAL "muted")
+        if((got AND NOT args) OR (NOT got AND args))
+          message(FATAL_ERROR "muted is ${got}, expected ${args}")
+        endif()
+      elseif(NOT got EQUAL args)
+        message(FATAL_ERROR "the volume is ${got} %, expected ${args}")
       endif()
     elseif(kind STREQUAL "frames_below")
       string(JSON got GET "${report}" frames)

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/camera.h"
 #include "platform/scene.h"
 #include "platform/ui/graphic.h"
 
@@ -34,6 +35,11 @@ bool Canvas::isRootCanvas() const {
 
 float Canvas::scaleFactor() const {
   if (!isScreenSpace()) return 1;
+  if (scaleMode == CanvasScaleMode::ConstantPhysicalSize) {
+    // An unknown density counts as the dp baseline, a canvas unit per pixel.
+    const float dpi = Screen::dpi > 0 ? Screen::dpi : 160;
+    return unitsPerInch > 0 ? dpi / unitsPerInch : 1;
+  }
   const Vec2 screen = screenSize_;
   if (!(referenceResolution.x > 0 && referenceResolution.y > 0) || !(screen.x > 0 && screen.y > 0))
     return 1;
@@ -52,6 +58,17 @@ Rect Canvas::rect() const {
   const Vec2 size = r ? r->sizeDelta : Vec2(0, 0);
   const Vec2 pivot = r ? r->pivot : Vec2(0.5f, 0.5f);
   return {-size * pivot, size};
+}
+
+Rect Canvas::SafeRect() const {
+  const Rect full = rect();
+  if (!isScreenSpace()) return full;
+  const float k = scaleFactor();
+  const Vec4 in = Screen::safeInsets / (k > 0 ? k : 1);
+  // Insets wider than the screen leave an empty rectangle, never a negative one.
+  const Vec2 min = full.min + Vec2(std::max(in.x, 0.f), std::max(in.w, 0.f));
+  const Vec2 max = full.max() - Vec2(std::max(in.y, 0.f), std::max(in.z, 0.f));
+  return {min, glm::max(max - min, Vec2(0, 0))};
 }
 
 Vec2 Canvas::CanvasToScreen(Vec2 canvasPoint) const {

@@ -12,9 +12,13 @@ class Graphic;
 class Scene;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
+/// How a screen-space canvas picks its units: scaled from a reference resolution, or of a fixed
+/// physical size (so a button is as big under the finger on every screen).
+enum class CanvasScaleMode { ScaleWithScreenSize, ConstantPhysicalSize };
 
 }  // namespace rts
 RTS_ENUM_NAMES(rts::CanvasRenderMode, "ScreenSpaceOverlay", "WorldSpace");
+RTS_ENUM_NAMES(rts::CanvasScaleMode, "ScaleWithScreenSize", "ConstantPhysicalSize");
 namespace rts {
 
 /// Needs a RectTransform on its object. Screen-space: the canvas covers the screen, its size in
@@ -31,9 +35,14 @@ class Canvas : public Component {
   /// 0: scale with the screen's width, 1: with its height, between: a blend (logarithmic).
   float matchWidthOrHeight = 0.5f;  ///< [0, 1]
   int sortingOrder = 0;  ///< screen-space canvases with a higher order draw over lower
+  CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+  /// ConstantPhysicalSize: canvas units per inch of the screen (160: a unit is a dp) [> 0]
+  float unitsPerInch = 160;
 
   void VisitFields(FieldVisitor& v) override {
     v("renderMode", renderMode);
+    v("scaleMode", scaleMode);
+    v("unitsPerInch", unitsPerInch, Above(0));
     v("referenceResolution", referenceResolution, Above(0));
     v("matchWidthOrHeight", matchWidthOrHeight, Between(0, 1));
     v("sortingOrder", sortingOrder);
@@ -47,6 +56,9 @@ class Canvas : public Component {
   float scaleFactor() const;
   /// The canvas rectangle in its own space (centred on the origin for screen-space).
   Rect rect() const;
+  /// Screen-space: the part of rect() clear of the screen's safe-area insets (Screen::safeInsets);
+  /// world-space: rect().
+  Rect SafeRect() const;
   /// Screen-space only: a point of the canvas's space in pixels, and back.
   Vec2 CanvasToScreen(Vec2 canvasPoint) const;
   Vec2 ScreenToCanvas(Vec2 screenPoint) const;
