@@ -169,6 +169,8 @@ void BuildingPlacer::PlaceBuilding() {
   Building* b = building.get();
   if (!b) return;
   b->Placed = true;
+  // Contacts only count for a preview (Counts): the world need not look for them any more.
+  StopHearingContacts();
   if (NavMeshObstacle* obstacle = b->NavObstacle.get()) obstacle->SetEnabled(true);
   b->DisableSelectionPlane();
   if (MinimapIconManager* icons = MinimapIconManager::instance.get())

@@ -238,6 +238,13 @@ void MatchRunner::Frame() {
     recording_->hashes.emplace_back(frames_, scene() ? scene()->StateHash() : 0);
 }
 
+std::uint64_t MatchRunner::HashAfterFrame() const {
+  if (recording_ && !fed_ && !recording_->hashes.empty() &&
+      recording_->hashes.back().first == frames_)
+    return recording_->hashes.back().second;
+  return scene() ? scene()->StateHash() : 0;
+}
+
 // Counted from frames, exactly: summing float frame times would drift.
 double MatchRunner::gameSeconds() const { return frames_ / 30.0; }
 

@@ -154,6 +154,9 @@ class MatchRunner {
   const MatchOptions& options() const { return options_; }
   /// The record so far, its final hash the state's now (empty when not recording).
   Replay Recorded() const;
+  /// The state hash the recording took right after the last frame, or the state's hash now
+  /// when it took none then: a replay checking the frame it just ran need not hash it twice.
+  std::uint64_t HashAfterFrame() const;
   /// Frames until the time limit or, with untilOver, the end of the match.
   /// `progress` is called every few hundred frames.
   void RunToEnd(const std::function<void(const MatchRunner&)>& progress = {});

@@ -470,7 +470,7 @@ bool Rerun(MatchRunner& runner, const Replay& r, bool stopAtDivergence, bool rec
   if (record) runner.StartRecording(r.contentHash);
   auto compare = [&](long frame, std::uint64_t expected) {
     if (check.diverged) return;
-    const std::uint64_t actual = runner.scene() ? runner.scene()->StateHash() : 0;
+    const std::uint64_t actual = runner.HashAfterFrame();
     if (actual == expected) {
       check.lastAgreeingFrame = frame;
       return;

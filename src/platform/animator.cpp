@@ -179,15 +179,18 @@ void Animator::InitParameters(bool keepValues) {
       if (!declared) next.push_back(old);
     }
   parameters_ = std::move(next);
+  settled_ = false;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
   for (AnimatorParameter& p : parameters_)
     if (p.name == name) {
+      if (p.value != value) settled_ = false;
       p.value = value;
       return;
     }
   parameters_.push_back({std::string(name), value});
+  settled_ = false;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -280,6 +283,7 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime) {
   };
   while (next) {
     if (const AnimatorState* prev = currentState()) tell(*prev, false);
+    settled_ = false;
     stateHash_ = next->hash();
     stateTime_ = std::max(0.f, nextTime) * ClipLength(*next);
     tell(*next, true);
@@ -322,8 +326,16 @@ void Animator::LateUpdate() {
   const AnimatorState* s = currentState();
   if (!s) return;
   stateTime_ += Time::deltaTime * s->speed;
-  if (const AnimatorTransition* t = FirstHolding())
+  if (settled_) return;
+  if (const AnimatorTransition* t = FirstHolding()) {
     if (const AnimatorState* target = controller->FindState(std::string_view(t->to))) Enter(*target, 0);
+    return;
+  }
+  auto timed = [](const std::vector<AnimatorTransition>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const AnimatorTransition& t) { return t.exitTime >= 0; });
+  };
+  settled_ = !timed(controller->anyStateTransitions) && !timed(s->transitions);
 }
 
 void Animator::AddStateBehaviour(std::string_view stateName, Component& behaviour) {

@@ -222,6 +222,7 @@ class Animator : public Component {
     v("overrideController", overrideController);
   }
   void VisitState(FieldVisitor& v) override {
+    settled_ = false;  // a visitor may write the parameters
     v("parameters", parameters_);
     v("stateHash", stateHash_);
     v("stateTime", stateTime_);
@@ -247,6 +248,10 @@ class Animator : public Component {
   /// Play called from inside a behaviour's notification: carried out after it, not nested.
   int entering_ = 0;
   std::vector<std::pair<std::uint32_t, float>> pendingPlays_;
+  /// No transition held when last looked at, and none that could be looked at depends on time:
+  /// until a parameter changes or another state is entered, none will. Most animators spend
+  /// most frames so (a walking unit stays walking), and each look compares parameter names.
+  bool settled_ = false;
 };
 
 /// One movement of a part while its animator is in `state`: a swing about `axis`, a shift and a

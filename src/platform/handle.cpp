@@ -24,6 +24,7 @@ std::uint32_t HandleTable::Allocate(void* target, bool isObject) {
   } else {
     index = static_cast<std::uint32_t>(s.size());
     s.push_back({});
+    data_ = s.data();
   }
   s[index].target = target;
   s[index].isObject = isObject;

@@ -21,11 +21,16 @@ class HandleTable {
  public:
   static std::uint32_t Allocate(void* target, bool isObject);
   static void Release(std::uint32_t index);
-  static const HandleSlot& Slot(std::uint32_t index) { return slots()[index]; }
-  static std::uint32_t Generation(std::uint32_t index) { return slots()[index].generation; }
+  static const HandleSlot& Slot(std::uint32_t index) { return data_[index]; }
+  static std::uint32_t Generation(std::uint32_t index) { return data_[index].generation; }
 
  private:
   static std::vector<HandleSlot>& slots();
+  // The storage as Slot reads it. Every Ref test reads a slot, and going through slots() (a
+  // function-local static, out of line) each time was a few percent of a whole match.
+  // Constant-initialised, so a Ref tested before anything is allocated sees the null slot.
+  static inline constinit HandleSlot nullSlot_{};
+  static inline constinit HandleSlot* data_ = &nullSlot_;
   static std::vector<std::uint32_t>& freeList();
 };
 

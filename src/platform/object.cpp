@@ -99,6 +99,13 @@ void Component::SetEnabled(bool enabled) {
     s->DeactivateComponent(*this);
 }
 
+void Component::StopHearingContacts() {
+  if (contactsMuted_) return;
+  contactsMuted_ = true;
+  if (Scene* s = scene())
+    for (std::size_t i = 0; i < s->systems_.size(); ++i) s->systems_[i]->OnHearingChanged(*this);
+}
+
 void Component::Invoke(std::string_view name, float delay) {
   if (Scene* s = scene()) s->ScheduleInvoke(*this, name, delay, 0);
 }

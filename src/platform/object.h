@@ -150,6 +150,12 @@ class Component {
   /// Whether this type overrides a trigger hook: the physics world only looks for contacts that
   /// someone hears, in a crowd a small part of the colliders that overlap. RTS_COMPONENT says.
   virtual bool HearsContacts() const { return false; }
+  /// Whether it hears them now: a component of such a type may say that it needs no more
+  /// (StopHearingContacts), and the world then stops looking for the pairs only it would hear.
+  /// Contacts found for another's sake still reach it, as they reach every component.
+  bool HearsContactsNow() const { return HearsContacts() && !contactsMuted_; }
+  /// For good: the trigger hooks of this component have nothing left to do.
+  void StopHearingContacts();
   /// Which of Update, LateUpdate and FixedUpdate this type overrides (Hooks bits): the scene
   /// calls each hook only on the components that have it. Declared by RTS_COMPONENT.
   enum Hooks : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
@@ -211,6 +217,7 @@ class Component {
   friend class FrameTiming;
   mutable std::uint8_t timingEpoch_ = 0;
   mutable std::uint8_t timingGroup_ = 0;
+  bool contactsMuted_ = false;
 };
 
 /// Declares a concrete component: its type name, its copy, whether it hears contacts and which

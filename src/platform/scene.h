@@ -50,6 +50,8 @@ class SceneSystem {
   virtual void Update(float /*dt*/) {}
   /// A component joined the scene (attached to an object in it, or with a tree that did).
   virtual void OnComponentAdded(Component&) {}
+  /// A component stopped hearing contacts (Component::StopHearingContacts).
+  virtual void OnHearingChanged(Component&) {}
   /// A component is about to be destroyed or its object deactivated: drop what refers to it.
   virtual void OnComponentRemoved(Component&) {}
   /// The scene is ending: release everything at once, before its components hear OnDisable,

@@ -103,6 +103,44 @@ TEST_F(AnimatorTest, ParametersDriveTransitionsOnePerFrame) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(AnimatorTest, AnAnimatorAtRestStillAnswersEveryChange) {
+  // Frames in which no transition holds let the animator rest until something changes: each
+  // change below must still be seen on the next frame.
+  Animator& a = MakeAnimated();
+  scene->Run(0.5f, 0.1f);
+  EXPECT_EQ(a.currentState()->name, "Idle");
+
+  a.SetBool("IsIdle", true);  // the same value: nothing to do
+  scene->Tick(0.1f);
+  EXPECT_EQ(a.currentState()->name, "Idle");
+  a.SetBool("IsMoving", true);
+  scene->Tick(0.1f);
+  EXPECT_EQ(a.currentState()->name, "Move");
+
+  // A state entered by Play leaves by its exit time, with no parameter changing.
+  a.SetBool("IsMoving", false);
+  scene->Tick(0.1f);
+  ASSERT_EQ(a.currentState()->name, "Idle");
+  scene->Run(0.3f, 0.1f);
+  a.Play("TakeDamage");
+  scene->Tick(0.2f);
+  EXPECT_EQ(a.currentState()->name, "TakeDamage");
+  scene->Tick(0.25f);
+  EXPECT_EQ(a.currentState()->name, "Idle");
+
+  // Another graph is looked at afresh.
+  AnimationClip stand;
+  AnimatorController other;
+  other.parameters = {{"IsMoving", false}};
+  other.states = {AnimatorState{"Stand", &stand, 1, {When("Walk", {{"IsMoving", true}})}},
+                  AnimatorState{"Walk", &stand, 1, {}}};
+  a.SetBool("IsMoving", true);
+  a.SetController(&other);
+  scene->Tick(0.1f);
+  EXPECT_EQ(a.currentState()->name, "Walk");
+  EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(AnimatorTest, EntryBehaviourMakesAStatePlayOncePerTrigger) {
   Animator& a = MakeAnimated();
   auto& shot = *a.GetComponent<OneShot>();

@@ -1,6 +1,7 @@
 #include "platform/physics/physics.h"
 
 #include <gmock/gmock.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/terrain.h"
@@ -224,6 +225,36 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAndLeaveTheWorldWhenDisabled) 
   EXPECT_EQ(Physics::OverlapSphere(Vec3(20, 0, 0), 0.5f).size(), 1u);
 }
 
+TEST_F(PhysicsTest, AColliderMovedOnlyThroughItsAncestorsIsFoundWhereTheyTookIt) {
+  // Colliders are re-read only when their transform or an ancestor's changed: each way of
+  // changing one must reach a collider two levels down.
+  GameObject& top = scene->CreateObject("top");
+  GameObject& mid = scene->CreateObject("mid", &top);
+  GameObject& s = Sphere("s", {0, 0, 0}, 0.5f);
+  s.SetParent(&mid, false);
+  s.transform().SetLocalPosition({1, 0, 0});
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    Vec3 expected;  ///< where the sphere's centre is then
+  };
+  const std::vector<Case> cases = {
+      {"top moves", [&] { top.transform().SetPosition({10, 0, 0}); }, {11, 0, 0}},
+      {"mid turns", [&] { mid.transform().SetLocalRotation(EulerDegrees({0, 90, 0})); }, {10, 0, -1}},
+      {"mid grows", [&] { mid.transform().SetLocalScale({3, 3, 3}); }, {10, 0, -3}},
+      {"top turns by Rotate", [&] { top.transform().Rotate({0, 90, 0}); }, {7, 0, 0}},
+      {"mid moves to another parent", [&] { mid.SetParent(nullptr, false); }, {0, 0, -3}},
+      {"the sphere itself moves", [&] { s.transform().SetLocalPosition({0, 0, 1}); }, {3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Step();  // read once as it stands, so the change below is the one to notice
+    c.apply();
+    Step();
+    EXPECT_THAT(Names(Physics::OverlapSphere(c.expected, 0.1f)), ElementsAre("s"));
+  }
+}
+
 /// Moves an object in the systems' frame step, as navigation moves its agents.
 class Mover : public SceneSystem {
  public:
@@ -355,6 +386,32 @@ TEST_F(PhysicsTest, CollidersOfOneRigidbodyNeverTouchButAChildWithItsOwnBodyDoes
   sel.AddComponent<Rigidbody>();
   Step(2);
   EXPECT_THAT(events, ElementsAre("unit:Enter:selection", "selection:Enter:unit"));
+}
+
+TEST_F(PhysicsTest, AComponentThatStopsHearingEndsItsContactsUntilAnotherHearerJoins) {
+  GameObject& zone = Sphere("zone", {0, 0, 0}, 1, 0, true);
+  GameObject& unit = scene->CreateObject("unit");
+  unit.transform().SetPosition({1, 0, 0});
+  unit.AddComponent<SphereCollider>();
+  unit.AddComponent<Rigidbody>().isKinematic = true;
+  Step();
+  EXPECT_THAT(events, ElementsAre("zone:Enter:unit"));
+  events.clear();
+
+  zone.GetComponent<TriggerLog>()->StopHearingContacts();
+  Step();
+  EXPECT_THAT(events, ElementsAre("zone:Exit:unit"));  // every enter keeps its one exit
+  events.clear();
+  unit.transform().SetPosition({5, 0, 0});
+  Step();
+  unit.transform().SetPosition({1, 0, 0});
+  Step();
+  EXPECT_THAT(events, IsEmpty());
+
+  // A hearer on the other side: the pair is looked for again, and both sides are told.
+  unit.AddComponent<TriggerLog>();
+  Step();
+  EXPECT_THAT(events, ElementsAre("zone:Enter:unit", "unit:Enter:zone"));
 }
 
 TEST_F(PhysicsTest, OverlapsNobodyHearsAreSkippedUntilAHearerJoins) {

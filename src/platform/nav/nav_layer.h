@@ -47,6 +47,7 @@ class NavLayer {
   std::unique_ptr<dtCrowd, NavDtDeleter> crowd;
   /// Which agent sits on each crowd index.
   std::vector<NavMeshAgent*> agents;
+  int agentCount = 0;  ///< agents on the crowd now
   std::vector<std::uint32_t> filterMasks;  ///< crowd filter index -> area mask
   float areaCosts[kMaxNavAreas] = {};
   /// Scratch for SeparateOverlaps, kept to spare the allocations each frame.

@@ -286,6 +286,7 @@ bool NavWorld::AddAgentNow(NavMeshAgent& agent) {
     return false;
   }
   layer->agents[idx] = &agent;
+  ++layer->agentCount;
   agent.slot_.index = idx;
   agent.slot_.flying = agent.flying;
   agent.ApplyParameters();
@@ -300,6 +301,7 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   if (layer) {
     layer->crowd->removeAgent(agent.slot_.index);
     layer->agents[agent.slot_.index] = nullptr;
+    --layer->agentCount;
   }
   agent.slot_.index = -1;
 }
@@ -500,7 +502,9 @@ void NavWorld::Update(float dt) {
   if (dt <= 0) return;
 
   for (NavLayer* layer : {ground_.get(), flying_.get()}) {
-    if (!layer) continue;
+    // A crowd without agents has nothing to step, and its step still walks every slot and
+    // clears its whole proximity grid (most maps have no flying units at all).
+    if (!layer || layer->agentCount == 0) continue;
     for (NavMeshAgent* a : layer->agents)
       if (a) a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
     layer->crowd->update(dt, nullptr);

@@ -53,7 +53,7 @@ std::uint64_t PhysicsSystem::RigidbodyKeyOf(const Collider& c) {
 bool PhysicsSystem::HeardOf(const Collider& c) {
   auto hears = [](const GameObject& o) {
     for (auto& comp : o.components())
-      if (!comp->destroyed() && comp->HearsContacts()) return true;
+      if (!comp->destroyed() && comp->HearsContactsNow()) return true;
     return false;
   };
   if (hears(c.gameObject())) return true;
@@ -128,6 +128,8 @@ void PhysicsSystem::Reshape(Collider& c) {
 void PhysicsSystem::OnComponentAdded(Component& c) {
   if (c.HearsContacts()) newHearers_.emplace_back(&c.gameObject());
 }
+
+void PhysicsSystem::OnHearingChanged(Component& c) { newHearers_.emplace_back(&c.gameObject()); }
 
 void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
   const GameObject& o = c.gameObject();

@@ -88,6 +88,7 @@ class PhysicsSystem : public SceneSystem {
   /// Scene end: every collider leaves at once and the world is emptied in one go.
   void OnSceneUnload() override;
   void OnComponentAdded(Component& c) override;
+  void OnHearingChanged(Component& c) override;
 
   PhysicsWorld& world() { return world_; }
   const PhysicsWorld& world() const { return world_; }
@@ -127,8 +128,8 @@ class PhysicsSystem : public SceneSystem {
   bool synced_ = false;
   long syncedFrame_ = -1;
   bool rigidbodiesChanged_ = false;
-  /// Objects that gained a component hearing contacts since the last sync: their colliders and
-  /// their children's may be heard now.
+  /// Objects that gained (or lost) a component hearing contacts since the last sync: their
+  /// colliders and their children's may be heard now (or no longer).
   std::vector<Ref<GameObject>> newHearers_;
   std::vector<ContactEvent> events_;
   std::vector<Pending> queue_;
