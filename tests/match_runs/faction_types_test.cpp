@@ -11,7 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include "economy/resource.h"
 #include "entities/building.h"
+#include "entities/unit.h"
 #include "game/content_check.h"
 #include "game/match_runner.h"
 #include "game/tournament.h"
@@ -21,6 +23,8 @@
 #include "npc/npc_manager.h"
 #include "npc/npc_unit_creator.h"
 #include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/terrain.h"
 
 namespace rts {
 namespace {
@@ -221,6 +225,57 @@ TEST_F(FactionTypesMatchTest, ATournamentGivesEachSidesSlotsItsTypeAndOtherwiseK
   }
   t.map = "no_such_map";
   EXPECT_THAT(TournamentSetup(*content, t, 0), IsEmpty());
+}
+
+// The two-slot maps are fair by construction: turned half round about the middle of the ground,
+// each map is itself, with the two slots swapped. So the ground, every resource (its type and
+// amount) and every unit and building of one slot have their twins at the turned point.
+TEST_F(FactionTypesMatchTest, TheTwoSlotMapsAreTheSameFromEitherStart) {
+  for (const char* map : {"twin_isles", "highland_pass"}) {
+    SCOPED_TRACE(map);
+    MatchRunner runner(*content);
+    MatchOptions o;
+    o.map = map;
+    ASSERT_TRUE(runner.Start(o));
+    Scene& scene = *SceneManager::Current();
+    const Terrain* ground = scene.FindObjectOfType<Terrain>();
+    ASSERT_TRUE(ground);
+    const Vec3 middle = ground->origin() + Vec3(ground->size.x, 0, ground->size.y) / 2.f;
+    auto turned = [&](Vec3 p) { return Vec3(2 * middle.x - p.x, p.y, 2 * middle.z - p.z); };
+    auto near = [](Vec3 a, Vec3 b) { return std::abs(a.x - b.x) < 0.01f && std::abs(a.z - b.z) < 0.01f; };
+
+    for (float x = 0; x <= ground->size.x; x += 2.5f)
+      for (float z = 0; z <= ground->size.y; z += 2.5f) {
+        const Vec3 p = ground->origin() + Vec3(x, 0, z);
+        ASSERT_NEAR(ground->SampleHeight(p), ground->SampleHeight(turned(p)), 1e-3f)
+            << "ground at " << x << ", " << z;
+      }
+
+    const auto resources = scene.FindObjectsOfType<Resource>();
+    EXPECT_GT(resources.size(), 20u);
+    for (const Resource* r : resources) {
+      const Vec3 p = r->transform().position();
+      const bool twin = std::any_of(resources.begin(), resources.end(), [&](const Resource* t) {
+        return t->resourceType.get() == r->resourceType.get() && t->amount == r->amount &&
+               near(t->transform().position(), turned(p));
+      });
+      EXPECT_TRUE(twin) << r->gameObject().name() << " has no twin";
+    }
+
+    const auto entities = scene.FindObjectsOfType<FactionEntity>();
+    int slotted = 0;
+    for (const FactionEntity* e : entities) {
+      if (e->IsFree()) continue;
+      ++slotted;
+      const Vec3 p = e->transform().position();
+      const bool twin = std::any_of(entities.begin(), entities.end(), [&](const FactionEntity* t) {
+        return !t->IsFree() && t->FactionID() == 1 - e->FactionID() && t->GetCode() == e->GetCode() &&
+               near(t->transform().position(), turned(p));
+      });
+      EXPECT_TRUE(twin) << e->gameObject().name() << " has no twin";
+    }
+    EXPECT_GE(slotted, 4);
+  }
 }
 
 }  // namespace
