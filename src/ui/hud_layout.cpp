@@ -129,10 +129,17 @@ HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs) {
     out.banner = {{s.min.x + m, std::max(below - bannerH, bottom)}, {std::max(w, 0.f), bannerH}};
   }
   out.tabs = withTabs ? Rect{{gridX, out.grid.max().y + in.spacing.y}, {gridW, std::max(in.tabs, t)}} : Rect{};
-  // The tooltip over the buttons it explains: above the grid, its tabs and (portrait) the queue.
-  const float tipY = out.portrait ? out.queue.max().y + in.spacing.y : out.grid.max().y + in.spacing.y + tabsH;
-  const float tipW = std::max(gridW, std::min(in.tooltip.x, innerW));
-  out.tooltip = {{s.max().x - m - tipW, tipY}, {tipW, in.tooltip.y}};
+  // The tooltip shows only while a finger rests on a button, so it may lie over other panels:
+  // upright above the grid's stack, on its side beside the grid over the selection panel (above
+  // the grid it would cover the read-outs and the minimap).
+  if (out.portrait) {
+    const float tipW = std::max(gridW, std::min(in.tooltip.x, innerW));
+    out.tooltip = {{s.max().x - m - tipW, std::min(out.queue.max().y + in.spacing.y, s.max().y - m - in.tooltip.y)},
+                   {tipW, in.tooltip.y}};
+  } else {
+    const float tipW = std::max(std::min(in.tooltip.x, gridX - m - (s.min.x + m)), 0.f);
+    out.tooltip = {{gridX - m - tipW, bottom}, {tipW, in.tooltip.y}};
+  }
   return out;
 }
 

@@ -42,7 +42,7 @@ struct HudArrangeInput {
   Vec4 padding{6, 6, 6, 6};  ///< the grid's
   int maxColumns = 6;
   float queue = 76;  ///< the in-progress row's height, kept free for it
-  Vec2 tooltip{400, 110};
+  Vec2 tooltip{400, 110};  ///< the tooltip box as designed
   float tabs = 60;   ///< the tab row's height when there are tabs
 };
 
@@ -58,8 +58,8 @@ struct HudArrangement {
 };
 
 /// The panels' rectangles for a grid of `rows` rows, with a tab row above it when `withTabs`.
-/// `maxRows` and `columns` do not depend on `rows` or `withTabs`' effect on the grid itself:
-/// maxRows counts the rows that fit with the tab row in place when `withTabs`.
+/// `columns` and `maxRows` do not depend on `rows`; `maxRows` counts the rows that fit with the
+/// tab row in place when `withTabs`.
 HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs);
 
 /// Applies ArrangeHud to the HUD template's panels. Needs the canvas at the root of the tree.

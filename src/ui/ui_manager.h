@@ -150,8 +150,8 @@ class UIManager : public Component {
 
   /// The player's sound settings: they belong to the player, not the match, so they last the
   /// session (the client also keeps them in its preferences). They change nothing in play.
-  static inline float SessionVolume = 1;  // not match state: the player's setting, [0, 1]
-  static inline bool SessionMuted = false;  // not match state: the player's setting
+  static inline float SessionVolume = 1;    // not match state: the player's, for the session [0, 1]
+  static inline bool SessionMuted = false;  // not match state: the player's, for the session
 
   // --- Run-time state --------------------------------------------------------------------------
   std::string PlayerMessage;  ///< the line's text; empty while hidden

@@ -84,6 +84,8 @@ TEST_F(ReplayTest, EveryFieldOfAFrameSurvivesTheFileAndRunsOfEqualFramesShareAnE
   busy.input.pointerOverUI = true;
   busy.input.touch = true;
   busy.screenSize = {720, 1280};
+  busy.dpi = 420;
+  busy.safeInsets = {0, 0, 96.5f, 48};
   busy.pointerPresent = true;
   busy.pointer = {1.f / 3, 99};
   busy.pointerPressed = true;
@@ -131,6 +133,10 @@ TEST_F(ReplayTest, AFileThatIsNotAWholeRecordIsRefusedNamingTheFileAndTheField) 
        "r.replay: \"frames/0\" (from frame 0): \"held\": \"Shift\" is not a key name"},
       {edit("\"frames\": []", "\"frames\": [{\"n\": 2}, {\"n\": 1, \"mose\": [1, 2]}]"),
        "r.replay: \"frames/1\" (from frame 2): unknown field \"mose\""},
+      {edit("\"frames\": []", "\"frames\": [{\"n\": 1, \"dpi\": -96}]"),
+       "r.replay: \"frames/0\" (from frame 0): \"dpi\": expected pixels per inch (a number, 0 or more)"},
+      {edit("\"frames\": []", "\"frames\": [{\"n\": 1, \"insets\": [0, 0, 40]}]"),
+       "r.replay: \"frames/0\" (from frame 0): \"insets\": expected [left, right, top, bottom] in pixels"},
       {edit("\"frames\": []", "\"frames\": [{\"mouse\": [1, 2]}]"),
        "r.replay: \"frames/0\" (from frame 0): \"n\" (the frame count) is missing"},
       {edit("\"autoplay_level\":\"normal\"", "\"autoplay_level\":\"brutal\""),

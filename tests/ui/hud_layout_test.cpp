@@ -150,8 +150,6 @@ TEST_F(ShippedHudLayoutTest, EveryButtonIsFingerSizedInsideTheSafeAreaAndClearOf
       rects.push_back(minimap);
       for (std::size_t i = 0; i < rects.size(); ++i)
         for (std::size_t j = i + 1; j < rects.size(); ++j) {
-          // The queue row rides on the task panel's rectangle in portrait only when it is a
-          // child drawn outside it: both are separate areas on the screen.
           EXPECT_FALSE(Overlap(rects[i], rects[j]))
               << (i < panels.size() ? panels[i] : "tabs/minimap") << " " << Describe(rects[i]) << " and "
               << (j < panels.size() ? panels[j] : "tabs/minimap") << " " << Describe(rects[j]);

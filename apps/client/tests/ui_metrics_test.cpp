@@ -30,6 +30,31 @@ TEST(UiMetrics, UnknownDensityFallsBackToTheDesktopDefault) {
   EXPECT_GE(fallback.buttonPoints, 9 / 25.4f * kFallbackDpi);
 }
 
+TEST(UiMetrics, SafeInsetsAreFourNumbersOfZeroOrMoreOrNothing) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Vec4 insets;
+  };
+  const Case cases[] = {
+      {"0,0,96,48", true, {0, 0, 96, 48}},
+      {" 12.5 , 0, 0 ,3 ", true, {12.5f, 0, 0, 3}},
+      {"0,0,96", false, {}},        // three
+      {"0,0,96,48,1", false, {}},   // five
+      {"0,-1,96,48", false, {}},    // negative
+      {"0,0,top,48", false, {}},
+      {"", false, {}},
+      {"nan,0,0,0", false, {}},
+  };
+  for (const Case& c : cases) {
+    Vec4 out{7, 7, 7, 7};
+    EXPECT_EQ(ParseSafeInsets(c.text, out), c.ok) << c.text;
+    EXPECT_EQ(out, c.ok ? c.insets : Vec4(7, 7, 7, 7)) << c.text;  // left alone when refused
+  }
+  Vec4 out;
+  EXPECT_FALSE(ParseSafeInsets(nullptr, out));
+}
+
 TEST(FixedStepClock, RunsTheFramesThatFallDueWhateverTheDisplayRate) {
   for (double hz : {24.0, 30.0, 60.0, 144.0}) {
     FixedStepClock clock(1.0 / 30);
