@@ -58,4 +58,19 @@ bool TimeMatchFrames(const Content& content, const std::string& map, long frames
   return true;
 }
 
+bool BestOfRuns(const Content& content, const std::string& map, long frames, int runs,
+                FrameTimes& out, std::string& error) {
+  for (int i = 0; i < runs; ++i) {
+    FrameTimes run;
+    if (!TimeMatchFrames(content, map, frames, run, error)) return false;
+    if (i > 0 && run.reportDigest != out.reportDigest) {
+      error = fmt::format("run {} played another match than run 1 (report digest {:016x}, not {:016x})",
+                          i + 1, run.reportDigest, out.reportDigest);
+      return false;
+    }
+    if (i == 0 || run.meanMs < out.meanMs) out = run;
+  }
+  return true;
+}
+
 }  // namespace rts

@@ -27,5 +27,13 @@ struct FrameTimes {
 /// each. False, with the reason, when the map does not start.
 bool TimeMatchFrames(const Content& content, const std::string& map, long frames, FrameTimes& out,
                      std::string& error);
+/// The same match `runs` times, the run with the lowest mean kept: on a shared machine the
+/// other runs are the ones something else took time from. False when a run does not start or
+/// the runs did not all play the same match.
+bool BestOfRuns(const Content& content, const std::string& map, long frames, int runs,
+                FrameTimes& out, std::string& error);
+
+/// Runs each build's timing is the best of.
+inline constexpr int kBenchRuns = 5;
 
 }  // namespace rts

@@ -41,7 +41,7 @@ int Bench(const std::string& text) {
   }
   rts::FrameTimes times;
   std::string error;
-  if (!rts::TimeMatchFrames(*gContent, "green_valley", frames, times, error)) {
+  if (!rts::BestOfRuns(*gContent, "green_valley", frames, rts::kBenchRuns, times, error)) {
     std::fprintf(stderr, "rts web: bench: %s\n", error.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 //
 // Prints "name: value unit", one a line, and the browser/native ratio beside its target (the
 // browser within 2x of native). The page draws nothing while it times, and neither does this.
+// Each build's figures are its best of several runs of the same match (frame_bench.h).
 #include <fmt/core.h>
 
 #include <charconv>
@@ -85,17 +86,20 @@ int main(int argc, char** argv) {
   }
   rts::FrameTimes native;
   std::string error;
-  if (!rts::TimeMatchFrames(*content, "green_valley", frames, native, error)) {
+  if (!rts::BestOfRuns(*content, "green_valley", frames, rts::kBenchRuns, native, error)) {
     std::fprintf(stderr, "bench_web: %s\n", error.c_str());
     return 1;
   }
-  fmt::print("green_valley, 4 NPC factions, {} frames, seed 1; browser: {}\n", frames,
-             page.value("browser", std::string("?")));
+  fmt::print("green_valley, 4 NPC factions, {} frames, seed 1, best of {} runs each; browser: {} "
+             "(its clock counts in steps of 0.1 ms: its medians are rough, its means are not)\n",
+             frames, rts::kBenchRuns, page.value("browser", std::string("?")));
   Print("native", native);
   Print("browser", browser);
   const double ratio = native.meanMs > 0 ? browser.meanMs / native.meanMs : 0;
   fmt::print("web_frame_ratio: {:.2f} x (browser mean / native mean; target: at most {:.0f} x)\n",
              ratio, kTargetRatio);
+  if (native.medianMs > 0)
+    fmt::print("web_frame_median_ratio: {:.2f} x\n", browser.medianMs / native.medianMs);
   // The same frames: the two builds end with the same report, or they played apart (a
   // floating-point difference between the builds' libraries, say) and timed different matches.
   const std::string nativeDigest = fmt::format("{:016x}", native.reportDigest);
