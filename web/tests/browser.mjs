@@ -1,7 +1,8 @@
 // Drives the browser build (build/web) in Debian's chromium, headless, as a phone:
 //
 //   node browser.mjs test  --page DIR --out DIR
-//       main menu -> setup -> start by touch, taps a worker and the ground, checks through the
+//       the main menu, turned landscape and back; main menu (its first tap asks for full screen)
+//       -> setup -> start by touch, taps a worker and the ground, checks through the
 //       page that the worker walked; hides the page (the match pauses and is saved), reloads it
 //       and continues the saved match from the menu. Screenshots of each step and the page's
 //       console in --out. Exit 0 when it passed.
@@ -127,8 +128,24 @@ async function test(args) {
     if ((await report(page)) !== null) throw new Error('a match report in the main menu');
     await page.screenshot({ path: path.join(out, '1_main_menu.png') });
 
+    // Turned on its side, the page follows: the canvas takes the new shape at the same density
+    // and the menu lays itself out again.
+    step = 'rotating the phone';
+    const turned = { ...PHONE, width: PHONE.height, height: PHONE.width };
+    const fits = (v) => Module.canvas.width === Math.floor(v.width * v.deviceScaleFactor) &&
+                        Module.canvas.height === Math.floor(v.height * v.deviceScaleFactor);
+    await page.setViewport(turned);
+    await waitFor(page, 'the canvas turning landscape', fits, turned, 30);
+    const across = await waitForWidget(page, 'Single player', 30);
+    if (!(across.x > PHONE.width / 2 && across.x < turned.width && across.y < turned.height))
+      throw new Error(`"Single player" at (${across.x}, ${across.y}) on a ${turned.width} x ${turned.height} page`);
+    await page.screenshot({ path: path.join(out, '1_main_menu_landscape.png') });
+    await page.setViewport(PHONE);
+    await waitFor(page, 'the canvas turning back to portrait', fits, PHONE, 30);
+
     step = 'main menu -> setup';
     await tap(page, { ui: 'Single player' });
+    await waitFor(page, 'full screen after the first tap', () => document.fullscreenElement !== null, null, 20);
     await waitForWidget(page, 'Start', 60);
     await page.screenshot({ path: path.join(out, '2_setup.png') });
 
