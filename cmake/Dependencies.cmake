@@ -1,4 +1,9 @@
-# Every third-party library comes from Debian's archive; see ./rts setup.
+# Every third-party library comes from Debian's archive (see ./rts setup), except in the browser
+# build.
+if(RTS_VENDORED_DEPS)
+  include(${CMAKE_CURRENT_LIST_DIR}/Vendored.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)

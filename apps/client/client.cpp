@@ -131,6 +131,7 @@ class GameFlow : public client::World {
            (continued_ && options_.frames > 0 && sceneFrames_ >= options_.frames);
   }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
+  void LeftForeground() override { world_->LeftForeground(); }
 
   /// One match frame without a window (the headless run before its one drawn frame).
   void HeadlessFrame() {
@@ -151,6 +152,22 @@ class GameFlow : public client::World {
 
   /// How many matches have reported.
   int reported() const { return reported_; }
+
+  /// The report of the match in `scene` as it stands (its end report when it has ended).
+  MatchReport Report(const Scene& scene, bool entities) const {
+    MatchReport r;
+    r.map = scene.name();
+    r.seed = options_.match.seed;
+    r.frames = sceneFrames_;
+    r.gameSeconds = static_cast<double>(r.frames) * kMatchFrame;
+    FillMatchReport(scene, r);
+    if (entities) {
+      FillEntityReport(scene, r);
+      FillHudReport(r);
+    }
+    r.stateHash = scene.StateHash();
+    return r;
+  }
 
  private:
   /// Android's Back (and Escape, in a menu): the setup menu goes back to the main menu, the main
@@ -212,17 +229,7 @@ class GameFlow : public client::World {
         sceneReported_)
       return;
     sceneReported_ = true;
-    MatchReport r;
-    r.map = scene.name();
-    r.seed = options_.match.seed;
-    r.frames = sceneFrames_;
-    r.gameSeconds = static_cast<double>(r.frames) * kMatchFrame;
-    FillMatchReport(scene, r);
-    if (options_.entities) {
-      FillEntityReport(scene, r);
-      FillHudReport(r);
-    }
-    r.stateHash = scene.StateHash();
+    const MatchReport r = Report(scene, options_.entities);
     // JSON: one report a line; text: reports apart by a blank line (as rts sim --runs).
     if (options_.report == "json")
       std::printf("%s\n", r.Json().c_str());
@@ -255,6 +262,216 @@ std::string CheckScript(const std::string& path) {
   return problem;
 }
 
+namespace {
+
+/// One run of the client, from its first match to the window's end. It lives on the heap: in
+/// the browser the loop outlives RunClient's call, frame by frame, until the page goes.
+class ClientRun {
+ public:
+  explicit ClientRun(const ClientOptions& options)
+      : options_(options), flow_(options_), world_(*options_.content) {}
+  ~ClientRun() {
+    if (live == this) live = nullptr;
+  }
+
+  /// Everything up to the first frame. False when the client cannot run (the reason logged).
+  bool Open();
+  /// The loop; `finished` gets the status at its end (see ClientLoop::Run).
+  int Run(std::function<int(int)> finished) { return loop_.Run(flow_, std::move(finished)); }
+  /// After the last frame: the last report and the record. Returns the exit status.
+  int Finish(int status);
+
+  /// The running client, for the page's tools (ClientReportNow, ClientPlayScript).
+  static ClientRun* live;
+  std::string ReportNow() const;
+  std::string PlayScript(const std::string& json);
+  std::string Locate(const std::string& pointJson, Vec2& pixel) const;
+
+ private:
+  bool Resolve(const client::ScriptPoint& p, Vec2& pixel, std::string& why) const;
+  bool Feed(long frame, SDL_Window* window, Vec2 v);
+
+  ClientOptions options_;
+  GameFlow flow_;
+  client::MatchWorld world_;
+  std::vector<client::ScriptEvent> events_;
+  client::ClientLoop loop_;
+  std::unique_ptr<client::ScriptPlayer> player_;
+  /// Scripts handed over while the client runs (the page's rtsScript), each timed from then.
+  std::vector<std::unique_ptr<client::ScriptPlayer>> added_;
+  Vec2 viewport_{0, 0};
+  std::optional<client::MatchSave> save_;
+};
+
+ClientRun* ClientRun::live = nullptr;
+
+// Scripted points are found as the player would see them: the world through the main camera,
+// widgets and the on-screen buttons where they are drawn.
+bool ClientRun::Resolve(const client::ScriptPoint& p, Vec2& pixel, std::string& why) const {
+  switch (p.kind) {
+    case client::ScriptPoint::Pixels:
+      pixel = p.value;
+      return true;
+    case client::ScriptPoint::World:
+      if (world_.WorldToPixel(p.value, viewport_, pixel)) return true;
+      why = p.Describe() + " is not on screen (behind the camera, or no camera)";
+      return false;
+    case client::ScriptPoint::Ui:
+      // A path ("Faction Row 1/Type/Next") names one widget among look-alikes.
+      if (p.text.find('/') != std::string::npos) {
+        if (const Scene* s = world_.scene(); s && FindWidgetByPath(*s, p.text, viewport_, pixel))
+          return true;
+        why = "no visible widget has the path \"" + p.text + "\"";
+        return false;
+      }
+      if ((GameManager::Instance &&
+           loop_.touchControls().Find(p.text, viewport_, loop_.ButtonPixels(), pixel)) ||
+          world_.FindWidget(p.text, viewport_, pixel))
+        return true;
+      why = "no visible widget or button matches \"" + p.text + "\"";
+      return false;
+  }
+  return false;
+}
+
+bool ClientRun::Feed(long frame, SDL_Window* window, Vec2 v) {
+  viewport_ = v;
+  std::string error;
+  if (player_ && !player_->Step(frame, window, v, error)) {
+    Log::Errorf("rts play: {}", error);
+    return false;
+  }
+  // A handed-over script that cannot go on is dropped; the game goes on.
+  for (auto it = added_.begin(); it != added_.end();) {
+    if (!(*it)->Step(frame, window, v, error)) {
+      Log::Errorf("rts play: the script stops: {}", error);
+      it = added_.erase(it);
+    } else if (frame >= (*it)->EndFrame()) {
+      it = added_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+bool ClientRun::Open() {
+  if (!options_.script.empty()) {
+    std::string problem;
+    if (!client::LoadScript(options_.script, events_, problem)) {
+      Log::Errorf("rts play: {}", problem);
+      return false;
+    }
+  }
+  MainMenu::ClearQuitRequest();
+  flow_.Show(world_);
+  MatchOptions match = options_.match;
+  match.onSceneBuilt = [this](Scene& scene) { flow_.OnSceneBuilt(scene); };
+  // The headless fallback is not a match the player left: it keeps no save.
+  flow_.UseSaveFolder(options_.headless ? std::filesystem::path() : client::SaveFolder(), match);
+  long resumedFrames = 0;
+  bool ownSave = false;
+  if (!client::StartClientMatch(world_, options_, match, resumedFrames, ownSave)) return false;
+  flow_.CountResumedFrames(resumedFrames);
+
+  if (options_.headless) {
+    // Played in fixed frames as any match; only the last one is drawn, offscreen.
+    const long frames = std::lround(options_.headlessSeconds / kMatchFrame);
+    auto progress = [&](bool done) {
+      if (const Scene* s = SceneManager::Current(); s && options_.progress)
+        options_.progress(static_cast<double>(flow_.sceneFrames()) * kMatchFrame,
+                          s->objectCount(), done);
+    };
+    while (flow_.sceneFrames() + 1 < frames && !MatchIsOver()) {
+      flow_.HeadlessFrame();
+      if (flow_.sceneFrames() % 150 == 0) progress(false);
+    }
+    progress(true);
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  }
+
+  client::LoopOptions loopOptions;
+  loopOptions.window.width = options_.width;
+  loopOptions.window.height = options_.height;
+  loopOptions.window.forceGles = options_.gles;
+  loopOptions.window.vsync = options_.vsync;
+  // A resumed match counts the frames it had towards --frames.
+  loopOptions.frames = options_.headless      ? 1
+                       : options_.frames > 0 ? std::max(1L, options_.frames - resumedFrames)
+                                             : 0;
+  loopOptions.screenshot = options_.screenshot;
+  loopOptions.uiScale = options_.uiScale;
+  loopOptions.touchControls = true;
+  auto resolve = [this](const client::ScriptPoint& p, Vec2& pixel, std::string& why) {
+    return Resolve(p, pixel, why);
+  };
+  if (!events_.empty()) {
+    player_ = std::make_unique<client::ScriptPlayer>(std::move(events_), resolve);
+    // The run lasts until the script is done, and at least --frames.
+    loopOptions.frames = std::max(loopOptions.frames, player_->EndFrame() + 1);
+  }
+#ifdef __EMSCRIPTEN__
+  const bool takesScripts = true;  // the page hands scripts over at any time
+#else
+  const bool takesScripts = static_cast<bool>(player_);
+#endif
+  if (takesScripts)
+    loopOptions.feed = [this](long frame, SDL_Window* window, Vec2 v) {
+      return Feed(frame, window, v);
+    };
+  bool noDisplay = false;
+  if (!loop_.Open(loopOptions, "rts play", noDisplay)) return false;
+  world_.UseDisplay(loop_.renderer(), loop_.ui().textFont(), options_.contentDir);
+  if (!options_.headless) save_.emplace(world_.runner(), client::SaveFolder());
+  if (save_ && ownSave) save_->ResumedFromSave();
+  if (save_) flow_.UseSave(&*save_);
+  live = this;
+  return true;
+}
+
+int ClientRun::Finish(int status) {
+  live = nullptr;
+  if (save_) save_->Closed();
+  flow_.UseSave(nullptr);
+  flow_.Finish();
+  if (!options_.record.empty() && !client::WriteClientRecord(world_.runner(), options_.record))
+    status = 1;
+  return status;
+}
+
+std::string ClientRun::ReportNow() const {
+  const Scene* s = SceneManager::Current();
+  if (!s || !GameManager::Instance) return {};
+  return flow_.Report(*s, true).Json();
+}
+
+std::string ClientRun::PlayScript(const std::string& json) {
+  std::vector<client::ScriptEvent> events;
+  std::string problem;
+  if (!client::ParseScript(json, events, problem)) return problem;
+  // Timed from the next game frame, on the loop's clock the players step by.
+  const double now = static_cast<double>(loop_.framesRun()) * kMatchFrame;
+  for (client::ScriptEvent& e : events) e.at += now;
+  added_.push_back(std::make_unique<client::ScriptPlayer>(
+      std::move(events),
+      [this](const client::ScriptPoint& p, Vec2& pixel, std::string& why) {
+        return Resolve(p, pixel, why);
+      }));
+  return {};
+}
+
+std::string ClientRun::Locate(const std::string& pointJson, Vec2& pixel) const {
+  // A point is read as the script reads one, inside a tap.
+  std::vector<client::ScriptEvent> events;
+  std::string problem;
+  if (!client::ParseScript(R"([{"at": 0, "tap": )" + pointJson + "}]", events, problem))
+    return problem;
+  std::string why;
+  return Resolve(events.at(0).points.at(0), pixel, why) ? std::string() : why;
+}
+
+}  // namespace
+
 int RunClient(const ClientOptions& options) {
   if (!options.content) {
     Log::Error("rts play: no content to play");
@@ -265,114 +482,35 @@ int RunClient(const ClientOptions& options) {
     Log::Error("rts play: --screenshot needs --frames (the frame to take is the last one)");
     return 1;
   }
-  std::vector<client::ScriptEvent> events;
-  if (!options.script.empty()) {
-    std::string problem;
-    if (!client::LoadScript(options.script, events, problem)) {
-      Log::Errorf("rts play: {}", problem);
-      return 1;
-    }
-  }
-  MainMenu::ClearQuitRequest();
-  GameFlow flow(options);
-  client::MatchWorld world(*options.content);
-  flow.Show(world);
-  MatchOptions match = options.match;
-  match.onSceneBuilt = [&flow](Scene& scene) { flow.OnSceneBuilt(scene); };
-  // The headless fallback is not a match the player left: it keeps no save.
-  flow.UseSaveFolder(options.headless ? std::filesystem::path() : client::SaveFolder(), match);
-  long resumedFrames = 0;
-  bool ownSave = false;
-  if (!client::StartClientMatch(world, options, match, resumedFrames, ownSave)) return 1;
-  flow.CountResumedFrames(resumedFrames);
+  auto run = std::make_unique<ClientRun>(options);
+  if (!run->Open()) return 1;
+#ifdef __EMSCRIPTEN__
+  // The browser runs the frames from here on; the run goes with its last frame.
+  ClientRun* r = run.release();
+  return r->Run([r](int status) {
+    const int out = r->Finish(status);
+    delete r;
+    return out;
+  });
+#else
+  return run->Run([&run](int status) { return run->Finish(status); });
+#endif
+}
 
-  if (options.headless) {
-    // Played in fixed frames as any match; only the last one is drawn, offscreen.
-    const long frames = std::lround(options.headlessSeconds / kMatchFrame);
-    auto progress = [&](bool done) {
-      if (const Scene* s = SceneManager::Current(); s && options.progress)
-        options.progress(static_cast<double>(flow.sceneFrames()) * kMatchFrame, s->objectCount(),
-                         done);
-    };
-    while (flow.sceneFrames() + 1 < frames && !MatchIsOver()) {
-      flow.HeadlessFrame();
-      if (flow.sceneFrames() % 150 == 0) progress(false);
-    }
-    progress(true);
-    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  }
+std::string ClientReportNow() { return ClientRun::live ? ClientRun::live->ReportNow() : std::string(); }
 
-  client::LoopOptions loopOptions;
-  loopOptions.window.width = options.width;
-  loopOptions.window.height = options.height;
-  loopOptions.window.forceGles = options.gles;
-  loopOptions.window.vsync = options.vsync;
-  // A resumed match counts the frames it had towards --frames.
-  loopOptions.frames = options.headless       ? 1
-                       : options.frames > 0 ? std::max(1L, options.frames - resumedFrames)
-                                            : 0;
-  loopOptions.screenshot = options.screenshot;
-  loopOptions.uiScale = options.uiScale;
-  loopOptions.touchControls = true;
-  client::ClientLoop loop;
+std::string ClientLocate(const std::string& pointJson, float& x, float& y) {
+  if (!ClientRun::live) return "the client is not running";
+  Vec2 pixel{0, 0};
+  std::string why = ClientRun::live->Locate(pointJson, pixel);
+  x = pixel.x;
+  y = pixel.y;
+  return why;
+}
 
-  // Scripted points are found as the player would see them: the world through the main
-  // camera, widgets and the on-screen buttons where they are drawn.
-  std::unique_ptr<client::ScriptPlayer> player;
-  Vec2 viewport{0, 0};
-  if (!events.empty()) {
-    player = std::make_unique<client::ScriptPlayer>(
-        std::move(events), [&](const client::ScriptPoint& p, Vec2& pixel, std::string& why) {
-          switch (p.kind) {
-            case client::ScriptPoint::Pixels:
-              pixel = p.value;
-              return true;
-            case client::ScriptPoint::World:
-              if (world.WorldToPixel(p.value, viewport, pixel)) return true;
-              why = p.Describe() + " is not on screen (behind the camera, or no camera)";
-              return false;
-            case client::ScriptPoint::Ui:
-              // A path ("Faction Row 1/Type/Next") names one widget among look-alikes.
-              if (p.text.find('/') != std::string::npos) {
-                if (const Scene* s = world.scene();
-                    s && FindWidgetByPath(*s, p.text, viewport, pixel))
-                  return true;
-                why = "no visible widget has the path \"" + p.text + "\"";
-                return false;
-              }
-              if ((GameManager::Instance &&
-                   loop.touchControls().Find(p.text, viewport, loop.ButtonPixels(), pixel)) ||
-                  world.FindWidget(p.text, viewport, pixel))
-                return true;
-              why = "no visible widget or button matches \"" + p.text + "\"";
-              return false;
-          }
-          return false;
-        });
-    // The run lasts until the script is done, and at least --frames.
-    loopOptions.frames = std::max(loopOptions.frames, player->EndFrame() + 1);
-    loopOptions.feed = [&](long frame, SDL_Window* window, Vec2 v) {
-      viewport = v;
-      std::string error;
-      if (player->Step(frame, window, v, error)) return true;
-      Log::Errorf("rts play: {}", error);
-      return false;
-    };
-  }
-  bool noDisplay = false;
-  if (!loop.Open(loopOptions, "rts play", noDisplay)) return 1;
-  world.UseDisplay(loop.renderer(), loop.ui().textFont(), options.contentDir);
-  std::optional<client::MatchSave> save;
-  if (!options.headless) save.emplace(world.runner(), client::SaveFolder());
-  if (save && ownSave) save->ResumedFromSave();
-  if (save) flow.UseSave(&*save);
-  int status = loop.Run(flow);
-  if (save) save->Closed();
-  flow.UseSave(nullptr);
-  flow.Finish();
-  if (!options.record.empty() && !client::WriteClientRecord(world.runner(), options.record))
-    status = 1;
-  return status;
+std::string ClientPlayScript(const std::string& json) {
+  if (!ClientRun::live) return "the client is not running";
+  return ClientRun::live->PlayScript(json);
 }
 
 }  // namespace rts

@@ -53,6 +53,20 @@ std::string CheckScript(const std::string& path);
 ///
 /// With `frames` set the match steps once per drawn frame, so a run (and its screenshot) is the
 /// same on any machine; otherwise it steps by real time.
+///
+/// In the browser the page runs the frames: RunClient returns 0 once the first frame is due,
+/// and the run ends with the page.
 int RunClient(const ClientOptions& options);
+
+/// While RunClient runs (for the browser page's tools): the JSON report of the match in play as
+/// it stands, as `rts play --report json --entities` prints at its end; empty outside a match.
+std::string ClientReportNow();
+/// While RunClient runs: plays a script in the --script format (client/script.h), its times
+/// counted from now. Empty when it is taken; the problem, in one line, otherwise.
+std::string ClientPlayScript(const std::string& json);
+/// While RunClient runs: where a point of the --script format ({"ui": ...}, {"world": [x, z]},
+/// {"px": [x, y]}) is on the screen now, in drawable pixels from the top-left. Empty when found;
+/// the reason otherwise.
+std::string ClientLocate(const std::string& pointJson, float& x, float& y);
 
 }  // namespace rts

@@ -7,6 +7,10 @@
 
 #include "platform/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace rts::client {
 
 std::string NoDisplayMessage(const std::string& who, const std::string& reason) {
@@ -110,6 +114,9 @@ void ClientLoop::PollEvents(bool& quit, Vec2 pixelsPerPoint) {
         // A scripted run is its input stream: a virtual display's focus changes are not part
         // of it, and pausing on them would make the same script play differently.
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !options_.feed) leftForeground_ = true;
+        // A window hidden (a browser's tab put away, a window minimised) is out of sight even
+        // in a scripted run.
+        if (e.window.event == SDL_WINDOWEVENT_HIDDEN) leftForeground_ = true;
         break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND:
@@ -182,94 +189,123 @@ void ClientLoop::DrawTouchFeedback(Vec2 pixelsPerPoint) {
   list.PathStroke(IM_COL32(255, 255, 255, 220), 0, 4);
 }
 
-int ClientLoop::Run(World& world) {
-  Uint64 last = SDL_GetPerformanceCounter();
+int ClientLoop::Run(World& world, std::function<int(int)> finished) {
+  lastCounter_ = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+  running_ = &world;
+  finished_ = std::move(finished);
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& loop = *static_cast<ClientLoop*>(self);
+        int status = 0;
+        if (loop.Step(*loop.running_, status)) return;
+        emscripten_cancel_main_loop();
+        // The callback may end the loop's owner, and the loop with it.
+        std::function<int(int)> finished = std::move(loop.finished_);
+        if (finished) finished(status);
+      },
+      this, 0, 0);
+  return 0;
+#else
+  int status = 0;
+  while (Step(world, status)) {
+  }
+  return finished ? finished(status) : status;
+#endif
+}
+
+bool ClientLoop::Step(World& world, int& status) {
+  status = 0;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool scripted = options_.frames > 0;
-  const bool vsynced = SDL_GL_GetSwapInterval() != 0;
   bool quit = false;
-  while (!quit) {
-    const Vec2 viewport = Viewport();
-    int windowW = 1, windowH = 1;
-    SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
-    const Vec2 pixelsPerPoint{viewport.x / static_cast<float>(std::max(windowW, 1)),
-                              viewport.y / static_cast<float>(std::max(windowH, 1))};
-    if (options_.script) options_.script(framesRun_, input_, viewport);
-    if (options_.feed && !options_.feed(framesRun_, window_.sdl(), viewport)) return 1;
-
-    PollEvents(quit, pixelsPerPoint);
-    if (leftForeground_) {
-      // The player is not looking: the match waits for them, and resumes when they say so.
-      world.LeftForeground();
-      leftForeground_ = false;
-    }
-    ui_.BeginFrame();
-    // ImGui has now seen this frame's pointer: what it takes, the game does not get.
-    const bool overUi = ui_.WantsPointer();
-    auto target = [&](Vec2 p) {
-      return overUi                      ? PointerTarget::ClientUi
-             : world.PointerOnGameUi(p)  ? PointerTarget::GameUi
-             : world.PointerOnMinimap(p) ? PointerTarget::Minimap
-                                         : PointerTarget::World;
-    };
-    input_.tapAction = [&world](Vec2 p) { return world.TapActionAt(p); };
-    for (const PendingPointer& p : pending_) {
-      switch (p.kind) {
-        case PendingPointer::Button:
-          input_.MouseButton(p.button, p.down, p.position, target(p.position));
-          break;
-        case PendingPointer::FingerDown:
-          input_.FingerDown(p.finger, p.position, p.time, target(p.position));
-          break;
-        case PendingPointer::FingerMove:
-          input_.FingerMove(p.finger, p.position, p.time);
-          break;
-        case PendingPointer::FingerUp:
-          input_.FingerUp(p.finger, p.position, p.time);
-          break;
-      }
-    }
-    pending_.clear();
-    input_.SetPointerOverUi(overUi);
-    input_.Update(Now());
-
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double elapsed = static_cast<double>(now - last) / frequency;
-    last = now;
-    const int due = scripted ? 1 : clock_.Advance(elapsed);
-    touchControls_.SetInsets(safeInsets_);
-    for (int i = 0; i < due; ++i) {
-      // The on-screen keys' strip is as much out of the HUD's reach as a notch.
-      const bool keys = options_.touchControls && world.WantsTouchControls();
-      world.SetScreenMetrics(ui_.metrics().dpi,
-                             keys ? safeInsets_ + touchControls_.Reserved(viewport, ButtonPixels()) : safeInsets_);
-      world.Frame(input_.NextFrame(), viewport);
-      ++framesRun_;
-    }
-    const bool lastFrame = scripted && framesRun_ >= options_.frames;
-
-    world.Render(renderer_, viewport);
-    world.DrawUi(viewport);
-    if (options_.touchControls && world.WantsTouchControls())
-      touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
-    DrawTouchFeedback(pixelsPerPoint);
-    ui_.EndFrame();
-
-    if (lastFrame && !options_.screenshot.empty()) {
-      std::string error;
-      if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x),
-                          static_cast<int>(viewport.y), error)) {
-        Log::Errorf("{}: {}", who_, error);
-        return 1;
-      }
-      Log::Infof("{}: wrote {}", who_, options_.screenshot);
-    }
-    window_.Swap();
-    if (lastFrame || world.WantsQuit()) break;
-    // Without vsync, do not spin a core drawing frames nobody sees.
-    if (!vsynced && !scripted) SDL_Delay(4);
+  const Vec2 viewport = Viewport();
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize(window_.sdl(), &windowW, &windowH);
+  const Vec2 pixelsPerPoint{viewport.x / static_cast<float>(std::max(windowW, 1)),
+                            viewport.y / static_cast<float>(std::max(windowH, 1))};
+  if (options_.script) options_.script(framesRun_, input_, viewport);
+  if (options_.feed && !options_.feed(framesRun_, window_.sdl(), viewport)) {
+    status = 1;
+    return false;
   }
-  return 0;
+
+  PollEvents(quit, pixelsPerPoint);
+  if (leftForeground_) {
+    // The player is not looking: the match waits for them, and resumes when they say so.
+    world.LeftForeground();
+    leftForeground_ = false;
+  }
+  ui_.BeginFrame();
+  // ImGui has now seen this frame's pointer: what it takes, the game does not get.
+  const bool overUi = ui_.WantsPointer();
+  auto target = [&](Vec2 p) {
+    return overUi                      ? PointerTarget::ClientUi
+           : world.PointerOnGameUi(p)  ? PointerTarget::GameUi
+           : world.PointerOnMinimap(p) ? PointerTarget::Minimap
+                                       : PointerTarget::World;
+  };
+  input_.tapAction = [&world](Vec2 p) { return world.TapActionAt(p); };
+  for (const PendingPointer& p : pending_) {
+    switch (p.kind) {
+      case PendingPointer::Button:
+        input_.MouseButton(p.button, p.down, p.position, target(p.position));
+        break;
+      case PendingPointer::FingerDown:
+        input_.FingerDown(p.finger, p.position, p.time, target(p.position));
+        break;
+      case PendingPointer::FingerMove:
+        input_.FingerMove(p.finger, p.position, p.time);
+        break;
+      case PendingPointer::FingerUp:
+        input_.FingerUp(p.finger, p.position, p.time);
+        break;
+    }
+  }
+  pending_.clear();
+  input_.SetPointerOverUi(overUi);
+  input_.Update(Now());
+
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double elapsed = static_cast<double>(now - lastCounter_) / frequency;
+  lastCounter_ = now;
+  const int due = scripted ? 1 : clock_.Advance(elapsed);
+  touchControls_.SetInsets(safeInsets_);
+  for (int i = 0; i < due; ++i) {
+    // The on-screen keys' strip is as much out of the HUD's reach as a notch.
+    const bool keys = options_.touchControls && world.WantsTouchControls();
+    world.SetScreenMetrics(ui_.metrics().dpi,
+                           keys ? safeInsets_ + touchControls_.Reserved(viewport, ButtonPixels()) : safeInsets_);
+    world.Frame(input_.NextFrame(), viewport);
+    ++framesRun_;
+  }
+  const bool lastFrame = scripted && framesRun_ >= options_.frames;
+
+  world.Render(renderer_, viewport);
+  world.DrawUi(viewport);
+  if (options_.touchControls && world.WantsTouchControls())
+    touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
+  DrawTouchFeedback(pixelsPerPoint);
+  ui_.EndFrame();
+
+  if (lastFrame && !options_.screenshot.empty()) {
+    std::string error;
+    if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x),
+                        static_cast<int>(viewport.y), error)) {
+      Log::Errorf("{}: {}", who_, error);
+      status = 1;
+      return false;
+    }
+    Log::Infof("{}: wrote {}", who_, options_.screenshot);
+  }
+  window_.Swap();
+  if (quit || lastFrame || world.WantsQuit()) return false;
+#ifndef __EMSCRIPTEN__
+  // Without vsync, do not spin a core drawing frames nobody sees. (The browser paces its
+  // animation frames itself.)
+  if (SDL_GL_GetSwapInterval() == 0 && !scripted) SDL_Delay(4);
+#endif
+  return true;
 }
 
 }  // namespace rts::client

@@ -81,9 +81,15 @@ class ClientLoop {
   const Window& window() const { return window_; }
   const ImGuiLayer& ui() const { return ui_; }
 
-  /// Runs until the window closes, the world quits or the frame budget is spent. Returns the
-  /// exit status (1 when the screenshot could not be written).
-  int Run(World& world);
+  /// Runs until the window closes, the world quits or the frame budget is spent, then calls
+  /// `finished` (when given) with the exit status (1 when the screenshot could not be written)
+  /// and returns what it returns. On the desktop the loop is a loop; in the browser each frame
+  /// is one of the page's animation frames: Run returns 0 at once, and `finished` runs from the
+  /// last frame (the loop and the world must outlive the call).
+  int Run(World& world, std::function<int(int status)> finished = {});
+  /// One display frame: input, the game frames it is due, drawing. False when the loop is over,
+  /// with `status` set.
+  bool Step(World& world, int& status);
 
   long framesRun() const { return framesRun_; }
   /// The safe-area insets from now on (a browser page that learnt them from its CSS, a rotation).
@@ -110,6 +116,9 @@ class ClientLoop {
   TouchControls touchControls_;
   FixedStepClock clock_;
   long framesRun_ = 0;
+  std::uint64_t lastCounter_ = 0;  ///< the performance counter at the last display frame
+  World* running_ = nullptr;       ///< the browser's frames: what Run was given
+  std::function<int(int)> finished_;
   bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
   Vec4 safeInsets_{0, 0, 0, 0};
 

@@ -2,8 +2,12 @@
 // OpenGL entry points, loaded at run time from the current context. Only the functions the
 // renderer uses are listed; all of them exist in both OpenGL 3.3 core and OpenGL ES 3.0, so the
 // same code drives either context. The pointers live in a namespace so they never collide with
-// libGL's exported symbols.
+// libGL's exported symbols. In the browser the context is WebGL 2, which is OpenGL ES 3.0.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 

@@ -18,6 +18,7 @@ void InputMapper::MovePointer(Vec2 position) {
 void InputMapper::MouseMove(Vec2 position) {
   if (!fingers_.empty()) return;  // some systems echo touches as mouse motion
   touchPointer_ = false;
+  mouseSeen_ = true;
   MovePointer(position);
 }
 
@@ -25,6 +26,7 @@ void InputMapper::MouseButton(PointerButton button, bool down, Vec2 position,
                               PointerTarget target) {
   if (!fingers_.empty()) return;
   touchPointer_ = false;
+  mouseSeen_ = true;
   MovePointer(position);
   if (down && target == PointerTarget::ClientUi) return;
   if (button == PointerButton::Middle) middlePressed_ = down;
@@ -247,7 +249,8 @@ FrameInput InputMapper::NextFrame() {
   in.pointer = tookAny ? eventPointer : pointer_;
   in.pointerOverUi = overUi;
   in.touch = touchPointer_;
-  in.pointerPresent = !touchPointer_ || !fingers_.empty() || tookAny || !queue_.empty();
+  in.pointerPresent =
+      (!touchPointer_ && mouseSeen_) || !fingers_.empty() || tookAny || !queue_.empty();
   in.primary = primary_;
   in.secondary = secondary_;
   in.middle = middle_;

@@ -175,6 +175,9 @@ class InputMapper {
   Gesture gesture_ = Gesture::None;
   std::int64_t gestureFinger_ = 0;
   bool touchPointer_ = false;  ///< the last pointer event came from a finger
+  /// A mouse has moved or clicked in the window. Until then there is no pointer (a phone has
+  /// none), not one resting in the top-left corner where the view's edge scrolling would take it.
+  bool mouseSeen_ = false;
   Vec2 pairCentre_{0, 0};
   float pairSpread_ = 0;
 };

@@ -98,6 +98,8 @@ int MatchSave::OnEvent(void* self, SDL_Event* e) {
       e->type == SDL_QUIT ||
       (e->type == SDL_WINDOWEVENT && (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                                       e->window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                                      // a browser's tab put away
+                                      e->window.event == SDL_WINDOWEVENT_HIDDEN ||
                                       e->window.event == SDL_WINDOWEVENT_CLOSE));
   if (leaving) save.SaveIfInPlay();
   return 1;

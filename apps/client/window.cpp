@@ -116,7 +116,13 @@ bool Window::Open(const WindowOptions& options, std::string& error, bool& noDisp
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   std::string coreError;
-  if (!options.forceGles && TryContext(options, false, coreError)) {
+#ifdef __EMSCRIPTEN__
+  // A browser's context is WebGL 2 whatever is asked for: its shaders are GLSL ES.
+  const bool esOnly = true;
+#else
+  const bool esOnly = options.forceGles;
+#endif
+  if (!esOnly && TryContext(options, false, coreError)) {
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     return true;
   }

@@ -247,6 +247,42 @@ TEST(InputMapper, TouchOnTheGamesWidgetsIsAPlainPress) {
   EXPECT_FALSE(in.NextFrame().pointerPresent);
 }
 
+// A phone has no mouse: until one moves or clicks there is no pointer, not one resting at the
+// window's corner (where the view's edge scrolling would carry the camera off). A mouse that
+// shows up is there from then on, between its clicks too.
+TEST(InputMapper, NoPointerUntilAMouseShowsUp) {
+  struct Case {
+    const char* what;
+    void (*first)(InputMapper&);
+  };
+  const Case cases[] = {
+      {"a move", [](InputMapper& in) { in.MouseMove({50, 60}); }},
+      {"a click", [](InputMapper& in) {
+         in.MouseButton(PointerButton::Primary, true, {50, 60}, PointerTarget::World);
+         in.MouseButton(PointerButton::Primary, false, {50, 60}, PointerTarget::World);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputMapper in;
+    EXPECT_FALSE(in.NextFrame().pointerPresent);
+    c.first(in);
+    auto f = Frames{in}.Take(4);
+    for (const FrameInput& x : f) {
+      EXPECT_TRUE(x.pointerPresent);
+      EXPECT_FALSE(x.touch);
+      EXPECT_EQ(x.pointer, (Vec2{50, 60}));
+    }
+  }
+  // A finger alone leaves no pointer behind once its release has been handed out.
+  InputMapper in;
+  in.FingerDown(1, {10, 20}, 0.0, PointerTarget::World);
+  in.FingerUp(1, {10, 20}, 0.1);
+  auto f = Frames{in}.Take(3);
+  EXPECT_TRUE(f[0].pointerPresent);
+  EXPECT_FALSE(f[2].pointerPresent);
+}
+
 TEST(InputMapper, MouseButtonsKeepOrderAndOneChangePerFrame) {
   InputMapper in;
   in.MouseButton(PointerButton::Primary, true, {1, 1}, PointerTarget::World);
