@@ -22,6 +22,7 @@
 #include "match/faction_manager.h"
 #include "match/game_manager.h"
 #include "npc/npc_army_creator.h"
+#include "npc/npc_building_constructor.h"
 #include "npc/npc_attack_manager.h"
 #include "npc/npc_defense_manager.h"
 #include "npc/npc_manager.h"
@@ -32,6 +33,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "tasks/task_launcher.h"
+#include "tasks/upgrade_manager.h"
 
 namespace rts {
 namespace {
@@ -462,6 +464,29 @@ TEST_F(NPCWarTest, AnUpgradeOfAKindForgetsEveryTaskThatUpgradesThatKind) {
     const auto& t = e.taskLauncher->TasksList[e.taskID];
     EXPECT_NE(t.buildingUpgrade->GetComponent<Building>()->GetCode(), kind);
   }
+}
+
+// An upgrade replaces its kind's buildings without a destruction event: a replaced building the
+// constructor was repairing leaves its list at once, not when the body is removed.
+TEST_F(NPCWarTest, AReplacedBuildingUnderRepairLeavesTheConstructorAtOnce) {
+  NPCBuildingUpgradeManager& upgrades = *NPC(kCrimson).buildingUpgradeManager_NPC;
+  ASSERT_FALSE(upgrades.upgradeTasks.empty());
+  const auto entry = upgrades.upgradeTasks.front();
+  const TaskLauncher::TasksVars& task = entry.taskLauncher->TasksList[entry.taskID];
+  const BuildingUpgrade* upgrade = task.buildingUpgrade->GetComponent<BuildingUpgrade>();
+  ASSERT_TRUE(upgrade);
+  Building* old = nullptr;
+  for (const Ref<Building>& b : FM(kCrimson).Buildings)
+    if (b && b->IsBuilt && b->GetCode() == upgrade->GetSource()->GetCode()) old = b.get();
+  ASSERT_TRUE(old);
+  NPCBuildingConstructor& constructor = *NPC(kCrimson).buildingConstructor_NPC;
+  old->EntityHealthComp->AddHealth(-200, nullptr);
+  Run(0.1);
+  ASSERT_TRUE(constructor.IsBuildingUnderConstruction(old));
+  UpgradeManager::instance->LaunchUpgrade(upgrade, 0, kCrimson);
+  EXPECT_FALSE(constructor.IsBuildingUnderConstruction(old));
+  Run(3);  // past the old body's removal
+  EXPECT_EQ(Books(), "");
 }
 
 TEST_F(NPCWarTest, TheTimerLaunchesKnownUpgradesOnlyWithAutoUpgrade) {
