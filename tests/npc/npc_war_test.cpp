@@ -255,6 +255,30 @@ TEST_F(NPCWarTest, AnAttackWhoseUnitsHaveAllFallenEndsThoughTheArmyAtHomeIsStron
   EXPECT_FALSE(Attack().targetFaction);
 }
 
+// A straggler still out keeps no attack going once it is no stronger than the surrender
+// threshold, while the army at home is well above it.
+TEST_F(NPCWarTest, AnAttackEndsWhenWhatIsLeftOfItIsNoStrongerThanTheSurrenderThreshold) {
+  Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
+  Defense().defenseRatioRange = {0.5f, 0.5f};
+  War(0, -1);
+  Run(0.2);
+  ASSERT_TRUE(Attack().IsAttacking());
+  Attack().launchAttackPowerRange = {100000, 100000};
+  Attack().setTargetFactionTimer = 100;
+  const std::vector<Ref<Unit>> sent = Attack().currentAttackUnits;
+  ASSERT_GE(sent.size(), 2u);
+  for (std::size_t i = 1; i < sent.size(); ++i) sent[i]->HealthComp->AddHealth(-100000, nullptr);
+  Run(0.1);
+  const int left = sent.front()->AttackComp->attackPower;
+  ASSERT_GT(FM(kCrimson).currentAttackPower, 2 * left) << "the army at home is stronger";
+  for (const auto& [threshold, attacking] : {std::pair{left - 1, true}, std::pair{left, false}}) {
+    Attack().surrenderAttackPowerRange = {threshold, threshold};
+    Attack().attackOrderTimer = 0;
+    Run(0.1);
+    EXPECT_EQ(Attack().IsAttacking(), attacking) << threshold;
+  }
+}
+
 TEST_F(NPCWarTest, WithoutItsCapitalTheAttackIsMeasuredFromACentreOrElseFromTheArmy) {
   Soldiers(kCrimson, 2, Home(kCrimson) + Vec3(-8, 0, -8));
   Defense().defenseRatioRange = {0, 0};
