@@ -15,6 +15,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "combat/unit_attack.h"
 #include "economy/builder.h"
 #include "economy/worker_manager.h"
 #include "entities/building.h"
@@ -247,10 +248,15 @@ void NPCAttackManager::AttackProgress() {
   attackOrderTimer = attackOrderReloadRange.getRandomValue();
   const int threshold = surrenderAttackPowerRange.getRandomValue();
   const FactionManager* fm = factionMgr.get();
-  // Once every unit sent has fallen the attack is over, however strong the army at home: left
-  // running it would keep the faction from ever launching another.
+  // The attack is also over once every unit sent has fallen, or what is left of them is no
+  // stronger than the surrender threshold, however strong the army at home: left running, it
+  // would keep the whole army that has grown since from ever launching another attack.
   std::erase_if(currentAttackUnits, [](const Ref<Unit>& u) { return !u; });
-  if (!fm || fm->GetCurrentAttackPower() <= threshold || currentAttackUnits.empty())
+  int sentPower = 0;
+  for (const Ref<Unit>& u : currentAttackUnits)
+    if (const UnitAttack* attack = u->AttackComp.get()) sentPower += attack->attackPower;
+  if (!fm || fm->GetCurrentAttackPower() <= threshold || currentAttackUnits.empty() ||
+      sentPower <= threshold)
     CancelAttack();
   else if (currentTargetBuilding)
     AttackTargetBuilding();

@@ -118,6 +118,9 @@ int NPCBuildingConstructor::GetTargetBuildersAmount(const Building& building) co
 }
 
 void NPCBuildingConstructor::Update() {
+  // A building can leave play without a destruction event (an upgrade replaces it): it leaves the
+  // list on the next frame, also while the constructor is idle.
+  std::erase_if(buildingsToConstruct, [](const Ref<Building>& r) { return !r; });
   if (!isActive) return;
   if (constructionTimer > 0) {
     constructionTimer -= Time::deltaTime;

@@ -13,6 +13,7 @@
 #include "economy/resource_manager.h"
 #include "entities/border.h"
 #include "entities/building.h"
+#include "entities/building_health.h"
 #include "entities/building_manager.h"
 #include "entities/building_placement.h"
 #include "entities/building_placer.h"
@@ -91,9 +92,33 @@ void NPCBuildingPlacer::OnBuildingPlacementRequest(const Building& buildingPrefa
   if (pendingBuildings.size() == 1) StartPlacingNextBuilding();
 }
 
+void NPCBuildingPlacer::DropJobsWithoutCopy() {
+  // A waiting job's copy can go too (destroyed from outside, as an upgrade of its kind does): it
+  // is dropped at once, as the front one is, rather than left in the queue until its turn.
+  for (std::size_t i = 1; i < pendingBuildings.size();) {
+    if (!CopyLost(pendingBuildings[i])) {
+      ++i;
+      continue;
+    }
+    const PendingBuilding lost = pendingBuildings[i];
+    pendingBuildings.erase(pendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+    if (ResourceManager* resources = resourceMgr.get())
+      if (lost.buildingPrefab)
+        resources->GiveBackResources(lost.buildingPrefab->GetResources(), FactionID());
+    if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingStopPlacement(nullptr);
+  }
+  if (!pendingBuildings.empty() && CopyLost(pendingBuildings.front())) StartPlacingNextBuilding();
+}
+
+bool NPCBuildingPlacer::CopyLost(const PendingBuilding& job) {
+  const Building* copy = job.buildingInstance.get();
+  const BuildingHealth* health = copy ? copy->HealthComp.get() : nullptr;
+  return !copy || (health && health->IsDestroyed);
+}
+
 void NPCBuildingPlacer::StartPlacingNextBuilding() {
   // A job whose copy has gone (destroyed from outside) cannot be placed: drop it for what it was.
-  while (!pendingBuildings.empty() && !pendingBuildings.front().buildingInstance) {
+  while (!pendingBuildings.empty() && CopyLost(pendingBuildings.front())) {
     const PendingBuilding job = pendingBuildings.front();
     pendingBuildings.erase(pendingBuildings.begin());
     if (ResourceManager* resources = resourceMgr.get())
@@ -109,6 +134,8 @@ void NPCBuildingPlacer::StartPlacingNextBuilding() {
 }
 
 void NPCBuildingPlacer::Update() {
+  if (pendingBuildings.empty()) return;
+  DropJobsWithoutCopy();
   if (pendingBuildings.empty()) return;
   PendingBuilding& job = pendingBuildings.front();
   Building* copy = job.buildingInstance.get();

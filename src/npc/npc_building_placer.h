@@ -41,6 +41,10 @@ class NPCBuildingPlacer : public NPCComponent {
 
   void OnBuildingPlacementRequest(const Building& buildingPrefab, GameObject* buildAround,
                                   Building* buildingCenter, float buildAroundDistance);
+  /// Drops every job whose placement copy has left play, giving its cost back.
+  void DropJobsWithoutCopy();
+  /// The job's copy is gone or on its way out (an upgrade replaces it after a delay).
+  static bool CopyLost(const PendingBuilding& job);
   void StartPlacingNextBuilding();
   void PlaceBuilding();
   void StopPlacingBuilding();

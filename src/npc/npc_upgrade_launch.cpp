@@ -1,13 +1,16 @@
 #include "npc/npc_upgrade_launch.h"
 
 #include "entities/building.h"
+#include "entities/building_health.h"
 #include "entities/unit.h"
 #include "npc/npc_army_creator.h"
 #include "npc/npc_building_constructor.h"
 #include "npc/npc_building_creator.h"
+#include "npc/npc_building_placer.h"
 #include "npc/npc_manager.h"
 #include "npc/npc_population_manager.h"
 #include "npc/npc_resource_collector.h"
+#include "npc/npc_task_manager.h"
 #include "npc/npc_territory_manager.h"
 #include "npc/npc_unit_creator.h"
 #include "npc/npc_upgrade_manager.h"
@@ -18,6 +21,16 @@ namespace rts {
 void LaunchNPCUpgrade(NPCManager& npc, const BuildingUpgrade& upgrade, int upgradeID) {
   if (NPCBuildingUpgradeManager* upgrades = npc.buildingUpgradeManager_NPC.get())
     upgrades->OnUpgradeCompleted(upgrade);
+  // The replaced buildings leave play without a destruction event: the constructor lets go of
+  // them now, as it would of destroyed ones.
+  if (NPCBuildingConstructor* constructor = npc.buildingConstructor_NPC.get()) {
+    const auto list = constructor->buildingsToConstruct;
+    for (const Ref<Building>& r : list)
+      if (Building* b = r.get(); b && (!b->HealthComp || b->HealthComp->IsDestroyed)) {
+        constructor->OnConstructionStateChange(b, false);
+        if (NPCTaskManager* tasks = npc.taskManager_NPC.get()) tasks->RemoveTasks(b);
+      }
+  }
   NPCBuildingRegulator* source = npc.GetBuildingRegulatorAsset(upgrade.GetSource());
   if (!source) {
     Log::Error("[Upgrade Manager] Can not find a valid NPC Building Regulator for the upgrade source.");
@@ -30,6 +43,7 @@ void LaunchNPCUpgrade(NPCManager& npc, const BuildingUpgrade& upgrade, int upgra
   }
   NPCBuildingCreator* creator = npc.buildingCreator_NPC.get();
   if (creator) creator->DestroyActiveRegulator(source);
+  if (NPCBuildingPlacer* placer = npc.buildingPlacer_NPC.get()) placer->DropJobsWithoutCopy();
   if (NPCPopulationManager* population = npc.populationManager_NPC.get();
       population && population->populationBuilding.get() == source) {
     population->populationBuilding = target;

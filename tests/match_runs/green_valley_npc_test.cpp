@@ -50,7 +50,9 @@ TEST_F(GreenValleyNPCTest, EveryNormalNPCBuildsUpInTwentyMinutesWithItsBooksInOr
   MatchOptions o;
   o.seconds = 1200;
   o.check = true;
-  const MatchReport r = Play(o);
+  // Without war: attacks now finish what they start, so a Normal NPC can be out of the match by
+  // minute twenty. The books under war are held by the whole autoplay matches (`--check`).
+  const MatchReport r = Play(o, true);
   EXPECT_EQ(r.checkFailure, "");
   EXPECT_GE(r.gameSeconds, 1200);
   ASSERT_EQ(r.factions.size(), 4u);

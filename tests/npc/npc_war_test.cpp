@@ -22,6 +22,7 @@
 #include "match/faction_manager.h"
 #include "match/game_manager.h"
 #include "npc/npc_army_creator.h"
+#include "npc/npc_building_constructor.h"
 #include "npc/npc_attack_manager.h"
 #include "npc/npc_defense_manager.h"
 #include "npc/npc_manager.h"
@@ -32,6 +33,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "tasks/task_launcher.h"
+#include "tasks/upgrade_manager.h"
 
 namespace rts {
 namespace {
@@ -253,6 +255,30 @@ TEST_F(NPCWarTest, AnAttackWhoseUnitsHaveAllFallenEndsThoughTheArmyAtHomeIsStron
   EXPECT_FALSE(Attack().targetFaction);
 }
 
+// A straggler still out keeps no attack going once it is no stronger than the surrender
+// threshold, while the army at home is well above it.
+TEST_F(NPCWarTest, AnAttackEndsWhenWhatIsLeftOfItIsNoStrongerThanTheSurrenderThreshold) {
+  Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
+  Defense().defenseRatioRange = {0.5f, 0.5f};
+  War(0, -1);
+  Run(0.2);
+  ASSERT_TRUE(Attack().IsAttacking());
+  Attack().launchAttackPowerRange = {100000, 100000};
+  Attack().setTargetFactionTimer = 100;
+  const std::vector<Ref<Unit>> sent = Attack().currentAttackUnits;
+  ASSERT_GE(sent.size(), 2u);
+  for (std::size_t i = 1; i < sent.size(); ++i) sent[i]->HealthComp->AddHealth(-100000, nullptr);
+  Run(0.1);
+  const int left = sent.front()->AttackComp->attackPower;
+  ASSERT_GT(FM(kCrimson).currentAttackPower, 2 * left) << "the army at home is stronger";
+  for (const auto& [threshold, attacking] : {std::pair{left - 1, true}, std::pair{left, false}}) {
+    Attack().surrenderAttackPowerRange = {threshold, threshold};
+    Attack().attackOrderTimer = 0;
+    Run(0.1);
+    EXPECT_EQ(Attack().IsAttacking(), attacking) << threshold;
+  }
+}
+
 TEST_F(NPCWarTest, WithoutItsCapitalTheAttackIsMeasuredFromACentreOrElseFromTheArmy) {
   Soldiers(kCrimson, 2, Home(kCrimson) + Vec3(-8, 0, -8));
   Defense().defenseRatioRange = {0, 0};
@@ -462,6 +488,29 @@ TEST_F(NPCWarTest, AnUpgradeOfAKindForgetsEveryTaskThatUpgradesThatKind) {
     const auto& t = e.taskLauncher->TasksList[e.taskID];
     EXPECT_NE(t.buildingUpgrade->GetComponent<Building>()->GetCode(), kind);
   }
+}
+
+// An upgrade replaces its kind's buildings without a destruction event: a replaced building the
+// constructor was repairing leaves its list at once, not when the body is removed.
+TEST_F(NPCWarTest, AReplacedBuildingUnderRepairLeavesTheConstructorAtOnce) {
+  NPCBuildingUpgradeManager& upgrades = *NPC(kCrimson).buildingUpgradeManager_NPC;
+  ASSERT_FALSE(upgrades.upgradeTasks.empty());
+  const auto entry = upgrades.upgradeTasks.front();
+  const TaskLauncher::TasksVars& task = entry.taskLauncher->TasksList[entry.taskID];
+  const BuildingUpgrade* upgrade = task.buildingUpgrade->GetComponent<BuildingUpgrade>();
+  ASSERT_TRUE(upgrade);
+  Building* old = nullptr;
+  for (const Ref<Building>& b : FM(kCrimson).Buildings)
+    if (b && b->IsBuilt && b->GetCode() == upgrade->GetSource()->GetCode()) old = b.get();
+  ASSERT_TRUE(old);
+  NPCBuildingConstructor& constructor = *NPC(kCrimson).buildingConstructor_NPC;
+  old->EntityHealthComp->AddHealth(-200, nullptr);
+  Run(0.1);
+  ASSERT_TRUE(constructor.IsBuildingUnderConstruction(old));
+  UpgradeManager::instance->LaunchUpgrade(upgrade, 0, kCrimson);
+  EXPECT_FALSE(constructor.IsBuildingUnderConstruction(old));
+  Run(3);  // past the old body's removal
+  EXPECT_EQ(Books(), "");
 }
 
 TEST_F(NPCWarTest, TheTimerLaunchesKnownUpgradesOnlyWithAutoUpgrade) {
