@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -112,6 +113,8 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   PlayerFrame fed = feed_.Build(input, viewport, widgets_.TakeActions());
   fed.dpi = dpi_;
   fed.safeInsets = safeInsets_;
+  // The pause goes in with the frame's input, so the record pauses where the player did.
+  fed.input.leftForeground = std::exchange(leftForeground_, false);
   runner_.Feed(fed);
   const ScreenProjection projection = MainProjection(*s, viewport);
   widgets_.TrackPointer(*s, input, frame, &projection);
@@ -215,9 +218,7 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   DrawCursor();
 }
 
-void MatchWorld::LeftForeground() {
-  if (UIManager* hud = UIManager::instance.get()) hud->Pause();
-}
+void MatchWorld::LeftForeground() { leftForeground_ = true; }
 
 bool MatchWorld::WantsQuit() const {
   const UIManager* hud = UIManager::instance.get();

@@ -44,7 +44,7 @@ class MatchWorld : public World {
   bool PointerOnGameUi(Vec2 pixel) const override;
   bool PointerOnMinimap(Vec2 pixel) const override;
   TapAction TapActionAt(Vec2 pixel) override;
-  /// The match pauses (the HUD's pause panel); only the player resumes it.
+  /// The match pauses in its next frame (the HUD's pause panel); only the player resumes it.
   void LeftForeground() override;
   /// The player left the match and there is no menu scene to go back to.
   bool WantsQuit() const override;
@@ -94,6 +94,7 @@ class MatchWorld : public World {
   float dpi_ = 0;
   Vec4 safeInsets_{0, 0, 0, 0};
   /// The player's sound settings as last handed to the output (and saved).
+  bool leftForeground_ = false;  ///< for the next frame fed
   float volumeApplied_ = -1;
   bool mutedApplied_ = false;
 };

@@ -75,6 +75,7 @@ ordered_json FrameJson(const PlayerFrame& f, long count) {
   if (in.scroll != 0) j["scroll"] = in.scroll;
   if (in.pointerOverUI) j["over_ui"] = true;
   if (in.touch) j["touch"] = true;
+  if (in.leftForeground) j["away"] = true;
   if (f.screenSize != idle.screenSize) j["screen"] = {f.screenSize.x, f.screenSize.y};
   if (f.dpi != idle.dpi) j["dpi"] = f.dpi;
   if (f.safeInsets != idle.safeInsets)
@@ -165,6 +166,8 @@ bool FrameFromJson(const ordered_json& j, PlayerFrame& f, long& count, std::stri
       ok = flag("over_ui", in.pointerOverUI);
     } else if (name == "touch") {
       ok = flag("touch", in.touch);
+    } else if (name == "away") {
+      ok = flag("away", in.leftForeground);
     } else if (name == "screen") {
       ok = vec2("screen", f.screenSize);
     } else if (name == "dpi") {

@@ -24,6 +24,7 @@ struct State {
   float scroll = 0;
   bool overUI = false;
   bool touch = false;
+  bool leftForeground = false;
   float dt = 0;
   float horizontal = 0, vertical = 0;
   bool axesAdvanced = true;
@@ -135,6 +136,7 @@ float Input::GetAxis(std::string_view name) { return ReadAxis(name, false); }
 float Input::GetAxisRaw(std::string_view name) { return ReadAxis(name, true); }
 bool Input::IsPointerOverUI() { return S().overUI; }
 bool Input::pointerIsTouch() { return S().touch; }
+bool Input::LeftForeground() { return S().leftForeground; }
 
 void Input::BeginFrame(float dt) {
   State& s = S();
@@ -143,6 +145,7 @@ void Input::BeginFrame(float dt) {
   s.released.fill(false);
   s.buttonsPressed = s.buttonsReleased = 0;
   s.scroll = 0;
+  s.leftForeground = false;
   s.mouseAtFrameStart = s.mouse;
   s.dt = dt > 0 ? dt : 0;
   s.axesAdvanced = false;
@@ -165,6 +168,7 @@ void Input::BeginFrame(const InputFrame& f, float dt) {
   s.scroll = f.scroll;
   s.overUI = f.pointerOverUI;
   s.touch = f.touch;
+  s.leftForeground = f.leftForeground;
 }
 
 void Input::SetKey(KeyCode k, bool down) {
@@ -189,6 +193,7 @@ void Input::SetMouseButton(int b, bool down) {
 void Input::SetMousePosition(Vec2 p) { S().mouse = p; }
 void Input::AddScroll(float notches) { S().scroll += notches; }
 void Input::SetPointerOverUI(bool over) { S().overUI = over; }
+void Input::SetLeftForeground(bool left) { S().leftForeground = left; }
 void Input::SetPointerIsTouch(bool touch) { S().touch = touch; }
 
 InputFrame Input::CaptureFrame() {
@@ -206,6 +211,7 @@ InputFrame Input::CaptureFrame() {
   f.scroll = s.scroll;
   f.pointerOverUI = s.overUI;
   f.touch = s.touch;
+  f.leftForeground = s.leftForeground;
   return f;
 }
 

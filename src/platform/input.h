@@ -69,6 +69,10 @@ struct InputFrame {
   float scroll = 0;                   ///< wheel notches, positive away from the user
   bool pointerOverUI = false;
   bool touch = false;  ///< the pointer is a finger
+  /// The app went out of the player's sight (focus lost, sent to the background) before this
+  /// frame. It is input like a key press, so a replay or a resumed match pauses where the
+  /// player's did.
+  bool leftForeground = false;
 
   void Fields(FieldVisitor& v) {
     v("mousePosition", mousePosition);
@@ -81,6 +85,7 @@ struct InputFrame {
     v("scroll", scroll);
     v("pointerOverUI", pointerOverUI);
     v("touch", touch);
+    v("leftForeground", leftForeground);
   }
   bool operator==(const InputFrame&) const = default;
 };
@@ -107,6 +112,8 @@ class Input {
   static bool IsPointerOverUI();
   /// Whether the pointer is a finger (a touch screen) rather than a mouse.
   static bool pointerIsTouch();
+  /// Whether the app left the player's sight just before this frame.
+  static bool LeftForeground();
 
   // --- Feeding ---------------------------------------------------------------------------------
   /// Starts a frame of `dt` seconds: clears this frame's downs, ups, scroll and pointer motion.
@@ -119,6 +126,7 @@ class Input {
   static void AddScroll(float notches);
   static void SetPointerOverUI(bool over);
   static void SetPointerIsTouch(bool touch);
+  static void SetLeftForeground(bool left);
   /// This frame's input as fed so far.
   static InputFrame CaptureFrame();
   /// Everything released, axes at rest, pointer at the origin.

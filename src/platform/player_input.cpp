@@ -88,6 +88,7 @@ void InputFrameBuilder::Begin() {
   frame_.keysReleased.clear();
   frame_.buttonsPressed = frame_.buttonsReleased = 0;
   frame_.scroll = 0;
+  frame_.leftForeground = false;
 }
 
 void InputFrameBuilder::SetKey(KeyCode key, bool down) {

@@ -64,6 +64,7 @@ class InputFrameBuilder {
   void AddScroll(float notches) { frame_.scroll += notches; }
   void SetPointerOverUI(bool over) { frame_.pointerOverUI = over; }
   void SetPointerIsTouch(bool touch) { frame_.touch = touch; }
+  void SetLeftForeground() { frame_.leftForeground = true; }
   const InputFrame& frame() const { return frame_; }
 
  private:

@@ -168,6 +168,8 @@ void UIManager::UpdateResourcesUI() {
 }
 
 void UIManager::Update() {
+  // Out of the player's sight the match waits for them, and resumes when they say so.
+  if (Input::LeftForeground()) Pause();
   // Unscaled: a message shown as the match ends (a defeat) still goes after its time.
   const float dt = Time::unscaledDeltaTime;
   if (PlayerMessageTimer > 0) PlayerMessageTimer -= dt;

@@ -83,6 +83,7 @@ TEST_F(ReplayTest, EveryFieldOfAFrameSurvivesTheFileAndRunsOfEqualFramesShareAnE
   busy.input.scroll = -1.5f;
   busy.input.pointerOverUI = true;
   busy.input.touch = true;
+  busy.input.leftForeground = true;
   busy.screenSize = {720, 1280};
   busy.dpi = 420;
   busy.safeInsets = {0, 0, 96.5f, 48};

@@ -8,6 +8,7 @@
 #include "match/faction_type_info.h"
 #include "tasks/task_launcher.h"
 #include "platform/input.h"
+#include "platform/player_input.h"
 #include "platform/ui/ui.h"
 #include "tasks/task_manager.h"
 #include "platform/camera.h"
@@ -193,6 +194,29 @@ TEST_F(HudTest, PauseStopsTimeUntilResumedAndDoesNothingOnceTheMatchIsOver) {
   uiMgr->TogglePause();
   EXPECT_EQ(GameManager::GameState, GameStates::Over);
   EXPECT_FALSE(Shown(uiMgr->PauseMenu));
+}
+
+// The client hands the app's leaving the foreground in with a frame's input, so a replay or a
+// resumed match pauses at the same frame as the player's did.
+TEST_F(HudTest, AFrameFedAsTheAppLeftTheForegroundPausesUntilThePlayerResumes) {
+  StartWith(*capital, {0, 0, 0});
+  auto feed = [&](bool away) {
+    PlayerFrame f;
+    f.input.leftForeground = away;
+    FeedPlayerFrame(*scene, f, 1.0f / 30);
+    Step();
+  };
+  feed(false);
+  EXPECT_EQ(GameManager::GameState, GameStates::Running);
+  feed(true);
+  EXPECT_EQ(GameManager::GameState, GameStates::Paused);
+  EXPECT_TRUE(Shown(uiMgr->PauseMenu));
+  feed(false);
+  EXPECT_EQ(GameManager::GameState, GameStates::Paused);
+  uiMgr->TogglePause();
+  feed(false);
+  EXPECT_EQ(GameManager::GameState, GameStates::Running);
+  EXPECT_NE(Time::timeScale, 0);
 }
 
 TEST_F(HudTest, AQueuedTaskDoesNotProgressWhilePaused) {
