@@ -225,6 +225,7 @@ int ClientLoop::Run(World& world) {
     }
     const bool lastFrame = scripted && framesRun_ >= options_.frames;
 
+    world.SetFrameFraction(scripted ? 1.f : static_cast<float>(clock_.fraction()));
     world.Render(renderer_, viewport);
     world.DrawUi(viewport);
     if (options_.touchControls && world.WantsTouchControls())

@@ -48,6 +48,9 @@ class World {
   virtual bool WantsTouchControls() const { return true; }
   /// The window lost focus or the app went to the background (between game frames).
   virtual void LeftForeground() {}
+  /// Before drawing: how far real time is from the last game frame to the next, in [0, 1), for
+  /// motion drawn between them (1 when frames are run one a draw, as under a script).
+  virtual void SetFrameFraction(float /*fraction*/) {}
 };
 
 struct LoopOptions {
