@@ -56,6 +56,7 @@ struct AudioOut::Voice {
   bool loop = false;
   Gains gains;
   bool seen = false;  ///< still sounding in the scene at this Sync
+  bool cue = false;   ///< no source: plays out whatever the scene does
 };
 
 struct AudioOut::Mixer {
@@ -184,8 +185,21 @@ void AudioOut::Sync(const Scene& scene, const Listener& listener, const GameObje
   }
   // Gone from the scene (stopped, or its source destroyed), or played out: stop.
   std::erase_if(m.voices, [](const Voice& v) {
-    return !v.seen || (!v.loop && v.at >= v.clip->samples.size());
+    return (!v.seen && !v.cue) || (!v.loop && v.at >= v.clip->samples.size());
   });
+  SDL_UnlockAudioDevice(device_);
+}
+
+void AudioOut::PlayEverywhere(const std::string& file) {
+  if (!device_ || file.empty()) return;
+  const Clip* clip = Load(file);
+  if (!clip || clip->samples.empty()) return;
+  Voice v;
+  v.clip = clip;
+  v.cue = true;
+  v.gains = spatial_.Of({}, {}, 1, true);
+  SDL_LockAudioDevice(device_);
+  mixer_->voices.push_back(v);
   SDL_UnlockAudioDevice(device_);
 }
 

@@ -59,6 +59,10 @@ class AudioOut {
   /// source plays interface sounds (heard at full loudness wherever the camera is); may be null.
   void Sync(const Scene& scene, const Listener& listener, const GameObject* everywhere);
 
+  /// Plays a sound file (relative to the content folder) once at full loudness, centred: a cue
+  /// of the match's course that no object in it plays. Nothing happens without a device or when
+  /// the file cannot be read (that is logged once).
+  void PlayEverywhere(const std::string& file);
   /// Master volume in [0, 1] and mute, for the player's settings.
   void SetVolume(float volume);
   float volume() const { return volume_; }

@@ -125,6 +125,7 @@ class GameFlow : public client::World {
   bool PointerOnMinimap(Vec2 pixel) const override { return world_->PointerOnMinimap(pixel); }
   client::TapAction TapActionAt(Vec2 pixel) override { return world_->TapActionAt(pixel); }
   void SetScreenMetrics(float dpi, Vec4 safeInsets) override { world_->SetScreenMetrics(dpi, safeInsets); }
+  void SetFrameFraction(float fraction) override { world_->SetFrameFraction(fraction); }
   /// A match continued from the menu ends the run, as with --resume, once it has --frames in all.
   bool WantsQuit() const override {
     return MainMenu::QuitRequested() ||

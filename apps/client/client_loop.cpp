@@ -281,6 +281,7 @@ bool ClientLoop::Step(World& world, int& status) {
   }
   const bool lastFrame = scripted && framesRun_ >= options_.frames;
 
+  world.SetFrameFraction(scripted ? 1.f : static_cast<float>(clock_.fraction()));
   world.Render(renderer_, viewport);
   world.DrawUi(viewport);
   if (options_.touchControls && world.WantsTouchControls())

@@ -51,6 +51,9 @@ class World {
   /// Before each game frame: the screen's density (drawable pixels per inch) and the pixels
   /// along each edge the system keeps (left, right, top, bottom), for the game's layout.
   virtual void SetScreenMetrics(float /*dpi*/, Vec4 /*safeInsets*/) {}
+  /// Before drawing: how far real time is from the last game frame to the next, in [0, 1), for
+  /// motion drawn between them (1 when frames are run one a draw, as under a script).
+  virtual void SetFrameFraction(float /*fraction*/) {}
 };
 
 struct LoopOptions {

@@ -19,7 +19,9 @@
 #include "entities/terrain_manager.h"
 #include "entities/unit.h"
 #include "match/game_manager.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/content/content.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics/physics.h"
@@ -43,7 +45,9 @@ Vec2 PixelsPerPoint() {
 
 }  // namespace
 
-MatchWorld::MatchWorld(const Content& content) : runner_(content) {}
+MatchWorld::MatchWorld(const Content& content) : runner_(content), content_(content) {
+  drawer_.blend = &blend_;
+}
 
 namespace {
 
@@ -116,15 +120,19 @@ void MatchWorld::Frame(const FrameInput& input, Vec2 viewport) {
   // The pause goes in with the frame's input, so the record pauses where the player did.
   fed.input.leftForeground = std::exchange(leftForeground_, false);
   runner_.Feed(fed);
-  const ScreenProjection projection = MainProjection(*s, viewport);
+  const std::vector<Camera*> cameras = SceneCameras(*s);
+  const ScreenProjection projection = MainProjection(cameras, viewport);
   widgets_.TrackPointer(*s, input, frame, &projection);
   // The client moves its own camera only while the scene has none of its own.
-  if (SceneCameras(*s).empty()) camera_.Apply(input, viewport, kMatchFrame);
+  if (cameras.empty()) camera_.Apply(input, viewport, kMatchFrame);
+  blend_.Capture(*s);
   runner_.Frame();
   if (Scene* after = runner_.scene()) {
     const GameManager* gm = GameManager::Instance.get();
     audio_.Sync(*after, ListenerOf(*after), gm ? gm->GeneralAudioSource.get() : nullptr);
   }
+  for (const std::string& cue : cues_.After(runner_.scene()))
+    if (const AudioClip* clip = content_.Find<AudioClip>(cue)) audio_.PlayEverywhere(clip->file);
   ApplySoundSettings();
 }
 
@@ -153,8 +161,9 @@ std::vector<Camera*> MatchWorld::SceneCameras(const Scene& scene) {
   return out;
 }
 
-const Camera* MatchWorld::MainCamera(const Scene& scene) {
-  const std::vector<Camera*> cameras = SceneCameras(scene);
+const Camera* MatchWorld::MainCamera(const Scene& scene) { return MainCamera(SceneCameras(scene)); }
+
+const Camera* MatchWorld::MainCamera(const std::vector<Camera*>& cameras) {
   for (const Camera* c : cameras)
     if (c->gameObject().tag() == "MainCamera") return c;
   return cameras.empty() ? nullptr : cameras.front();
@@ -176,7 +185,12 @@ FrameView MatchWorld::ViewOf(const Camera& camera, bool main) {
 }
 
 ScreenProjection MatchWorld::MainProjection(const Scene& scene, Vec2 viewport) const {
-  if (const Camera* main = MainCamera(scene)) return ProjectionOf(ViewOf(*main, true));
+  return MainProjection(SceneCameras(scene), viewport);
+}
+
+ScreenProjection MatchWorld::MainProjection(const std::vector<Camera*>& cameras,
+                                            Vec2 viewport) const {
+  if (const Camera* main = MainCamera(cameras)) return ProjectionOf(ViewOf(*main, true));
   return ProjectionOf(camera_.Camera(), viewport);
 }
 
@@ -192,7 +206,7 @@ void MatchWorld::Render(Renderer& renderer, Vec2 viewport) {
     World::Render(renderer, viewport);  // the client's own view
     return;
   }
-  const Camera* main = MainCamera(*s);
+  const Camera* main = MainCamera(cameras);
   for (const Camera* camera : cameras) {
     const FrameView view = ViewOf(*camera, camera == main);
     if (view.viewport.z < 1 || view.viewport.w < 1) continue;

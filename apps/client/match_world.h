@@ -9,6 +9,7 @@
 #include "client/camera_control.h"
 #include "client/client_loop.h"
 #include "client/input_feed.h"
+#include "client/match_cues.h"
 #include "client/scene_view.h"
 #include "client/texture_cache.h"
 #include "client/widget_view.h"
@@ -46,6 +47,7 @@ class MatchWorld : public World {
   TapAction TapActionAt(Vec2 pixel) override;
   /// The match pauses in its next frame (the HUD's pause panel); only the player resumes it.
   void LeftForeground() override;
+  void SetFrameFraction(float fraction) override { blend_.SetFraction(fraction); }
   /// The player left the match and there is no menu scene to go back to.
   bool WantsQuit() const override;
   /// Go into every frame the match is fed (and so into its record, for replays).
@@ -77,14 +79,20 @@ class MatchWorld : public World {
   static std::vector<Camera*> SceneCameras(const Scene& scene);
   /// The camera tagged "MainCamera", else the first; null without cameras.
   static const Camera* MainCamera(const Scene& scene);
+  static const Camera* MainCamera(const std::vector<Camera*>& cameras);
   static FrameView ViewOf(const Camera& camera, bool main);
   /// How the match view maps the world to the screen (world-space canvases, the EventSystem).
   ScreenProjection MainProjection(const Scene& scene, Vec2 viewport) const;
+  /// The same from the scene's cameras found already (each search walks every component).
+  ScreenProjection MainProjection(const std::vector<Camera*>& cameras, Vec2 viewport) const;
 
   MatchRunner runner_;
   AudioOut audio_;  ///< the match's sound, opened with the display
+  MatchCues cues_;  ///< the win, the loss and messages, heard from the match's course
+  const Content& content_;
   OrbitController camera_;
   SceneDrawer drawer_;
+  FrameBlend blend_;  ///< where things stood at the last match frame, for drawing in between
   TerrainView terrain_;
   InputFeed feed_;
   WidgetDrawer widgets_;

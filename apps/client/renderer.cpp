@@ -158,12 +158,16 @@ void SetMat4(GLint location, const Mat4& m) {
   glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
 }
 
+/// How finely a round shape is drawn: by its radius on screen. The software renderers phones
+/// fall back on, and this machine's, pay for every triangle on the calling thread.
+enum class Detail : std::uint8_t { Full, Coarse, Tiny };
+
 struct ShapeDraw {
   Shape shape;
   Mat4 model;
   Color color;
   TextureId texture;
-  bool coarse = false;  ///< small on screen: drawn with the low-detail mesh
+  Detail detail = Detail::Full;  ///< by its size on screen
 };
 
 /// Bounding-sphere radius of the unit shape placed by `model`.
@@ -176,6 +180,9 @@ float ShapeRadius(const Mat4& model) {
 /// Below this radius on screen (pixels) a round shape's facets cannot be told from a smooth
 /// surface, and a unit's dozen parts would otherwise cost thousands of triangles each.
 constexpr float kCoarseBelowPixels = 20;
+/// Below this a round part (a head, a shield's boss) shows as a few pixels: a handful of facets
+/// draws the same outline.
+constexpr float kTinyBelowPixels = 6;
 /// Below this radius on screen a shape covers a pixel or two at most: a buckle or a berry far
 /// away. Leaving it out cannot be seen; drawing it costs as much as a body.
 constexpr float kDropBelowPixels = 1.25f;
@@ -213,9 +220,9 @@ struct Renderer::Impl {
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
   } s{};
-  std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)> shapes;
-  /// Low-detail round shapes (none for the flat and box shapes, which are cheap already).
-  std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)> coarse;
+  /// The shapes at each detail; the lower ones only for the round shapes (the flat ones and the
+  /// box are cheap already, and draw from the full set).
+  std::array<std::array<GpuMesh, static_cast<std::size_t>(Shape::Count)>, 3> meshes;
   GpuMesh terrain, water, bars, groundBatch;
   bool hasWater = false;
   float waterLevel = 0;
@@ -238,32 +245,41 @@ struct Renderer::Impl {
   std::vector<ShadowDraw> shadows;
   std::vector<BarDraw> barQueue;
   MeshData barMesh, groundMesh;
-  // Instances by (mesh, texture): meshes are the shapes, then capsules from 100 + their ratio key.
-  std::map<std::pair<int, TextureId>, std::vector<Instance>> batches;
+  struct Batch {
+    GpuMesh* mesh = nullptr;
+    std::vector<Instance> list;
+  };
+  std::map<std::pair<int, TextureId>, Batch> batches;  ///< by (mesh key, texture); see DrawBatched
   // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
   std::map<int, GpuMesh> capsules;
   std::vector<GroundRun> groundRuns;
   std::vector<TextureId> textures;
 
-  /// Capsules by ratio key; coarse ones under key + kCoarseCapsule.
-  static constexpr int kCoarseCapsule = 1000;
+  /// Capsules by ratio key plus kCapsuleDetail times their detail.
+  static constexpr int kCapsuleDetail = 1000;
   GpuMesh& Capsule(int key) {
     GpuMesh& mesh = capsules[key];
     if (!mesh.vao) {
-      if (key >= kCoarseCapsule)
-        mesh.Upload(MakeCapsule(static_cast<float>(key - kCoarseCapsule) / 4, 8, 2));
-      else
-        mesh.Upload(MakeCapsule(static_cast<float>(key) / 4));
+      const float aspect = static_cast<float>(key % kCapsuleDetail) / 4;
+      switch (static_cast<Detail>(key / kCapsuleDetail)) {
+        case Detail::Full: mesh.Upload(MakeCapsule(aspect)); break;
+        case Detail::Coarse: mesh.Upload(MakeCapsule(aspect, 8, 2)); break;
+        case Detail::Tiny: mesh.Upload(MakeCapsule(aspect, 5, 2)); break;
+      }
       mesh.EnableInstancing();
     }
     return mesh;
   }
-  /// The mesh a draw uses: the shape's, its coarse one, or a capsule made for its ratio.
+  GpuMesh& MeshOf(Shape shape, Detail detail) {
+    const auto i = static_cast<std::size_t>(shape);
+    GpuMesh& m = meshes[static_cast<std::size_t>(detail)][i];
+    return m.vao ? m : meshes[0][i];
+  }
+  /// The mesh a draw uses: the shape's at its detail, or a capsule made for its ratio.
   GpuMesh& MeshOf(const ShapeDraw& d) {
     if (d.shape == Shape::Capsule)
-      return Capsule(CapsuleKey(d.model) + (d.coarse ? kCoarseCapsule : 0));
-    const auto i = static_cast<std::size_t>(d.shape);
-    return d.coarse && coarse[i].vao ? coarse[i] : shapes[i];
+      return Capsule(CapsuleKey(d.model) + static_cast<int>(d.detail) * kCapsuleDetail);
+    return MeshOf(d.shape, d.detail);
   }
   static int CapsuleKey(const Mat4& model) {
     const float width = std::max(glm::length(Vec3{model[0]}), glm::length(Vec3{model[2]}));
@@ -273,8 +289,8 @@ struct Renderer::Impl {
 
   ~Impl() {
     if (!ready) return;
-    for (auto& m : shapes) m.Release();
-    for (auto& m : coarse) m.Release();
+    for (auto& set : meshes)
+      for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
@@ -291,27 +307,27 @@ struct Renderer::Impl {
     glUniform1f(u.water, waterSheen);
     glUniform1f(u.fog, fog);
   }
-  /// Draws `draws` grouped by shape, one instanced call per shape, keeping submission order
-  /// within a shape.
+  /// Draws `draws` grouped by mesh and texture, one instanced call for each, keeping submission
+  /// order within a group.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
-    for (auto& [key, b] : batches) b.clear();
-    // Keys: shapes, coarse shapes from 50, capsules from 100 + their ratio key (+ 1000 coarse).
+    for (auto& [key, b] : batches) b.list.clear();
     for (const ShapeDraw& d : draws) {
-      const int mesh = d.shape == Shape::Capsule
-                           ? 100 + CapsuleKey(d.model) + (d.coarse ? kCoarseCapsule : 0)
-                           : static_cast<int>(d.shape) + (d.coarse ? 50 : 0);
-      batches[{mesh, d.texture}].push_back({d.model, ToVec4(d.color)});
+      // Keys: capsules by ratio and detail from 10000, the other shapes by detail and shape.
+      const int detail = static_cast<int>(d.detail);
+      const int key = d.shape == Shape::Capsule
+                          ? 10000 + CapsuleKey(d.model) + detail * kCapsuleDetail
+                          : detail * 50 + static_cast<int>(d.shape);
+      Batch& b = batches[{key, d.texture}];
+      if (!b.mesh) b.mesh = &MeshOf(d);
+      b.list.push_back({d.model, ToVec4(d.color)});
     }
     for (auto& [key, b] : batches) {
-      if (b.empty()) continue;
+      if (b.list.empty()) continue;
       BindTexture(key.second);
-      if (key.first >= 100) {
-        Capsule(key.first - 100).DrawInstanced(b);
-      } else {
-        const auto i = static_cast<std::size_t>(key.first % 50);
-        (key.first >= 50 && coarse[i].vao ? coarse[i] : shapes[i]).DrawInstanced(b);
-      }
+      b.mesh->DrawInstanced(b.list);
       ++stats.drawCalls;
+      stats.triangles += static_cast<long long>(b.mesh->indexCount / 3) *
+                         static_cast<long long>(b.list.size());
     }
     BindTexture(0);
   }
@@ -347,7 +363,9 @@ bool Renderer::Init(bool gles, std::string& error) {
          at(r.sky, "uSkyHorizon")};
   glGenVertexArrays(1, &r.emptyVao);
 
-  auto shape = [&](Shape s) -> GpuMesh& { return r.shapes[static_cast<std::size_t>(s)]; };
+  auto shape = [&](Shape s, Detail d = Detail::Full) -> GpuMesh& {
+    return r.meshes[static_cast<std::size_t>(d)][static_cast<std::size_t>(s)];
+  };
   shape(Shape::Box).Upload(MakeBox());
   shape(Shape::Sphere).Upload(MakeSphere());
   shape(Shape::Cylinder).Upload(MakeCylinder());
@@ -356,13 +374,15 @@ bool Renderer::Init(bool gles, std::string& error) {
   shape(Shape::Ring).Upload(MakeRing(0.85f));
   shape(Shape::Quad).Upload(MakeQuad());
   shape(Shape::Capsule).Upload(MakeCapsule(2));  // stands in for the rest: drawn by ratio
-  for (auto& m : r.shapes) m.EnableInstancing();
-  auto coarse = [&](Shape s) -> GpuMesh& { return r.coarse[static_cast<std::size_t>(s)]; };
-  coarse(Shape::Sphere).Upload(MakeSphere(5, 8));
-  coarse(Shape::Cylinder).Upload(MakeCylinder(8));
-  coarse(Shape::Cone).Upload(MakeCone(8));
-  for (auto& m : r.coarse)
-    if (m.vao) m.EnableInstancing();
+  shape(Shape::Sphere, Detail::Coarse).Upload(MakeSphere(5, 8));
+  shape(Shape::Cylinder, Detail::Coarse).Upload(MakeCylinder(8));
+  shape(Shape::Cone, Detail::Coarse).Upload(MakeCone(8));
+  shape(Shape::Sphere, Detail::Tiny).Upload(MakeSphere(3, 5));
+  shape(Shape::Cylinder, Detail::Tiny).Upload(MakeCylinder(5));
+  shape(Shape::Cone, Detail::Tiny).Upload(MakeCone(5));
+  for (auto& set : r.meshes)
+    for (auto& m : set)
+      if (m.vao) m.EnableInstancing();
   r.ready = true;
   return true;
 }
@@ -436,7 +456,10 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
     return;
   }
   (color.a < 0.999f ? r.seeThrough : r.opaque)
-      .push_back({shape, model, color, texture, pixels < kCoarseBelowPixels});
+      .push_back({shape, model, color, texture,
+                  pixels < kTinyBelowPixels     ? Detail::Tiny
+                  : pixels < kCoarseBelowPixels ? Detail::Coarse
+                                                : Detail::Full});
 }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
@@ -670,11 +693,13 @@ void Renderer::EndFrame() {
   // the scene's left-handed frame that shows clockwise on screen.
   glFrontFace(GL_CW);
   r.UseLit(1, 0, 1);
+  // What stands on the terrain goes first: the ground under a crowd then fails the depth test
+  // before it is shaded.
+  r.DrawBatched(r.opaque, stats_);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
   }
-  r.DrawBatched(r.opaque, stats_);
   stats_.shapes = static_cast<int>(r.opaque.size() + r.ground.size() + r.seeThrough.size());
 
   // See-through layers: no depth writes, tested against the opaque scene.
@@ -741,6 +766,7 @@ void Renderer::EndFrame() {
   totals_.shapes += stats_.shapes;
   totals_.bars += stats_.bars;
   totals_.culled += stats_.culled;
+  totals_.triangles += stats_.triangles;
 }
 
 bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {

@@ -58,6 +58,7 @@ struct FrameView {
 struct DrawStats {
   int drawCalls = 0;
   int shapes = 0;  ///< shapes drawn (after culling)
+  long long triangles = 0;  ///< of the shapes drawn (their meshes at the detail picked)
   int bars = 0;
   int culled = 0;  ///< shapes and shadows left out because the view cannot see them
 };

@@ -86,7 +86,11 @@ ShapeDrawing Describe(const MeshRenderer& r, const TextureLookup& textures) {
   return DescribePosed(r, poses.Of(r.gameObject()), textures);
 }
 
-bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLookup& textures) {
+namespace {
+
+/// The band of `r`'s second material on its shape placed (and posed) by `model`.
+bool AccentOf(const MeshRenderer& r, const Mat4& model, float opacity, ShapeDrawing& accent,
+              const TextureLookup& textures) {
   if (r.materials().size() < 2 || IsFlat(r.shape)) return false;
   // How wide the shape is at the band's height, in unit space (radius 0.5 at most).
   float radius = 0.5f;
@@ -96,10 +100,17 @@ bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLo
   const Shape band = r.shape == RenderShape::Box ? Shape::Box : Shape::Cylinder;
   const Mat4 local = glm::scale(glm::translate(Mat4{1}, Vec3{0, 0.1f, 0}), Vec3{grow, 0.3f, grow});
   auto [color, texture] = Drawn(r.drawnMaterial(1), textures);
-  Mat4 model = r.ShapeToWorld();
-  color.a *= ApplyPoses(r.gameObject(), model);
+  color.a *= opacity;
   accent = {band, model * local, color, false, texture};
   return true;
+}
+
+}  // namespace
+
+bool DescribeAccent(const MeshRenderer& r, ShapeDrawing& accent, const TextureLookup& textures) {
+  Mat4 model = r.ShapeToWorld();
+  const float opacity = ApplyPoses(r.gameObject(), model);
+  return AccentOf(r, model, opacity, accent, textures);
 }
 
 std::uint64_t TerrainKey(const Terrain& t) {
@@ -173,18 +184,43 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
 const PoseCache::Node& PoseCache::Of(const GameObject& object) {
   if (auto it = nodes_.find(&object); it != nodes_.end()) return it->second;
   Node node;
-  if (const GameObject* parent = object.parent()) node = Of(*parent);
   const Transform& t = object.transform();
-  node.world = node.world * glm::translate(Mat4(1), t.localPosition()) *
-               glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
-  if (const Animator* a = object.GetComponent<Animator>()) node.animator = a;
-  if (const AnimatedPart* part = object.GetComponent<AnimatedPart>(); part && part->enabled()) {
+  if (const GameObject* parent = object.parent()) {
+    node = Of(*parent);
+    node.world = node.world * glm::translate(Mat4(1), t.localPosition()) *
+                 glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
+  } else if (blend) {
+    node.world = blend->RootMatrix(object);
+  } else {
+    node.world = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                 glm::scale(Mat4(1), t.localScale());
+  }
+  // One pass over the object's components for the three this needs (each lookup by type would
+  // walk them again; a unit's root carries a few dozen).
+  const Animator* animator = nullptr;
+  const AnimatedPart* part = nullptr;
+  bool draws = false;
+  for (const auto& c : object.components()) {
+    if (c->destroyed()) continue;
+    if (!animator) animator = dynamic_cast<const Animator*>(c.get());
+    if (!part) part = dynamic_cast<const AnimatedPart*>(c.get());
+    if (!draws) draws = dynamic_cast<const MeshRenderer*>(c.get()) != nullptr;
+  }
+  if (animator) node.animator = animator;
+  if (part && part->enabled()) {
     const PartPose pose = part->Pose(node.animator);
     node.world = node.world * pose.local;
     node.opacity *= pose.opacity;
   }
-  if (!node.shadowOwner && object.GetComponent<MeshRenderer>()) node.shadowOwner = &object;
+  if (!node.shadowOwner && draws) node.shadowOwner = &object;
   return nodes_.emplace(&object, node).first->second;
+}
+
+void PoseCache::Clear() {
+  // Keep the buckets for as many objects as last frame: the map is filled again at once.
+  const std::size_t last = nodes_.size();
+  nodes_.clear();
+  nodes_.reserve(last);
 }
 
 void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
@@ -200,6 +236,7 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
   std::vector<Shadow> shadows;  // in the order their owners first drew
   std::unordered_map<const GameObject*, std::size_t> shadowOf;
   poses_.Clear();
+  poses_.blend = blend;
   for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || !(cullingMask >> (r->gameObject().layer() & 31) & 1u)) continue;
     const PoseCache::Node& node = poses_.Of(r->gameObject());
@@ -211,7 +248,7 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     }
     renderer.DrawShape(d.shape, d.model, d.color, d.texture);
     ShapeDrawing accent;
-    if (DescribeAccent(*r, accent, textures) && accent.color.a > 0)
+    if (AccentOf(*r, d.model, node.opacity, accent, textures) && accent.color.a > 0)
       renderer.DrawShape(accent.shape, accent.model, accent.color, accent.texture);
     if (!ground || d.color.a < 0.5f) continue;
     Vec3 lo{1e30f}, hi{-1e30f};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "client/frame_blend.h"
 #include "client/renderer.h"
 
 namespace rts {
@@ -70,8 +71,10 @@ class PoseCache {
     const Animator* animator = nullptr;  ///< the nearest on the object or above
     const GameObject* shadowOwner = nullptr;  ///< the topmost object above (or this) that draws
   };
-  void Clear() { nodes_.clear(); }
+  void Clear();
   const Node& Of(const GameObject& object);
+  /// Where top-level objects are drawn between match frames; null: where they stand.
+  const FrameBlend* blend = nullptr;
 
  private:
   std::unordered_map<const GameObject*, Node> nodes_;
@@ -88,6 +91,7 @@ class SceneDrawer {
             std::uint32_t cullingMask = 0xFFFFFFFFu) const;
 
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
+  const FrameBlend* blend = nullptr;  ///< motion between match frames; null: none
 
  private:
   mutable PoseCache poses_;  // per Draw; kept to reuse its storage

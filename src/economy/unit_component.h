@@ -162,7 +162,8 @@ class UnitComponent : public Component {
                                    const std::vector<AssetRef<AudioClip>>& inProgressAudio) {
     if (Unit* u = unit.get()) u->SetAnimState(activeAnimState);
     if (!inProgressAudio.empty()) {
-      const int pick = Random::Range(0, static_cast<int>(inProgressAudio.size()));
+      // The clip is for the ear only: picked by the worker's id, not by the match's generator.
+      const std::size_t pick = PickClip(gameObject().instanceId(), inProgressAudio.size());
       AudioManager::PlayAudio(&gameObject(), inProgressAudio[pick].get(), true);
     }
     if (GameObject* prop = inProgressObject.get()) prop->SetActive(true);

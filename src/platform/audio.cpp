@@ -85,4 +85,14 @@ void AudioSource::CheckContent(std::vector<ContentProblem>& out) const {
     out.push_back({"/volume", fmt::format("expected a volume from 0 to 1, got {}", volume)});
 }
 
+std::size_t PickClip(std::uint64_t key, std::size_t count) {
+  if (count == 0) return 0;
+  // splitmix64's finaliser: neighbouring ids land on unrelated clips.
+  key += 0x9E3779B97F4A7C15ull;
+  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+  key ^= key >> 31;
+  return static_cast<std::size_t>(key % count);
+}
+
 }  // namespace rts

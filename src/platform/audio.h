@@ -1,6 +1,7 @@
 #pragma once
 // Sound as data: clips by name and sources that say what is sounding. The client hears it;
 // tests read it.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -24,6 +25,11 @@ class AudioClip : public Asset {
   }
   void CheckContent(std::vector<ContentProblem>& out) const override;
 };
+
+/// One of `count` clips for whatever `key` names (an object's id), the same every time; 0 when
+/// there are none. For a pick made only for the ear, which must leave the match's random
+/// generator alone: a draw there would shift everything drawn after it.
+std::size_t PickClip(std::uint64_t key, std::size_t count);
 
 /// A point that plays clips: one main clip (Play, Stop, loop) and any number of overlapping
 /// one-shots. Playback time runs on unscaled time, as a speaker does: a paused match (time scale

@@ -64,6 +64,34 @@ TEST_F(BuilderTest, TwoBuildersConstructAHouseThatRaisesMaximumPopulationByItsAm
   EXPECT_FALSE(c.BuilderComp->IsActive());
 }
 
+// A builder at work loops one of its work sounds, the same one for the same worker, and picking
+// it leaves the match's random generator where it was.
+TEST_F(BuilderTest, WorkSoundIsPickedWithoutTheMatchsRandomGenerator) {
+  AudioClip hammer, saw;
+  hammer.name = "hammer";
+  saw.name = "saw";
+  worker->AddComponent<AudioSource>();
+  worker->GetComponent<Builder>()->constructionAudio = {&hammer, &saw};
+  StartWith(*capital, {0, 0, 0});
+  Building& h = PlaceHouse({10, 0, 8});
+  Unit& a = Worker({6, 0, 4});
+  a.BuilderComp->SetTarget(&h, InputMode::builder);
+  bool started = false;
+  for (int frame = 0; frame < 300 && !started; ++frame) {
+    const std::uint64_t before = Random::StateDigest();
+    Step();
+    started = a.BuilderComp->IsInProgress();
+    if (started) EXPECT_EQ(Random::StateDigest(), before) << "frame " << frame;
+  }
+  ASSERT_TRUE(started);
+  const AudioSource& audio = *a.GetComponent<AudioSource>();
+  ASSERT_TRUE(audio.isPlaying());
+  const char* expected =
+      PickClip(a.gameObject().instanceId(), 2) == 0 ? "hammer" : "saw";
+  EXPECT_EQ(audio.playingClips(), std::vector<std::string>{expected});
+  EXPECT_TRUE(audio.voices().front().loop);
+}
+
 TEST_F(BuilderTest, BuildersBreakOffADeadBuildingAndNeverCompleteIt) {
   house->GetComponent<BuildingHealth>()->destroyObjectTime = 5;  // dead but still standing
   GameManager& gm = StartWith(*capital, {0, 0, 0});

@@ -114,5 +114,22 @@ TEST_F(AudioTest, TheLogKeepsTheLatestPlays) {
   EXPECT_EQ(s.playCount(), 40u);
 }
 
+// A pick by id is always the same for one id, stays in range, and spreads neighbouring ids
+// (objects made one after another) over every clip.
+TEST(PickClip, SameForAnIdInRangeAndSpreadOverNeighbours) {
+  EXPECT_EQ(PickClip(7, 0), 0u);
+  EXPECT_EQ(PickClip(7, 1), 0u);
+  for (std::size_t count : {2u, 3u, 5u}) {
+    std::vector<int> hits(count);
+    for (std::uint64_t id = 1; id <= 300; ++id) {
+      const std::size_t pick = PickClip(id, count);
+      ASSERT_LT(pick, count);
+      EXPECT_EQ(PickClip(id, count), pick);
+      ++hits[pick];
+    }
+    for (int h : hits) EXPECT_GT(h, 300 / static_cast<int>(count) / 2) << count << " clips";
+  }
+}
+
 }  // namespace
 }  // namespace rts
