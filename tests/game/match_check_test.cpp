@@ -20,6 +20,7 @@
 #include "npc/npc_unit_creator.h"
 #include "npc/npc_unit_regulator.h"
 #include "platform/log.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
@@ -27,14 +28,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class MatchCheckTest : public ::testing::Test {
+class MatchCheckTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() { delete content; }
   void SetUp() override {
-    ASSERT_TRUE(content->errors().empty());
+    ShippedContentTest::SetUp();
+    if (HasFatalFailure()) return;
     runner = std::make_unique<MatchRunner>(*content);
     ASSERT_TRUE(runner->Start(MatchOptions{}));
     for (int i = 0; i < 60; ++i) runner->Frame();  // every entity has joined its faction
@@ -55,13 +53,10 @@ class MatchCheckTest : public ::testing::Test {
   }
   FactionManager& Faction(int id) { return *gm->Factions[id].FactionMgr; }
 
-  static Content* content;
   std::unique_ptr<MatchRunner> runner;
   Scene* scene = nullptr;
   GameManager* gm = nullptr;
-  LogCapture log;
 };
-Content* MatchCheckTest::content = nullptr;
 
 TEST_F(MatchCheckTest, AMatchAsPlayedHoldsEveryRule) {
   EXPECT_EQ(CheckMatchRules(*scene).rule, "");

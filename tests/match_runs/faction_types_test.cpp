@@ -25,6 +25,7 @@
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/terrain.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
@@ -100,19 +101,8 @@ TEST(FactionTypesContentTest, MistakesInFactionDataNameTheFileTheFieldAndTheExpe
   }
 }
 
-class FactionTypesMatchTest : public ::testing::Test {
+class FactionTypesMatchTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-  }
-
   /// The unit regulators an NPC trains from the start and those its army creator grows.
   static std::vector<std::string> Names(const std::vector<AssetRef<NPCUnitRegulator>>& list) {
     std::vector<std::string> out;
@@ -123,10 +113,7 @@ class FactionTypesMatchTest : public ::testing::Test {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
 
-  static Content* content;
-  LogCapture log;
 };
-Content* FactionTypesMatchTest::content = nullptr;
 
 // Settlers (the player's slot, on autoplay) against highlanders on the highland pass: each starts
 // from its own capital, and after a quarter of an hour each has built and trained what its own

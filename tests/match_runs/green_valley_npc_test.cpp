@@ -8,19 +8,13 @@
 #include "game/match_runner.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
-class GreenValleyNPCTest : public ::testing::Test {
+class GreenValleyNPCTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
   /// `peaceful`: peace time lasts the whole match, so that what is compared is the build-up
   /// alone, not how the wars went.
   static MatchReport Play(const MatchOptions& o, bool peaceful = false) {
@@ -38,10 +32,7 @@ class GreenValleyNPCTest : public ::testing::Test {
     for (const auto& [name, n] : npc.gathered) total += n;
     return total;
   }
-  static Content* content;
-  LogCapture log;
 };
-Content* GreenValleyNPCTest::content = nullptr;
 
 TEST_F(GreenValleyNPCTest, EveryNormalNPCBuildsUpInTwentyMinutesWithItsBooksInOrder) {
 #ifdef RTS_SANITIZED

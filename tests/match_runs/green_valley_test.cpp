@@ -12,26 +12,12 @@
 #include "platform/log.h"
 #include "platform/nav/nav_world.h"
 #include "platform/terrain.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
-class GreenValleyTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-  }
-  static Content* content;
-  LogCapture log;
-};
-Content* GreenValleyTest::content = nullptr;
+class GreenValleyTest : public testing::ShippedContentTest {};
 
 // The state hash of a match played alone in a fresh `rts sim` process.
 std::string HashOfAFreshProcess(const MatchOptions& o) {

@@ -8,29 +8,20 @@
 #include "game/tournament.h"
 #include "match/game_manager.h"
 #include "platform/log.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
-class NPCWarMatchTest : public ::testing::Test {
+class NPCWarMatchTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
   static MatchReport Play(const MatchOptions& o) {
     MatchRunner runner(*content);
     EXPECT_TRUE(runner.Start(o));
     runner.RunToEnd();
     return runner.Report();
   }
-  static Content* content;
-  LogCapture log;
 };
-Content* NPCWarMatchTest::content = nullptr;
 
 // The proving ground is small and its player's side starts with an army: a short match.
 TEST_F(NPCWarMatchTest, AnAutoplayMatchOnASmallMapEndsWithAWinnerAndOneHashPerSeed) {

@@ -18,25 +18,15 @@
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/ui.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
 using ::testing::IsEmpty;
 
-class MenuFlowTest : public ::testing::Test {
+class MenuFlowTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(content->errors().empty()) << ::testing::PrintToString(content->errors());
-  }
-
   /// Frames until the current scene is `name` (at most a few).
   bool FramesUntil(MatchRunner& runner, const std::string& name) {
     for (int i = 0; i < 3 && SceneManager::CurrentName() != name; ++i) runner.Frame();
@@ -50,10 +40,7 @@ class MenuFlowTest : public ::testing::Test {
     return *SceneManager::Current()->FindObjectsOfType<T>().front();
   }
 
-  static Content* content;
-  LogCapture log;
 };
-Content* MenuFlowTest::content = nullptr;
 
 TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMenu) {
   MatchRunner runner(*content);

@@ -30,23 +30,18 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "tasks/task_launcher.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
 constexpr int kCrimson = 1, kVerdant = 2;
 
-class NPCMatchTest : public ::testing::Test {
+class NPCMatchTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(content->errors().empty());
+    ShippedContentTest::SetUp();
+    if (HasFatalFailure()) return;
     runner = std::make_unique<MatchRunner>(*content);
     MatchOptions o;
     o.seconds = 100000;
@@ -77,11 +72,8 @@ class NPCMatchTest : public ::testing::Test {
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
 
-  static Content* content;
   std::unique_ptr<MatchRunner> runner;
-  LogCapture log;
 };
-Content* NPCMatchTest::content = nullptr;
 
 TEST_F(NPCMatchTest, EachNPCSlotGetsItsTemplateWithTheTypesRegulatorsInItsSlots) {
   Run(1);

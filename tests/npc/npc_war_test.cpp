@@ -34,23 +34,18 @@
 #include "platform/scene.h"
 #include "tasks/task_launcher.h"
 #include "tasks/upgrade_manager.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
 constexpr int kPlayer = 0, kCrimson = 1, kVerdant = 2, kViolet = 3;
 
-class NPCWarTest : public ::testing::Test {
+class NPCWarTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(content->errors().empty());
+    ShippedContentTest::SetUp();
+    if (HasFatalFailure()) return;
     runner = std::make_unique<MatchRunner>(*content);
     MatchOptions o;
     o.seconds = 100000;
@@ -99,11 +94,8 @@ class NPCWarTest : public ::testing::Test {
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
 
-  static Content* content;
   std::unique_ptr<MatchRunner> runner;
-  LogCapture log;
 };
-Content* NPCWarTest::content = nullptr;
 
 // Crimson's capital is 100 away from Verdant's and Violet's and 141 from the player's.
 TEST_F(NPCWarTest, TheTargetIsTheWeakestStandingEnemyThenTheNearestThenADraw) {

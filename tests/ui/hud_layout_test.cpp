@@ -21,6 +21,7 @@
 #include "ui/hud_layout.h"
 #include "ui/task_ui.h"
 #include "ui/ui_manager.h"
+#include "support/shipped_content.h"
 
 namespace rts {
 namespace {
@@ -58,15 +59,8 @@ std::string Describe(const Rect& r) {
          std::to_string(r.size.x) + "x" + std::to_string(r.size.y) + "]";
 }
 
-class ShippedHudLayoutTest : public ::testing::Test {
+class ShippedHudLayoutTest : public testing::ShippedContentTest {
  protected:
-  static void SetUpTestSuite() {
-    content = LoadGameContent(std::string(RTS_SOURCE_DIR) + "/content").release();
-  }
-  static void TearDownTestSuite() {
-    delete content;
-    content = nullptr;
-  }
   void TearDown() override {
     Screen::dpi = 0;
     Screen::safeInsets = {0, 0, 0, 0};
@@ -102,10 +96,7 @@ class ShippedHudLayoutTest : public ::testing::Test {
     return o ? o->GetComponent<RectTransform>()->ScreenRect() : Rect{};
   }
 
-  static Content* content;
-  LogCapture log;
 };
-Content* ShippedHudLayoutTest::content = nullptr;
 
 TEST_F(ShippedHudLayoutTest, EveryButtonIsFingerSizedInsideTheSafeAreaAndClearOfTheOtherPanels) {
   for (const ScreenCase& screen : kScreens) {
