@@ -154,6 +154,8 @@ GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
 }
 
 void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
+/// An sRGB colour as the shaders light it (their own conversion, done once a frame).
+Vec3 ToLinear(Vec3 c) { return glm::pow(glm::max(c, Vec3{0}), Vec3{2.2f}); }
 void SetMat4(GLint location, const Mat4& m) {
   glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
 }
@@ -168,6 +170,7 @@ struct ShapeDraw {
   Color color;
   TextureId texture;
   Detail detail = Detail::Full;  ///< by its size on screen
+  float depth = 0;               ///< distance along the view (clip w), for drawing nearest first
 };
 
 /// Bounding-sphere radius of the unit shape placed by `model`.
@@ -459,7 +462,8 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
       .push_back({shape, model, color, texture,
                   pixels < kTinyBelowPixels     ? Detail::Tiny
                   : pixels < kCoarseBelowPixels ? Detail::Coarse
-                                                : Detail::Full});
+                                                : Detail::Full,
+                  w});
 }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
@@ -675,11 +679,11 @@ void Renderer::EndFrame() {
   SetMat4(r.u.viewProj, r.viewProj);
   SetVec3(r.u.cameraPos, r.frame.eye);
   SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
-  SetVec3(r.u.sunColor, r.lighting.sunColor);
-  SetVec3(r.u.skyAmbient, r.lighting.skyAmbient);
-  SetVec3(r.u.groundAmbient, r.lighting.groundAmbient);
+  SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
+  SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
+  SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
   glUniform1f(r.u.ambient, r.lighting.ambientStrength);
-  SetVec3(r.u.fogColor, r.lighting.skyHorizon);
+  SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
   SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
   glUniform1f(r.u.time, r.time);
   glUniform1i(r.u.sampler, 0);
@@ -693,8 +697,11 @@ void Renderer::EndFrame() {
   // the scene's left-handed frame that shows clockwise on screen.
   glFrontFace(GL_CW);
   r.UseLit(1, 0, 1);
-  // What stands on the terrain goes first: the ground under a crowd then fails the depth test
-  // before it is shaded.
+  // What stands on the terrain goes first, nearest first: the ground under a crowd and the ranks
+  // behind its front then fail the depth test before they are shaded (a software renderer's
+  // frame is mostly shading).
+  std::stable_sort(r.opaque.begin(), r.opaque.end(),
+                   [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth < b.depth; });
   r.DrawBatched(r.opaque, stats_);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});
