@@ -16,6 +16,7 @@
 #include "client/match_save.h"
 #include "camera/camera_movement.h"
 #include "entities/building.h"
+#include "entities/building_health.h"
 #include "entities/terrain_manager.h"
 #include "entities/unit.h"
 #include "match/game_manager.h"
@@ -207,11 +208,14 @@ void MatchWorld::Render(Renderer& renderer, Vec2 viewport) {
     return;
   }
   const Camera* main = MainCamera(cameras);
+  // One walk over the scene for every camera (the minimap sees the same shapes).
+  drawer_.rising = RisingBuildings(*s);
+  drawer_.Collect(*s);
   for (const Camera* camera : cameras) {
     const FrameView view = ViewOf(*camera, camera == main);
     if (view.viewport.z < 1 || view.viewport.w < 1) continue;
     renderer.BeginFrame(view, Light());
-    drawer_.Draw(*s, renderer, terrain_.grid(), camera->cullingMask);
+    drawer_.Submit(renderer, terrain_.grid(), camera->cullingMask);
     renderer.EndFrame();
   }
 }
@@ -219,7 +223,23 @@ void MatchWorld::Render(Renderer& renderer, Vec2 viewport) {
 void MatchWorld::Draw(Renderer& renderer, Vec2) {
   const Scene* s = runner_.scene();
   if (!s) return;
+  drawer_.rising = RisingBuildings(*s);
   drawer_.Draw(*s, renderer, terrain_.grid());
+}
+
+std::vector<RisingModel> RisingBuildings(const Scene& scene) {
+  std::vector<RisingModel> out;
+  for (const Building* b : scene.FindObjectsOfType<Building>()) {
+    const GameObject* model = b->model.get();
+    const BuildingHealth* health = b->HealthComp.get();
+    // Placed and not built: the finished model stays hidden until it is, and shows as it rises.
+    if (!b->Placed || b->IsBuilt || !model || model->activeSelf() || !health ||
+        health->MaxHealth() <= 0)
+      continue;
+    out.push_back({model, static_cast<float>(health->CurrHealth) /
+                              static_cast<float>(health->MaxHealth())});
+  }
+  return out;
 }
 
 void MatchWorld::DrawUi(Vec2 viewport) {

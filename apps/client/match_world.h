@@ -107,6 +107,10 @@ class MatchWorld : public World {
   bool mutedApplied_ = false;
 };
 
+/// The scene's buildings under construction, each with its finished model rising as its health
+/// does (presentation only: the match hides the model until the building is complete).
+std::vector<RisingModel> RisingBuildings(const Scene& scene);
+
 /// The player's sound settings (UIManager::SessionVolume and SessionMuted) from a file written
 /// by SaveSoundSettings; a missing file keeps the defaults, a bad one is logged and ignored.
 void LoadSoundSettings(const std::filesystem::path& path);

@@ -154,6 +154,8 @@ GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
 }
 
 void SetVec3(GLint location, Vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
+/// An sRGB colour as the shaders light it (their own conversion, done once a frame).
+Vec3 ToLinear(Vec3 c) { return glm::pow(glm::max(c, Vec3{0}), Vec3{2.2f}); }
 void SetMat4(GLint location, const Mat4& m) {
   glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
 }
@@ -168,6 +170,7 @@ struct ShapeDraw {
   Color color;
   TextureId texture;
   Detail detail = Detail::Full;  ///< by its size on screen
+  float depth = 0;               ///< distance along the view (clip w), for drawing nearest first
 };
 
 /// Bounding-sphere radius of the unit shape placed by `model`.
@@ -175,6 +178,14 @@ float ShapeRadius(const Mat4& model) {
   return 0.5f * std::sqrt(glm::dot(Vec3{model[0]}, Vec3{model[0]}) +
                           glm::dot(Vec3{model[1]}, Vec3{model[1]}) +
                           glm::dot(Vec3{model[2]}, Vec3{model[2]}));
+}
+
+/// Half the longest side of the unit shape placed by `model`: how big it looks, where the
+/// bounding sphere (for culling, safe) makes a round part look almost twice its size.
+float ShapeHalfExtent(const Mat4& model) {
+  return 0.5f * std::sqrt(std::max({glm::dot(Vec3{model[0]}, Vec3{model[0]}),
+                                    glm::dot(Vec3{model[1]}, Vec3{model[1]}),
+                                    glm::dot(Vec3{model[2]}, Vec3{model[2]})}));
 }
 
 /// Below this radius on screen (pixels) a round shape's facets cannot be told from a smooth
@@ -234,6 +245,16 @@ struct Renderer::Impl {
   MeshData groundDisc = MakeDisc(48, 10), groundRing = MakeRing(0.85f, 64),
            groundQuad = MakeQuad(8);
   MeshData smallDisc = MakeDisc(18, 2), smallRing = MakeRing(0.85f, 24), smallQuad = MakeQuad(1);
+  // And the same a few pixels across, as under a crowd seen from afar: a ring and a shadow under
+  // each of 2000 units would otherwise outnumber the triangles of the units themselves.
+  MeshData tinyDisc = MakeDisc(8, 2), tinyRing = MakeRing(0.85f, 10);
+  /// Below this radius on screen a ground shape is drawn from the tiny set.
+  static constexpr float kTinyGroundPixels = 8;
+  /// Pixels on screen of a metre at `at` (across the view, under the view's projection).
+  float PixelsPerMetre(Vec3 at) const {
+    const float w = frame.orthographic ? 1.f : std::max((viewProj * Vec4{at, 1}).w, 1e-3f);
+    return frame.viewport.w / (2 * frame.halfHeight) / w;
+  }
 
   FrameView frame;
   Lighting lighting;
@@ -450,16 +471,18 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
   // Radius on screen: metres over the distance (clip w; 1 under an orthographic view), scaled to
   // the view's pixels.
   const float w = r.frame.orthographic ? 1.f : std::max((r.viewProj * model[3]).w, 1e-3f);
-  const float pixels = ShapeRadius(model) / w * r.frame.viewport.w / (2 * r.frame.halfHeight);
-  if (pixels < kDropBelowPixels) {
+  const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
+  if (ShapeRadius(model) * toPixels < kDropBelowPixels) {
     ++stats_.culled;
     return;
   }
+  const float pixels = ShapeHalfExtent(model) * toPixels;
   (color.a < 0.999f ? r.seeThrough : r.opaque)
       .push_back({shape, model, color, texture,
                   pixels < kTinyBelowPixels     ? Detail::Tiny
                   : pixels < kCoarseBelowPixels ? Detail::Coarse
-                                                : Detail::Full});
+                                                : Detail::Full,
+                  w});
 }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
@@ -590,7 +613,9 @@ void Renderer::Impl::BuildGroundBatch() {
   for (const ShadowDraw& s : shadows) {
     const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
     const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
-    const MeshData& disc = s.radius < 3 ? smallDisc : groundDisc;
+    const MeshData& disc = s.radius * PixelsPerMetre(s.base) < kTinyGroundPixels ? tinyDisc
+                           : s.radius < 3                                         ? smallDisc
+                                                                                  : groundDisc;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     for (const Vertex& v : disc.vertices) {
       const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
@@ -605,9 +630,11 @@ void Renderer::Impl::BuildGroundBatch() {
     extendRun(0, disc.indices.size());
   }
   std::erase_if(ground, [&](const ShapeDraw& d) {
-    const bool small = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]})) < 6;
-    const MeshData* shape = d.shape == Shape::Disc   ? (small ? &smallDisc : &groundDisc)
-                            : d.shape == Shape::Ring ? (small ? &smallRing : &groundRing)
+    const float across = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]}));
+    const bool small = across < 6;
+    const bool tiny = across / 2 * PixelsPerMetre(Vec3{d.model[3]}) < kTinyGroundPixels;
+    const MeshData* shape = d.shape == Shape::Disc   ? (tiny ? &tinyDisc : small ? &smallDisc : &groundDisc)
+                            : d.shape == Shape::Ring ? (tiny ? &tinyRing : small ? &smallRing : &groundRing)
                             : d.shape == Shape::Quad ? (small ? &smallQuad : &groundQuad)
                                                      : nullptr;
     if (!shape) return false;
@@ -675,11 +702,11 @@ void Renderer::EndFrame() {
   SetMat4(r.u.viewProj, r.viewProj);
   SetVec3(r.u.cameraPos, r.frame.eye);
   SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
-  SetVec3(r.u.sunColor, r.lighting.sunColor);
-  SetVec3(r.u.skyAmbient, r.lighting.skyAmbient);
-  SetVec3(r.u.groundAmbient, r.lighting.groundAmbient);
+  SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
+  SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
+  SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
   glUniform1f(r.u.ambient, r.lighting.ambientStrength);
-  SetVec3(r.u.fogColor, r.lighting.skyHorizon);
+  SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
   SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
   glUniform1f(r.u.time, r.time);
   glUniform1i(r.u.sampler, 0);
@@ -693,8 +720,11 @@ void Renderer::EndFrame() {
   // the scene's left-handed frame that shows clockwise on screen.
   glFrontFace(GL_CW);
   r.UseLit(1, 0, 1);
-  // What stands on the terrain goes first: the ground under a crowd then fails the depth test
-  // before it is shaded.
+  // What stands on the terrain goes first, nearest first: the ground under a crowd and the ranks
+  // behind its front then fail the depth test before they are shaded (a software renderer's
+  // frame is mostly shading).
+  std::stable_sort(r.opaque.begin(), r.opaque.end(),
+                   [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth < b.depth; });
   r.DrawBatched(r.opaque, stats_);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});

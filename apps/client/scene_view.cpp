@@ -195,6 +195,9 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
     node.world = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
                  glm::scale(Mat4(1), t.localScale());
   }
+  if (!sunk_.empty())
+    if (auto it = sunk_.find(&object); it != sunk_.end())
+      node.world = glm::translate(Mat4(1), Vec3{0, -it->second, 0}) * node.world;
   // One pass over the object's components for the three this needs (each lookup by type would
   // walk them again; a unit's root carries a few dozen).
   const Animator* animator = nullptr;
@@ -221,36 +224,85 @@ void PoseCache::Clear() {
   const std::size_t last = nodes_.size();
   nodes_.clear();
   nodes_.reserve(last);
+  sunk_.clear();
 }
 
-void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
-                       std::uint32_t cullingMask) const {
-  struct Flat {
-    int order;
-    ShapeDrawing d;
-  };
+void SceneDrawer::Add(const MeshRenderer& r) {
+  if (!r.enabled()) return;
+  const std::uint32_t layerBit = 1u << (r.gameObject().layer() & 31);
+  const PoseCache::Node& node = poses_.Of(r.gameObject());
+  const ShapeDrawing d = DescribePosed(r, node, textures);
+  if (d.color.a <= 0) return;
+  if (d.flat) {
+    shapes_.flats.push_back({r.sortingOrder, layerBit, d});
+    return;
+  }
+  // Faint (fading) shapes cast no shadow.
+  shapes_.standing.push_back({d, layerBit, d.color.a < 0.5f ? nullptr : node.shadowOwner});
+  ShapeDrawing accent;
+  if (AccentOf(r, d.model, node.opacity, accent, textures) && accent.color.a > 0)
+    shapes_.standing.push_back({accent, layerBit, nullptr});
+}
+
+namespace {
+
+/// The enabled renderers under `object` (itself included whatever its own active flag) whose
+/// objects below it are active.
+void PartsUnder(const GameObject& object, std::vector<const MeshRenderer*>& out) {
+  for (const auto& c : object.components())
+    if (const auto* r = dynamic_cast<const MeshRenderer*>(c.get()); r && !c->destroyed())
+      out.push_back(r);
+  for (const auto& child : object.children())
+    if (!child->destroyed() && child->activeSelf()) PartsUnder(*child, out);
+}
+
+}  // namespace
+
+void SceneDrawer::Raise(const RisingModel& m, std::vector<const MeshRenderer*>& hidden) {
+  const GameObject* parent = m.model ? m.model->parent() : nullptr;
+  if (!m.model || m.model->destroyed() || (parent && !parent->activeInHierarchy())) return;
+  std::vector<const MeshRenderer*> parts;
+  PartsUnder(*m.model, parts);
+  // Its standing height: from its foot to the highest corner of its parts.
+  const float foot = m.model->transform().position().y;
+  float top = foot;
+  for (const MeshRenderer* r : parts) {
+    if (!r->enabled()) continue;
+    const Mat4 shape = r->ShapeToWorld();
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f})
+        for (float z : {-0.5f, 0.5f}) top = std::max(top, (shape * Vec4{x, y, z, 1}).y);
+  }
+  poses_.Sink(*m.model, (1 - std::clamp(m.progress, 0.f, 1.f)) * (top - foot));
+  if (!m.model->activeInHierarchy()) hidden.insert(hidden.end(), parts.begin(), parts.end());
+}
+
+void SceneDrawer::Collect(const Scene& scene) {
+  shapes_.Clear();
+  poses_.Clear();
+  poses_.blend = blend;
+  std::vector<const MeshRenderer*> hidden;  // rising models' parts the scene does not show
+  for (const RisingModel& m : rising) Raise(m, hidden);
+  for (const MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) Add(*r);
+  for (const MeshRenderer* r : hidden) Add(*r);
+  std::stable_sort(shapes_.flats.begin(), shapes_.flats.end(),
+                   [](const SceneShapes::Flat& a, const SceneShapes::Flat& b) {
+                     return a.order < b.order;
+                   });
+}
+
+void SceneDrawer::Submit(Renderer& renderer, const HeightGrid* ground,
+                         std::uint32_t cullingMask) const {
   struct Shadow {
     Vec3 lo, hi;
   };
-  std::vector<Flat> flats;
   std::vector<Shadow> shadows;  // in the order their owners first drew
-  std::unordered_map<const GameObject*, std::size_t> shadowOf;
-  poses_.Clear();
-  poses_.blend = blend;
-  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled() || !(cullingMask >> (r->gameObject().layer() & 31) & 1u)) continue;
-    const PoseCache::Node& node = poses_.Of(r->gameObject());
-    const ShapeDrawing d = DescribePosed(*r, node, textures);
-    if (d.color.a <= 0) continue;
-    if (d.flat) {
-      flats.push_back({r->sortingOrder, d});
-      continue;
-    }
+  std::unordered_map<const GameObject*, std::size_t> shadowOf;  // looked up, never iterated
+  for (const SceneShapes::Standing& s : shapes_.standing) {
+    if (!(cullingMask & s.layerBit)) continue;
+    const ShapeDrawing& d = s.d;
     renderer.DrawShape(d.shape, d.model, d.color, d.texture);
-    ShapeDrawing accent;
-    if (AccentOf(*r, d.model, node.opacity, accent, textures) && accent.color.a > 0)
-      renderer.DrawShape(accent.shape, accent.model, accent.color, accent.texture);
-    if (!ground || d.color.a < 0.5f) continue;
+    if (!ground || !s.shadowOwner) continue;
     Vec3 lo{1e30f}, hi{-1e30f};
     for (float x : {-0.5f, 0.5f})
       for (float y : {-0.5f, 0.5f})
@@ -259,7 +311,7 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
           lo = glm::min(lo, p);
           hi = glm::max(hi, p);
         }
-    const auto [at, added] = shadowOf.try_emplace(node.shadowOwner, shadows.size());
+    const auto [at, added] = shadowOf.try_emplace(s.shadowOwner, shadows.size());
     if (added) {
       shadows.push_back({lo, hi});
     } else {
@@ -275,10 +327,9 @@ void SceneDrawer::Draw(const Scene& scene, Renderer& renderer, const HeightGrid*
     renderer.DrawShadow({centre.x, groundY, centre.z}, std::max(s.hi.x - s.lo.x, s.hi.z - s.lo.z) / 2,
                         s.hi.y - groundY);
   }
-  std::stable_sort(flats.begin(), flats.end(),
-                   [](const Flat& a, const Flat& b) { return a.order < b.order; });
-  for (const Flat& f : flats)
-    renderer.DrawGroundShape(f.d.shape, f.d.model, f.d.color, f.d.texture);
+  for (const SceneShapes::Flat& f : shapes_.flats)
+    if (cullingMask & f.layerBit)
+      renderer.DrawGroundShape(f.d.shape, f.d.model, f.d.color, f.d.texture);
 }
 
 }  // namespace rts::client

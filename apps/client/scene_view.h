@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "client/frame_blend.h"
 #include "client/renderer.h"
@@ -73,28 +74,73 @@ class PoseCache {
   };
   void Clear();
   const Node& Of(const GameObject& object);
+  /// Draws `object` and everything under it `metres` lower (before the first Of of it).
+  void Sink(const GameObject& object, float metres) { sunk_[&object] = metres; }
   /// Where top-level objects are drawn between match frames; null: where they stand.
   const FrameBlend* blend = nullptr;
 
  private:
   std::unordered_map<const GameObject*, Node> nodes_;
+  std::unordered_map<const GameObject*, float> sunk_;  // looked up, never iterated
+};
+
+/// A model shown part of the way out of the ground, as a building under construction is: drawn
+/// (also while it is hidden, as a building's finished model is until it is built) sunk by the
+/// part of its height not yet raised.
+struct RisingModel {
+  const GameObject* model = nullptr;
+  float progress = 0;  ///< [0, 1]: 0 all under the ground, 1 standing whole
+};
+
+/// One frame's shapes of a scene, gathered once and drawn by every camera that shows them.
+struct SceneShapes {
+  struct Standing {
+    ShapeDrawing d;
+    std::uint32_t layerBit;
+    const GameObject* shadowOwner;  ///< the model it belongs to; null: casts no shadow
+  };
+  struct Flat {
+    int order;
+    std::uint32_t layerBit;
+    ShapeDrawing d;
+  };
+  std::vector<Standing> standing;  ///< in creation order, each accent band after its body
+  std::vector<Flat> flats;         ///< in ascending sortingOrder, ties in creation order
+  void Clear() {
+    standing.clear();
+    flats.clear();
+  }
 };
 
 class SceneDrawer {
  public:
-  /// Submits the scene's shapes. Flat shapes go in ascending sortingOrder (ties in creation
+  /// Walks the scene's active, enabled mesh renderers once and keeps their shapes, posed, for
+  /// Submit; what is fully transparent is left out.
+  void Collect(const Scene& scene);
+  const SceneShapes& shapes() const { return shapes_; }
+  /// Submits the collected shapes. Flat shapes go in ascending sortingOrder (ties in creation
   /// order), so a higher order lies on top; what stands on the ground gets a shadow, one for each
   /// model (the topmost object that draws, with all its parts).
   /// `ground` is the terrain the shadows fall on, or null without one.
   /// Only objects on the layers of `cullingMask` are drawn (bit n: layer n).
+  void Submit(Renderer& renderer, const HeightGrid* ground,
+              std::uint32_t cullingMask = 0xFFFFFFFFu) const;
+  /// Collect and Submit.
   void Draw(const Scene& scene, Renderer& renderer, const HeightGrid* ground,
-            std::uint32_t cullingMask = 0xFFFFFFFFu) const;
+            std::uint32_t cullingMask = 0xFFFFFFFFu) {
+    Collect(scene);
+    Submit(renderer, ground, cullingMask);
+  }
 
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
   const FrameBlend* blend = nullptr;  ///< motion between match frames; null: none
+  std::vector<RisingModel> rising;    ///< this frame's models on their way up
 
  private:
-  mutable PoseCache poses_;  // per Draw; kept to reuse its storage
+  void Add(const MeshRenderer& r);
+  void Raise(const RisingModel& m, std::vector<const MeshRenderer*>& hidden);
+  PoseCache poses_;  // per Collect; kept to reuse its storage
+  SceneShapes shapes_;
 };
 
 }  // namespace rts::client

@@ -32,13 +32,17 @@ void main() {
   mat3 m = mat3(model);
   vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   vNormal = m * (aNormal / max(axes, vec3(1e-8)));
-  vColor = aColor * aInstanceColor;
+  // Linear here, once a vertex, not once a fragment: (a b)^2.2 = a^2.2 b^2.2, so a texel is
+  // linearised on its own and multiplied in.
+  vec4 srgb = aColor * aInstanceColor;
+  vColor = vec4(pow(max(srgb.rgb, vec3(0.0)), vec3(2.2)), srgb.a);
   vUv = aUv;
   gl_Position = uViewProj * world;
 }
 )";
 
-// Colours arrive in sRGB and are lit in linear space. The sun is a directional light; the
+// Colours arrive in sRGB and are lit in linear space (the vertex stage and the renderer convert
+// them: the software renderers phones fall back on pay for every operation of every fragment). The sun is a directional light; the
 // ambient blends a sky and a ground colour by how much a surface faces up, which is most of what
 // makes flat-shaded shapes read well from an RTS camera.
 inline constexpr const char* kLitFragment = R"(
@@ -53,7 +57,7 @@ uniform float uWater;
 uniform float uFog;
 uniform float uTime;
 uniform vec3 uTowardSun;
-uniform vec3 uSunColor;
+uniform vec3 uSunColor;       // these four linear already
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform float uAmbient;
@@ -73,8 +77,11 @@ vec3 toneMap(vec3 c) {
 
 void main() {
   vec4 base = vColor;
-  if (uTextured > 0.5) base *= texture(uTexture, vUv);
-  vec3 colour = toLinear(base.rgb);
+  if (uTextured > 0.5) {
+    vec4 texel = texture(uTexture, vUv);
+    base *= vec4(toLinear(texel.rgb), texel.a);
+  }
+  vec3 colour = base.rgb;
   float alpha = base.a;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -87,8 +94,8 @@ void main() {
   }
   if (uLit > 0.5) {
     float sun = max(dot(n, uTowardSun), 0.0);
-    vec3 ambient = mix(toLinear(uGroundAmbient), toLinear(uSkyAmbient), n.y * 0.5 + 0.5) * uAmbient;
-    colour = colour * (ambient + toLinear(uSunColor) * sun);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * uAmbient;
+    colour = colour * (ambient + uSunColor * sun);
   }
   bool lit = uLit > 0.5;
   if (uWater > 0.5) {
@@ -96,12 +103,12 @@ void main() {
     float fresnel = pow(1.0 - facing, 4.0);
     vec3 halfway = normalize(uTowardSun + toEye);
     float glint = pow(max(dot(n, halfway), 0.0), 120.0);
-    colour = mix(colour, toLinear(uSkyAmbient), fresnel * 0.6) + toLinear(uSunColor) * glint * 0.9;
+    colour = mix(colour, uSkyAmbient, fresnel * 0.6) + uSunColor * glint * 0.9;
     alpha = mix(alpha, 1.0, fresnel);
   }
   float distanceToEye = distance(uCameraPos, vWorldPos);
   float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-  colour = mix(colour, toLinear(uFogColor), fog * uFogParams.z * uFog);
+  colour = mix(colour, uFogColor, fog * uFogParams.z * uFog);
   if (lit) colour = toneMap(colour);
   fragColor = vec4(toDisplay(colour), alpha);
 }

@@ -7,7 +7,7 @@
 // 2000 extra units cost at most as much again as the map as shipped.
 //
 // --screenshots DIR keeps each case's last frame; --samples N asks for N-sample anti-aliasing
-// (default: as the game does; 0: none). Run it with a display (`./rts bench client` starts a virtual one when there is none).
+// (default: as the game does; 0: none); --size WxH runs that size alone. Run it with a display (`./rts bench client` starts a virtual one when there is none).
 #include <SDL.h>
 #include <fmt/core.h>
 
@@ -157,14 +157,19 @@ bool RunSize(const Content& content, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::pair<int, int>> sizes{{1280, 720}, {2400, 1080}};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--screenshots" && i + 1 < argc) {
       gShots = argv[++i];
     } else if (a == "--samples" && i + 1 < argc) {
       gSamples = std::atoi(argv[++i]);
+    } else if (int w = 0, h = 0; a == "--size" && i + 1 < argc &&
+                                 std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+      sizes = {{w, h}};
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: bench_client [--screenshots DIR] [--samples N]\n");
+      std::fprintf(stderr, "usage: bench_client [--screenshots DIR] [--samples N] [--size WxH]\n");
       return 2;
     }
   }
@@ -175,7 +180,7 @@ int main(int argc, char** argv) {
                  content->errors().front().c_str());
     return 1;
   }
-  for (auto [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}}) {
+  for (auto [w, h] : sizes) {
     if (!RunSize(*content, w, h)) {
       const auto errors = quiet.Errors();
       std::fprintf(stderr, "bench_client: cannot run at %dx%d: %s\n", w, h,

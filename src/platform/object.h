@@ -208,6 +208,8 @@ class Component {
   std::uint32_t handle_ = 0;
   std::uint32_t sceneSlot_ = UINT32_MAX;  ///< index in the scene's creation-order list
   std::uint32_t hookSlot_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};  ///< in each hook's list
+  std::uint32_t typeBucket_ = UINT32_MAX;  ///< which of the scene's per-type lists holds it
+  std::uint32_t typeSlot_ = UINT32_MAX;    ///< and where in it
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -205,6 +205,13 @@ void Scene::Register(Component& component) {
       component.hookSlot_[k] = static_cast<std::uint32_t>(hooked_[k].size());
       hooked_[k].push_back(&component);
     }
+  const std::type_index type = typeid(component);
+  auto [at, added] = bucketOf_.try_emplace(type, static_cast<std::uint32_t>(types_.size()));
+  if (added) types_.push_back({type, {}});
+  std::vector<Component*>& list = types_[at->second].list;
+  component.typeBucket_ = at->second;
+  component.typeSlot_ = static_cast<std::uint32_t>(list.size());
+  list.push_back(&component);
   for (std::size_t si = 0; si < systems_.size(); ++si) systems_[si]->OnComponentAdded(component);
 }
 
@@ -214,6 +221,28 @@ void Scene::Unlist(Component& c) {
   for (int k = 0; k < 3; ++k)
     if (c.hookSlot_[k] < hooked_[k].size() && hooked_[k][c.hookSlot_[k]] == &c)
       hooked_[k][c.hookSlot_[k]] = nullptr;
+  if (c.typeBucket_ < types_.size()) {
+    std::vector<Component*>& list = types_[c.typeBucket_].list;
+    if (c.typeSlot_ < list.size() && list[c.typeSlot_] == &c) list[c.typeSlot_] = nullptr;
+  }
+}
+
+const std::vector<std::uint32_t>& Scene::BucketsOf(std::type_index asked,
+                                                   bool (*isA)(const Component&)) const {
+  Query& q = queries_[asked];
+  auto test = [&](std::uint32_t b) {
+    // Any live member stands for its list: all of them have the same concrete type.
+    for (const Component* c : types_[b].list)
+      if (c) {
+        if (isA(*c)) q.buckets.push_back(b);
+        return true;
+      }
+    return false;
+  };
+  if (!q.untested.empty()) std::erase_if(q.untested, test);
+  for (; q.seen < types_.size(); ++q.seen)
+    if (!test(q.seen)) q.untested.push_back(q.seen);
+  return q.buckets;
 }
 
 void Scene::Adopt(GameObject& object) {
@@ -469,6 +498,15 @@ void Scene::Compact() {
         hooked_[k][w++] = c;
       }
     hooked_[k].resize(w);
+  }
+  for (TypeBucket& bucket : types_) {
+    w = 0;
+    for (Component* c : bucket.list)
+      if (c) {
+        c->typeSlot_ = static_cast<std::uint32_t>(w);
+        bucket.list[w++] = c;
+      }
+    bucket.list.resize(w);
   }
 }
 

@@ -30,11 +30,14 @@
 //   9. A pending `LoadScene` is carried out (see scene_manager.h).
 // `DestroyImmediate` does step 8 at once for one object or component; the iteration in progress
 // skips it from then on. A second destroy of the same target is ignored.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/object.h"
@@ -95,19 +98,37 @@ class Scene {
   void DontDestroyOnLoad(GameObject& object);
 
   // --- Finding -----------------------------------------------------------------------------
+  // Both look only at the per-type lists whose type is a T (see TypeBucket), not at every
+  // component, and give what a walk over all components in creation order would.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
-      if (c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    Component* first = nullptr;
+    for (std::uint32_t b : BucketsOf(typeid(T), &IsA<T>))
+      for (Component* c : types_[b].list)
+        if (Listed(c, includeInactive)) {
+          if (!first || c->sceneSlot_ < first->sceneSlot_) first = c;
+          break;
+        }
+    return first ? dynamic_cast<T*>(first) : nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    const std::vector<std::uint32_t>& buckets = BucketsOf(typeid(T), &IsA<T>);
+    if (buckets.size() == 1) {
+      // One concrete type: its list is in creation order already.
+      for (Component* c : types_[buckets[0]].list)
+        if (Listed(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+      return out;
+    }
+    std::vector<Component*> found;
+    for (std::uint32_t b : buckets)
+      for (Component* c : types_[b].list)
+        if (Listed(c, includeInactive)) found.push_back(c);
+    std::sort(found.begin(), found.end(),
+              [](const Component* a, const Component* b) { return a->sceneSlot_ < b->sceneSlot_; });
+    out.reserve(found.size());
+    for (Component* c : found) out.push_back(dynamic_cast<T*>(c));
     return out;
   }
   /// First active object with that name, in creation order; with '/', a path from a root.
@@ -194,7 +215,36 @@ class Scene {
   /// The components with an Update, a LateUpdate and a FixedUpdate of their own, each in
   /// creation order, null where destroyed: most components have none of the three.
   std::vector<Component*> hooked_[3];
-  void Unlist(Component& c);  ///< takes it out of components_ and hooked_
+  void Unlist(Component& c);  ///< takes it out of components_, hooked_ and its type's list
+
+  /// The components of one concrete type, in creation order, null where destroyed: the finds
+  /// would otherwise test every component of the scene (a crowd has hundreds of thousands) to
+  /// return a few. Lists are made when a type first joins and never removed, so their indices
+  /// hold; the order of the lists themselves decides nothing (finds merge by creation order).
+  struct TypeBucket {
+    std::type_index type;
+    std::vector<Component*> list;
+  };
+  std::vector<TypeBucket> types_;
+  std::map<std::type_index, std::uint32_t> bucketOf_;  ///< looked up, never iterated
+  /// For each type asked for: the lists of its subtypes, and how many of types_ have been
+  /// looked at (a list with no live component is looked at again later: it cannot be tested).
+  struct Query {
+    std::vector<std::uint32_t> buckets;
+    std::vector<std::uint32_t> untested;
+    std::uint32_t seen = 0;
+  };
+  mutable std::map<std::type_index, Query> queries_;
+  template <class T>
+  static bool IsA(const Component& c) {
+    return dynamic_cast<const T*>(&c) != nullptr;
+  }
+  static bool Listed(const Component* c, bool includeInactive) {
+    return c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy());
+  }
+  /// The lists whose type is the asked one or derives from it.
+  const std::vector<std::uint32_t>& BucketsOf(std::type_index asked,
+                                              bool (*isA)(const Component&)) const;
   std::size_t liveObjects_ = 0;
   bool needsCompact_ = false;
   bool startPending_ = false;

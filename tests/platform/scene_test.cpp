@@ -372,6 +372,37 @@ TEST_F(SceneTest, FindsObjectsAndComponentsByType) {
   EXPECT_EQ(scene->Find("b"), nullptr);  // inactive
 }
 
+// Finding by a base type gathers every subtype, interleaved as they were created, and keeps
+// doing so while components are destroyed, compacted away and new types join.
+TEST_F(SceneTest, FindingByABaseTypeKeepsCreationOrderAcrossSubtypes) {
+  auto& a = scene->CreateObject("a");
+  auto& b = scene->CreateObject("b");
+  Tracer& t1 = AddTracer(a, "t1");
+  auto& h1 = b.AddComponent<InheritsTracer>();
+  Tracer& t2 = AddTracer(b, "t2");
+  EXPECT_THAT(scene->FindObjectsOfType<Tracer>(), ElementsAre(&t1, &h1, &t2));
+  EXPECT_THAT(scene->FindObjectsOfType<InheritsTracer>(), ElementsAre(&h1));
+  EXPECT_EQ(scene->FindObjectOfType<LateOnly>(), nullptr);
+
+  scene->DestroyImmediate(t1);
+  EXPECT_EQ(scene->FindObjectOfType<Tracer>(), &h1);
+  Step();  // compacts the lists
+  auto& late = scene->CreateObject("late").AddComponent<LateOnly>();
+  auto& h2 = a.AddComponent<InheritsTracer>();
+  EXPECT_THAT(scene->FindObjectsOfType<Tracer>(), ElementsAre(&h1, &t2, &h2));
+  EXPECT_EQ(scene->FindObjectOfType<LateOnly>(), &late);
+
+  // A type whose every member is gone is still recognised when a new one joins.
+  scene->DestroyImmediate(h1);
+  scene->DestroyImmediate(h2);
+  Step();
+  EXPECT_THAT(scene->FindObjectsOfType<Tracer>(), ElementsAre(&t2));
+  EXPECT_THAT(scene->FindObjectsOfType<Component>(), ElementsAre(&t2, &late));
+  auto& h3 = scene->CreateObject("c").AddComponent<InheritsTracer>();
+  EXPECT_THAT(scene->FindObjectsOfType<Tracer>(), ElementsAre(&t2, &h3));
+  EXPECT_THAT(scene->FindObjectsOfType<Component>(), ElementsAre(&t2, &late, &h3));
+}
+
 TEST_F(SceneTest, StateHashIsEqualForEqualRunsAndSeesState) {
   auto run = [](std::uint64_t seed) {
     Time::Reset();

@@ -5,10 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/scene_view.h"
-#include "game/content_check.h"
-#include "platform/content/content.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "shipped_model.h"
 
 namespace rts::client {
 namespace {
@@ -56,15 +55,12 @@ TEST(FrameBlend, DrawsTopLevelObjectsBetweenTheirLastTwoPlaces) {
 
 // A shipped worker walking a step per match frame: every part of its model is drawn at an
 // in-between place when the screen shows a frame half way to the next.
-TEST(FrameBlend, AWalkingWorkersModelIsDrawnBetweenMatchFrames) {
-  Content content;
-  ASSERT_TRUE(content.LoadDirectory(RTS_SOURCE_DIR "/content", GameTypes()))
-      << content.errors().front();
-  const GameObject* worker = content.FindTemplate("worker");
+using ShippedFrameBlend = testing::ShippedModelTest;
+
+TEST_F(ShippedFrameBlend, AWalkingWorkersModelIsDrawnBetweenMatchFrames) {
+  GameObject* worker = Model("worker");
   ASSERT_NE(worker, nullptr);
-  Scene scene;
-  scene.MakeActive();
-  GameObject& model = scene.Instantiate(*worker->Find("Model"));
+  GameObject& model = *worker;
   const MeshRenderer* body = model.GetComponentInChildren<MeshRenderer>();
   ASSERT_NE(body, nullptr);
   FrameBlend blend;
@@ -77,7 +73,7 @@ TEST(FrameBlend, AWalkingWorkersModelIsDrawnBetweenMatchFrames) {
   constexpr float kStep = 0.15f;  // metres a match frame: a brisk walk at 30 Hz
   blend.SetFraction(1);
   const Vec3 start = drawnAt();
-  blend.Capture(scene);
+  blend.Capture(*scene);
   model.transform().SetLocalPosition(model.transform().localPosition() + Vec3{kStep, 0, 0});
   const Vec3 end = drawnAt();
   ASSERT_NEAR(end.x - start.x, kStep, 1e-4);

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/match_world.h"
+#include "entities/building.h"
+#include "entities/building_health.h"
+#include "entities/building_manager.h"
+#include "match/game_manager.h"
+#include "shipped_model.h"
+
 #include "game/content_check.h"
 #include "platform/animator.h"
 #include "platform/content/content.h"
@@ -97,37 +104,110 @@ TEST(SceneView, PosesTurnPartsAboutTheirJointAndFadeWhatHangsBelow) {
 
 // The shipped units move their parts as they walk: a walking worker's legs are drawn elsewhere
 // from one match frame to the next, and they stand still again once it stops.
-TEST(SceneView, AShippedWorkersLegsSwingWhileItWalks) {
-  Content content;
-  ASSERT_TRUE(content.LoadDirectory(RTS_SOURCE_DIR "/content", GameTypes()))
-      << content.errors().front();
-  const GameObject* worker = content.FindTemplate("worker");
+using ShippedSceneView = testing::ShippedModelTest;
+
+TEST_F(ShippedSceneView, AShippedWorkersLegsSwingWhileItWalks) {
+  GameObject* worker = Model("worker");
   ASSERT_NE(worker, nullptr);
-  // The model alone, with its animator: the drawing reads nothing else of the unit.
-  Scene scene;
-  scene.MakeActive();
-  GameObject& model = scene.Instantiate(*worker->Find("Model"));
+  GameObject& model = *worker;
   Animator& animator = *model.GetComponent<Animator>();
   const MeshRenderer* leg = model.Find("LegL") ? model.Find("LegL")->GetComponent<MeshRenderer>()
                                                 : nullptr;
   ASSERT_NE(leg, nullptr);
   auto legAt = [&] { return Vec3{Describe(*leg).model * Vec4{0, -0.5f, 0, 1}}; };
   constexpr float kFrame = 1.f / 30;
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   animator.SetBool("IsIdle", false);
   animator.SetBool("IsMoving", true);
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   ASSERT_EQ(animator.currentStateHash(), AnimatorHash("Moving"));
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   const Vec3 before = legAt();
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   EXPECT_GT(glm::distance(before, legAt()), 0.01f);
   animator.SetBool("IsMoving", false);
   animator.SetBool("IsIdle", true);
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   const Vec3 resting = legAt();
-  scene.Tick(kFrame);
+  scene->Tick(kFrame);
   EXPECT_LT(glm::distance(resting, legAt()), 1e-5f);
+}
+
+/// The top of what the drawer collected for `model`'s parts (metres), or -inf with none.
+float DrawnTop(const SceneDrawer& drawer, const GameObject& model) {
+  float top = -1e30f;
+  for (const SceneShapes::Standing& s : drawer.shapes().standing)
+    if (s.shadowOwner == &model)
+      for (float x : {-0.5f, 0.5f})
+        for (float y : {-0.5f, 0.5f})
+          for (float z : {-0.5f, 0.5f}) top = std::max(top, (s.d.model * Vec4{x, y, z, 1}).y);
+  return top;
+}
+
+// A model on its way up is drawn sunk by the part of its height still to rise, hidden or not;
+// outside a rising model, and under a hidden parent, nothing of it is drawn.
+TEST_F(ShippedSceneView, ARisingModelIsDrawnSunkByWhatIsLeftOfItsHeight) {
+  GameObject& site = scene->CreateObject("Site");
+  site.transform().SetLocalPosition({4, 2, 4});
+  GameObject* model = Model("house");
+  ASSERT_NE(model, nullptr);
+  model->SetParent(&site, false);
+  SceneDrawer drawer;
+  drawer.Collect(*scene);
+  const float foot = 2, height = DrawnTop(drawer, *model) - foot;
+  ASSERT_GT(height, 3);  // walls and a roof
+  model->SetActive(false);  // as a building under construction hides it
+  for (float progress : {0.f, 0.25f, 0.6f, 1.f}) {
+    SCOPED_TRACE(progress);
+    drawer.rising = {{model, progress}};
+    drawer.Collect(*scene);
+    EXPECT_NEAR(DrawnTop(drawer, *model), foot + progress * height, 1e-3);
+  }
+  drawer.rising.clear();
+  drawer.Collect(*scene);
+  EXPECT_EQ(DrawnTop(drawer, *model), -1e30f);  // hidden and not rising: not drawn
+  drawer.rising = {{model, 0.5f}};
+  site.SetActive(false);
+  drawer.Collect(*scene);
+  EXPECT_TRUE(drawer.shapes().standing.empty());
+}
+
+// The match side: a house placed for construction rises with its health, and once built it
+// stands whole as the match shows it, no longer rising.
+TEST_F(ShippedSceneView, AHouseUnderConstructionRisesWithItsProgress) {
+  scene.reset();  // the match brings its own
+  MatchWorld world(*content);
+  MatchOptions match;
+  match.map = "green_valley";
+  ASSERT_TRUE(world.Start(match));
+  Scene& s = *world.scene();
+  const GameObject* kind = content->FindTemplate("house");
+  ASSERT_NE(kind, nullptr);
+  const Vec3 capital = GameManager::Instance->Factions[0].CapitalPos;
+  Building* house = BuildingManager::CreatePlacedInstance(kind->GetComponent<Building>(),
+                                                          capital + Vec3{12, 0, 0}, 0, false);
+  ASSERT_NE(house, nullptr);
+  const GameObject& model = *house->model;
+  BuildingHealth& health = *house->HealthComp;
+  SceneDrawer drawer;
+  std::vector<float> tops;
+  for (int step = 0; step < 4; ++step) {
+    const std::vector<RisingModel> rising = RisingBuildings(s);
+    ASSERT_EQ(rising.size(), 1u);
+    EXPECT_EQ(rising[0].model, &model);
+    EXPECT_FLOAT_EQ(rising[0].progress, static_cast<float>(health.CurrHealth) /
+                                            static_cast<float>(health.MaxHealth()));
+    drawer.rising = rising;
+    drawer.Collect(s);
+    tops.push_back(DrawnTop(drawer, model));
+    if (step > 0) EXPECT_GT(tops[step], tops[step - 1] + 0.3f);
+    health.AddHealth(health.MaxHealth() / 4, nullptr);
+  }
+  ASSERT_TRUE(house->IsBuilt);
+  EXPECT_TRUE(RisingBuildings(s).empty());
+  drawer.rising.clear();
+  drawer.Collect(s);
+  EXPECT_GT(DrawnTop(drawer, model), tops.back());
 }
 
 }  // namespace
