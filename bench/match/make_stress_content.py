@@ -2,7 +2,8 @@
 """Copies content/ to DIR with the computer players' ceilings raised, so that a match grows well
 past the shipped peak (for `rts bench match --content DIR`):
   python3 bench/match/make_stress_content.py DIR [--scale K]
-Every NPC regulator's maxAmountRange (and the army's) is multiplied by K (default 3), and the
+Every NPC regulator's maxAmountRange (and the army's) is multiplied by K (default 5: green_valley with four factions then peaks at about 340 units
+and buildings), and the
 population the NPCs aim for and the army power they attack with by the same factor; so that food, wood, stone and gold do not hold
 them back first, every resource's amount and the starting amounts are multiplied by K as well."""
 import argparse
@@ -21,7 +22,7 @@ def scale_range(r, k):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("dir")
-    ap.add_argument("--scale", type=float, default=3)
+    ap.add_argument("--scale", type=float, default=5)
     a = ap.parse_args()
     out = pathlib.Path(a.dir)
     if out.exists():
