@@ -2,10 +2,10 @@
 """Copies content/ to DIR with the computer players' ceilings raised, so that a match grows well
 past the shipped peak (for `rts bench match --content DIR`):
   python3 bench/match/make_stress_content.py DIR [--scale K]
-Every NPC regulator's maxAmountRange (and the army's) is multiplied by K (default 5: green_valley with four factions then peaks at about 340 units
-and buildings), and the
-population the NPCs aim for and the army power they attack with by the same factor; so that food, wood, stone and gold do not hold
-them back first, every resource's amount and the starting amounts are multiplied by K as well."""
+Every NPC regulator's maxAmountRange, the population the NPCs aim for and the army power they
+attack with are multiplied by K; so that food, wood, stone and gold do not hold them back first,
+every resource's amount and the starting amounts are too. The default K, 5, makes green_valley
+with four factions peak at about 340 units and buildings."""
 import argparse
 import json
 import pathlib
