@@ -1,11 +1,13 @@
 // A whole match with every slot on autoplay (Normal), as fast as it runs, on one core:
-//   rts bench match [--map NAME] [--seconds S] [--factions N]
+//   rts bench match [--map NAME] [--seconds S] [--factions N] [--content DIR]
 // Prints "name: value unit", one a line, each beside its target where the game has one: game
 // seconds per wall second over the match and in each 5-minute segment, the peak count of units
 // and buildings, resident memory (peak, and at each segment's end beside the live entities, to
 // show growth that is not theirs), and the share of frame time in each system from the game's own
 // timing hooks (platform/frame_timing.h). The game-s per CPU-s figures beside the wall figures
-// leave out time the shared machine spent on others.
+// leave out time the shared machine spent on others. --content plays another content folder (a
+// copy with the computer players' ceilings raised, from make_stress_content.py, measures the game
+// at a bigger peak than the shipped content reaches).
 #include <fmt/core.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,11 +41,12 @@ struct Args {
   std::string map = "green_valley";
   double seconds = 1800;
   int factions = 0;  ///< 0: every slot of the map
+  std::string content = RTS_SOURCE_DIR "/content";
 };
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "rts bench match: %s\nusage: rts bench match [--map NAME] [--seconds S] "
-                       "[--factions N]\n", problem.c_str());
+                       "[--factions N] [--content DIR]\n", problem.c_str());
   return 2;
 }
 
@@ -64,6 +67,8 @@ bool Parse(int argc, char** argv, Args& a, std::string& problem) {
     } else if (arg == "--factions") {
       a.factions = static_cast<int>(std::strtol(value.c_str(), &end, 10));
       if (*end || a.factions < 2) problem = "--factions: expected a whole number of at least 2";
+    } else if (arg == "--content") {
+      a.content = value;
     } else {
       problem = fmt::format("unknown argument '{}'", arg);
     }
@@ -122,12 +127,13 @@ int main(int argc, char** argv) {
   Args args;
   std::string problem;
   if (!Parse(argc, argv, args, problem)) return Usage(problem);
-  auto content = [] {
+  auto content = [&] {
     LogCapture quiet;
-    return LoadGameContent(RTS_SOURCE_DIR "/content");
+    return LoadGameContent(args.content);
   }();
   if (!content->errors().empty()) {
-    std::fprintf(stderr, "rts bench match: the content has errors (see `rts validate`)\n");
+    std::fprintf(stderr, "rts bench match: the content in %s has errors (see `rts validate`)\n",
+                 args.content.c_str());
     return 1;
   }
   if (!content->HasScene(args.map)) return Usage(fmt::format("there is no map named '{}'", args.map));
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
   FrameTiming::Stop();
 
   const double gameSeconds = runner.gameSeconds();
+  fmt::print("content: {}\n", args.content);
   fmt::print("map: {}\n", args.map);
   fmt::print("factions: {}\n", factions);
   fmt::print("game_seconds: {:.0f} s\n", gameSeconds);

@@ -151,6 +151,50 @@ TEST_F(NavTest, SamplePositionFindsTheNearestPointOutsideACarvedBuilding) {
   EXPECT_FALSE(agent.hasPath());
 }
 
+// A carved spot is one the mesh has no point on within a metre of the building's centre.
+TEST_F(NavTest, ObstaclesCarveAgainWhereTheyAreMovedToHoweverTheirObjectIsMoved) {
+  BuildField();
+  auto carvedAt = [&](Vec3 p) { return !world().SamplePosition({p.x, 0, p.z}, 1).has_value(); };
+  struct Case {
+    const char* what;
+    bool byParent;  ///< the obstacle's parent is moved, not its own object
+    Vec3 by;
+    bool carvesAgain;
+  };
+  const Case cases[] = {
+      {"its own object moved", false, {6, 0, 0}, true},
+      {"its parent moved", true, {6, 0, 0}, true},
+      {"nudged below the threshold", false, {0.05f, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 at{10, 1.5f, 8};
+    GameObject& base = scene->CreateObject("Base");
+    base.transform().SetPosition({0, 0, 0});
+    GameObject& building = MakeBuilding(at, {4, 3, 4});
+    building.SetParent(&base);
+    Step();
+    EXPECT_TRUE(carvedAt(at));
+    // Frames without a move leave the carving alone.
+    Step();
+    EXPECT_TRUE(carvedAt(at));
+    Transform& moved = c.byParent ? base.transform() : building.transform();
+    moved.SetPosition(moved.position() + c.by);
+    Step();
+    EXPECT_TRUE(carvedAt(building.transform().position()));
+    // The old spot opens once the carving follows; a nudge leaves it where it was first cut.
+    EXPECT_EQ(carvedAt(at), !c.carvesAgain);
+    Step();
+    EXPECT_EQ(carvedAt(at), !c.carvesAgain);
+    // Destroyed at the end of a frame, uncarved in the next.
+    const Vec3 last = building.transform().position();
+    scene->Destroy(base);
+    Step();
+    Step();
+    EXPECT_FALSE(carvedAt(last));
+  }
+}
+
 TEST_F(NavTest, TurnedObstaclesCarveAlongTheirTurnedAxis) {
   BuildField();
   MakeBuilding({20, 1, 8}, {1, 2, 10}, 30);
@@ -368,6 +412,79 @@ TEST(NavDeterminism, TwoRunsGiveIdenticalPositions) {
   EXPECT_NE(h1, 0u);
   // They did move.
   EXPECT_GT(DistanceXZ(a[0], {5, 0, 5}), 10.0f);
+}
+
+// A crowd starts with room for 256 agents and grows when one more joins. 256 agents walk east in
+// a block past two pillars; `late` more join far to the north at frame 10, making the crowd grow (up to a limit of
+// 258). Returns the block's positions after 60 frames and the joiners' after 120.
+struct GrowRun {
+  std::vector<Vec3> block, late;
+  int onCrowd = 0;
+  std::vector<std::string> errors;
+};
+GrowRun RunGrowingCrowd(int late) {
+  Time::Reset();
+  LogCapture log;
+  Scene scene("Crowd");
+  scene.MakeActive();
+  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
+  NavBuildInput in;
+  in.minXZ = {0, 0};
+  in.maxXZ = {40, 40};
+  in.height = [](float, float) { return 0.0f; };
+  // Pillars in the block's way, so the agents' boundaries hold walls to carry over.
+  in.staticObstacles.push_back({{25, 1, 6}, {1, 1, 1}, 0});
+  in.staticObstacles.push_back({{25, 1, 14}, {1, 1, 1}, 30});
+  NavBuildSettings settings;
+  settings.maxAgents = 258;
+  EXPECT_TRUE(nav.Build(in, settings));
+  auto make = [&](Vec3 at) {
+    GameObject& o = scene.CreateObject("Unit");
+    o.transform().SetPosition(at);
+    return &o.AddComponent<NavMeshAgent>();
+  };
+  std::vector<NavMeshAgent*> block, joiners;
+  for (int i = 0; i < 256; ++i)
+    block.push_back(make({4.0f + (i % 16) * 1.1f, 0, 2.0f + (i / 16) * 1.1f}));
+  scene.Tick(1.0f / 30);
+  for (auto* a : block) a->SetDestination(a->transform().position() + Vec3(12, 0, 0));
+  GrowRun run;
+  for (int f = 0; f < 120; ++f) {
+    if (f == 10) {
+      for (int i = 0; i < late; ++i) joiners.push_back(make({4.0f + i * 3, 0, 36}));
+      scene.Tick(1.0f / 30);
+      for (auto* a : joiners) a->SetDestination(a->transform().position() + Vec3(10, 0, 0));
+      continue;
+    }
+    scene.Tick(1.0f / 30);
+    if (f == 70)
+      for (auto* a : block) run.block.push_back(a->transform().position());
+  }
+  for (auto* a : joiners) run.late.push_back(a->transform().position());
+  run.onCrowd = nav.agentCount();
+  run.errors = log.Errors();
+  return run;
+}
+
+TEST(NavCrowdGrowth, AgentsOnAGrowingCrowdWalkOnAsIfNothingHappened) {
+  const GrowRun alone = RunGrowingCrowd(0);
+  // One joiner: the crowd grows while the block is under way. It is far from all of them, so
+  // every agent of the block ends exactly where it does without it.
+  const GrowRun grown = RunGrowingCrowd(1);
+  ASSERT_EQ(alone.block.size(), 256u);
+  ASSERT_EQ(grown.block.size(), 256u);
+  for (std::size_t i = 0; i < alone.block.size(); ++i)
+    EXPECT_EQ(alone.block[i], grown.block[i]) << i;
+  EXPECT_GT(alone.block[0].x, 4.0f + 2);  // they did walk (slowly, packed as they are)
+  EXPECT_EQ(grown.onCrowd, 257);
+  ASSERT_EQ(grown.late.size(), 1u);
+  EXPECT_NEAR(grown.late[0].x, 4.0f + 10, 0.3f);  // and the joiner arrives
+  EXPECT_TRUE(grown.errors.empty());
+  // The crowd grows no further than its limit: the 259th agent is refused, by name.
+  const GrowRun full = RunGrowingCrowd(3);
+  EXPECT_EQ(full.onCrowd, 258);
+  EXPECT_EQ(full.errors, std::vector<std::string>{
+                             "NavWorld: the crowd is full (258 agents); \"Unit\" does not move"});
 }
 
 }  // namespace

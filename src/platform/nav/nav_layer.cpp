@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kExpectedLayersPerTile = 4;
 constexpr int kMaxLayersPerTile = 32;
+/// Agents a crowd has room for before it first grows: more than the shipped maps field.
+constexpr int kInitialCrowdCapacity = 256;
 
 struct Lz4Compressor : dtTileCacheCompressor {
   int maxCompressedSize(const int bufferSize) override { return LZ4_compressBound(bufferSize); }
@@ -384,15 +386,77 @@ bool NavLayer::Build(const NavBuildInput& input, const NavBuildSettings& s,
 
   for (std::size_t i = 0; i < areas.size() && i < kMaxNavAreas; ++i) areaCosts[i] = areas[i].cost;
 
+  // The crowd starts small and grows when full (NavWorld::AddAgentNow): its step walks every
+  // slot it has, in use or not.
+  maxAgentRadius = s.maxAgentRadius;
+  const int capacity = std::clamp(kInitialCrowdCapacity, 1, std::max(1, s.maxAgents));
   crowd.reset(dtAllocCrowd());
-  if (!crowd || !crowd->init(s.maxAgents, s.maxAgentRadius, mesh.get())) {
+  if (!crowd || !crowd->init(capacity, maxAgentRadius, mesh.get())) {
     Log::Error("NavWorld: could not set up the crowd");
     return false;
   }
-  agents.assign(s.maxAgents, nullptr);
+  agents.assign(capacity, nullptr);
+  agentCount = slotsInUse = 0;
   filterMasks.clear();
   CrowdFilterFor(kAllNavAreas);
   SetAvoidance(s.avoidanceQuality);
+  return true;
+}
+
+bool NavLayer::GrowCrowd(int capacity) {
+  const int old = crowd->getAgentCount();
+  if (capacity <= old) return false;
+  std::unique_ptr<dtCrowd, NavDtDeleter> next(dtAllocCrowd());
+  if (!next || !next->init(capacity, maxAgentRadius, mesh.get())) return false;
+  for (int i = 0; i < DT_CROWD_MAX_QUERY_FILTER_TYPE; ++i)
+    *next->getEditableFilter(i) = *crowd->getFilter(i);
+  for (int i = 0; i < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS; ++i)
+    next->setObstacleAvoidanceParams(i, crowd->getObstacleAvoidanceParams(i));
+  // Slots are taken lowest first, so adding in index order gives each agent its old index; a slot
+  // free in the old crowd is held by a stand-in until all are placed.
+  std::vector<int> standIns;
+  for (int i = 0; i < old; ++i) {
+    const dtCrowdAgent& from = *crowd->getAgent(i);
+    const int idx = next->addAgent(from.npos, &from.params);
+    if (idx != i) return false;
+    if (!from.active) {
+      standIns.push_back(i);
+      continue;
+    }
+    dtCrowdAgent& to = *next->getEditableAgent(i);
+    to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+    to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(),
+                            from.corridor.getPathCount());
+    // Plain arrays of segments and polys, whose copy Detour keeps private: copy the bytes.
+    std::memcpy(static_cast<void*>(&to.boundary), &from.boundary, sizeof(dtLocalBoundary));
+    to.state = from.state;
+    to.partial = from.partial;
+    to.topologyOptTime = from.topologyOptTime;
+    std::copy(std::begin(from.neis), std::end(from.neis), std::begin(to.neis));
+    to.nneis = from.nneis;
+    to.desiredSpeed = from.desiredSpeed;
+    dtVcopy(to.npos, from.npos);
+    dtVcopy(to.disp, from.disp);
+    dtVcopy(to.dvel, from.dvel);
+    dtVcopy(to.nvel, from.nvel);
+    dtVcopy(to.vel, from.vel);
+    std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts), std::begin(to.cornerVerts));
+    std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags), std::begin(to.cornerFlags));
+    std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys), std::begin(to.cornerPolys));
+    to.ncorners = from.ncorners;
+    to.targetState = from.targetState;
+    to.targetRef = from.targetRef;
+    dtVcopy(to.targetPos, from.targetPos);
+    to.targetReplan = from.targetReplan;
+    to.targetReplanTime = from.targetReplanTime;
+    to.targetPathqRef = DT_PATHQ_INVALID;
+    // The old crowd's path queue goes with it: a search it had under way queues again.
+    if (to.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+      to.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+  }
+  for (int i : standIns) next->removeAgent(i);
+  crowd = std::move(next);
+  agents.resize(capacity, nullptr);
   return true;
 }
 
@@ -437,7 +501,7 @@ void NavLayer::SetAvoidance(int quality) {
 void NavLayer::SeparateOverlaps() {
   bodies.clear();
   float maxRadius = 0, minX = 0, minZ = 0, maxX = 0, maxZ = 0;
-  const int slots = std::min(crowd->getAgentCount(), static_cast<int>(agents.size()));
+  const int slots = std::min(slotsInUse, crowd->getAgentCount());
   for (int i = 0; i < slots; ++i) {
     if (!agents[i]) continue;
     const dtCrowdAgent* ag = crowd->getAgent(i);

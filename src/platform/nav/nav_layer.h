@@ -30,6 +30,9 @@ class NavLayer {
   bool Build(const NavBuildInput& input, const NavBuildSettings& settings,
              const std::vector<NavArea>& areas);
 
+  /// Replaces a full crowd by one with room for `capacity` agents. Every agent keeps its index
+  /// and its state; a path search the old crowd had under way starts again in the new one.
+  bool GrowCrowd(int capacity);
   /// Query filter for an area mask; the crowd keeps up to 16 of them.
   int CrowdFilterFor(std::uint32_t areaMask);
   void SetAvoidance(int quality);
@@ -48,6 +51,9 @@ class NavLayer {
   /// Which agent sits on each crowd index.
   std::vector<NavMeshAgent*> agents;
   int agentCount = 0;  ///< agents on the crowd now
+  /// One past the highest crowd index in use: the crowd hands out the lowest free index, so the
+  /// slots above stay empty and the per-frame passes stop here.
+  int slotsInUse = 0;
   std::vector<std::uint32_t> filterMasks;  ///< crowd filter index -> area mask
   float areaCosts[kMaxNavAreas] = {};
   /// Scratch for SeparateOverlaps, kept to spare the allocations each frame.
@@ -61,6 +67,7 @@ class NavLayer {
   std::vector<Body> bodies;
   std::vector<int> cellStart, cellBodies;
   std::vector<std::pair<int, int>> pairs;
+  float maxAgentRadius = kMaxAgentRadius;  ///< the crowd's, kept for a bigger one
   float tileWorldSize = 0;
   Vec3 origin{0, 0, 0};
   int tilesX = 0, tilesZ = 0;

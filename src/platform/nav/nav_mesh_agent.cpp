@@ -267,12 +267,17 @@ void NavMeshAgent::AfterCrowdStep(dtCrowd& crowd, float dt) {
     }
   }
 
-  Vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
+  // A standing agent leaves its transform untouched: what follows transform changes (physics
+  // re-reading colliders, cached matrices) then skips it.
+  const Vec3 placed = Vec3(ag->npos[0], ag->npos[1], ag->npos[2]) + Vec3(0, baseOffset, 0);
   Transform& t = transform();
-  t.SetPosition(pos + Vec3(0, baseOffset, 0));
+  if (t.position() != placed) t.SetPosition(placed);
   Vec3 flat(velocity_.x, 0, velocity_.z);
-  if (glm::dot(flat, flat) > 1e-4f)
-    t.SetRotation(RotateTowards(t.rotation(), LookRotation(flat), angularSpeed * dt));
+  if (glm::dot(flat, flat) > 1e-4f) {
+    const Quat now = t.rotation();
+    const Quat turned = RotateTowards(now, LookRotation(flat), angularSpeed * dt);
+    if (turned != now) t.SetRotation(turned);
+  }
 }
 
 }  // namespace rts

@@ -18,6 +18,9 @@ struct NavObstacleSlot {
   std::vector<std::uint32_t> refs;
   Vec3 carvedPosition{0, 0, 0};
   float carvedYaw = 0;
+  /// The transform's world stamp when the pose was last compared with the carved one: while it
+  /// holds, the object has not moved and the comparison is skipped.
+  std::uint64_t checkedStamp = 0;
   NavObstacleSlot() = default;
   NavObstacleSlot(const NavObstacleSlot&) {}
   NavObstacleSlot& operator=(const NavObstacleSlot&) { return *this; }

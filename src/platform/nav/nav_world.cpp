@@ -280,6 +280,10 @@ bool NavWorld::AddAgentNow(NavMeshAgent& agent) {
   params.radius = agent.radius;
   params.height = agent.height;
   int idx = layer->crowd->addAgent(&p.x, &params);
+  const int capacity = layer->crowd->getAgentCount();
+  if (idx < 0 && capacity < settings_.maxAgents &&
+      layer->GrowCrowd(std::min(settings_.maxAgents, capacity * 2)))
+    idx = layer->crowd->addAgent(&p.x, &params);
   if (idx < 0) {
     Log::Errorf("NavWorld: the crowd is full ({} agents); \"{}\" does not move",
                 settings_.maxAgents, agent.gameObject().name());
@@ -287,6 +291,7 @@ bool NavWorld::AddAgentNow(NavMeshAgent& agent) {
   }
   layer->agents[idx] = &agent;
   ++layer->agentCount;
+  layer->slotsInUse = std::max(layer->slotsInUse, idx + 1);
   agent.slot_.index = idx;
   agent.slot_.flying = agent.flying;
   agent.ApplyParameters();
@@ -302,6 +307,7 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
     layer->crowd->removeAgent(agent.slot_.index);
     layer->agents[agent.slot_.index] = nullptr;
     --layer->agentCount;
+    while (layer->slotsInUse > 0 && !layer->agents[layer->slotsInUse - 1]) --layer->slotsInUse;
   }
   agent.slot_.index = -1;
 }
@@ -347,6 +353,7 @@ void NavWorld::AddObstacleNow(NavMeshObstacle& obstacle) {
   Vec3 center = t.position() + rot * (obstacle.center * scale);
   obstacle.slot_.carvedPosition = t.position();
   obstacle.slot_.carvedYaw = yaw;
+  obstacle.slot_.checkedStamp = t.worldStamp();
 
   // The tile cache marks cells after erosion, so widen by the agent radius here; reach a little
   // below the base so the ground under a building is caught.
@@ -465,10 +472,10 @@ void NavWorld::ApplyObstacleChanges() {
 
 void NavWorld::ReplanTouchedAgents() {
   NavLayer& layer = *ground_;
-  for (std::size_t i = 0; i < layer.agents.size(); ++i) {
+  for (int i = 0; i < layer.slotsInUse; ++i) {
     NavMeshAgent* a = layer.agents[i];
     if (!a || !a->hasDestination_ || a->arrived_) continue;
-    const dtCrowdAgent* ag = layer.crowd->getAgent(static_cast<int>(i));
+    const dtCrowdAgent* ag = layer.crowd->getAgent(i);
     bool touched = false;
     const dtPolyRef* path = ag->corridor.getPath();
     for (int k = 0; k < ag->corridor.getPathCount() && !touched; ++k)
@@ -486,11 +493,15 @@ void NavWorld::ReplanTouchedAgents() {
 void NavWorld::Update(float dt) {
   if (!ground_) return;
   FrameTiming::Zone zone(FrameTiming::kCrowd);
-  // Obstacles that moved far enough carve again where they are now.
+  // Obstacles that moved far enough carve again where they are now. Buildings stand still:
+  // only a transform changed since the last look is compared with where it was carved.
   for (std::size_t i = 0; i < obstacles_.size(); ++i) {
     NavMeshObstacle* o = obstacles_[i].get();
     if (!o || !o->carved()) continue;
     const Transform& t = o->transform();
+    const std::uint64_t stamp = t.worldStamp();
+    if (stamp == o->slot_.checkedStamp) continue;
+    o->slot_.checkedStamp = stamp;
     float moved = DistanceXZ(t.position(), o->slot_.carvedPosition);
     float turned = std::abs(YawOf(t.rotation()) - o->slot_.carvedYaw);
     if (moved > o->moveThreshold || turned > o->moveThreshold * 0.1f) {
@@ -505,21 +516,22 @@ void NavWorld::Update(float dt) {
     // A crowd without agents has nothing to step, and its step still walks every slot and
     // clears its whole proximity grid (most maps have no flying units at all).
     if (!layer || layer->agentCount == 0) continue;
-    for (NavMeshAgent* a : layer->agents)
-      if (a) a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
+    for (int i = 0; i < layer->slotsInUse; ++i)
+      if (NavMeshAgent* a = layer->agents[i])
+        a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
     layer->crowd->update(dt, nullptr);
     layer->SeparateOverlaps();
-    for (NavMeshAgent* a : layer->agents)
-      if (a) a->AfterCrowdStep(*layer->crowd, dt);
+    for (int i = 0; i < layer->slotsInUse; ++i)
+      if (NavMeshAgent* a = layer->agents[i]) a->AfterCrowdStep(*layer->crowd, dt);
   }
 }
 
 void NavWorld::HashState(std::uint64_t& hash) const {
   for (NavLayer* layer : {ground_.get(), flying_.get()}) {
     if (!layer) continue;
-    for (std::size_t i = 0; i < layer->agents.size(); ++i) {
+    for (int i = 0; i < layer->slotsInUse; ++i) {
       if (!layer->agents[i]) continue;
-      const dtCrowdAgent* ag = layer->crowd->getAgent(static_cast<int>(i));
+      const dtCrowdAgent* ag = layer->crowd->getAgent(i);
       std::uint32_t idx = static_cast<std::uint32_t>(i);
       Fold(hash, &idx, sizeof idx);
       Fold(hash, ag->npos, sizeof ag->npos);

@@ -74,7 +74,7 @@ struct NavBuildSettings {
   float agentMaxSlope = 45;    ///< degrees
   int tileSize = 48;           ///< cells per tile side [16, 255]
   int maxObstacles = 2048;     ///< carving obstacle pieces alive at once
-  int maxAgents = 2048;        ///< per crowd
+  int maxAgents = 2048;        ///< most agents a crowd grows to (it starts smaller)
   float maxAgentRadius = kMaxAgentRadius;  ///< largest agent radius the crowds handle
   bool buildFlyingMesh = true;
   float flyingPlaneY = 0;      ///< height of the flying mesh; flyers add their baseOffset

@@ -201,7 +201,8 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, f
                                                   QueryTriggerInteraction triggers) {
   FrameTiming::Zone zone(FrameTiming::kPhysics);
   SyncIfStale();
-  std::vector<PhysicsHit> hits;
+  std::vector<PhysicsHit>& hits = rayScratch_;
+  hits.clear();
   world_.RaycastAll(origin, direction, maxDistance, mask, Resolve(triggers), hits);
   std::vector<RaycastHit> out;
   out.reserve(hits.size());

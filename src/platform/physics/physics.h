@@ -135,6 +135,7 @@ class PhysicsSystem : public SceneSystem {
   std::vector<Pending> queue_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pendingEnters_;  ///< sorted
   std::vector<BodyId> overlapScratch_;
+  std::vector<PhysicsHit> rayScratch_;  ///< RaycastAll's world hits, kept to spare an allocation
 };
 
 /// The physics of the active scene, as game code calls it. Without an active scene every query

@@ -578,7 +578,7 @@ void PhysicsWorld::Submit(Body& b) {
   Vec3 mn = b.bounds.min(), mx = b.bounds.max();
   if (b.submitted.extents != Vec3(0) && b.submitted.Contains(mn) && b.submitted.Contains(mx))
     return;
-  constexpr float kMargin = 0.25f;
+  constexpr float kMargin = 1.0f;
   b.submitted = Bounds::FromMinMax(mn - Vec3(kMargin), mx + Vec3(kMargin));
   broadphase_->setAabb(b.object->getBroadphaseHandle(), ToBt(b.submitted.min()),
                        ToBt(b.submitted.max()), dispatcher_.get());
@@ -963,7 +963,9 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, La
     PhysicsHit hit;
     std::uint64_t order;
   };
-  std::vector<Entry> found;
+  // Kept between calls like the candidates: every moving unit asks for the ground each step.
+  static thread_local std::vector<Entry> found;
+  found.clear();
   for (const void* p : t_candidates) {
     const Body& b = *static_cast<const Body*>(p);
     if (!Accepts(b, mask, triggers)) continue;
