@@ -287,6 +287,10 @@ class ClientRun {
   std::string ReportNow() const;
   std::string PlayScript(const std::string& json);
   std::string Locate(const std::string& pointJson, Vec2& pixel) const;
+  void SetScreen(float dpi, Vec4 safeInsets) {
+    loop_.SetDensity(dpi);
+    loop_.SetSafeInsets(safeInsets);
+  }
 
  private:
   bool Resolve(const client::ScriptPoint& p, Vec2& pixel, std::string& why) const;
@@ -507,6 +511,10 @@ std::string ClientLocate(const std::string& pointJson, float& x, float& y) {
   x = pixel.x;
   y = pixel.y;
   return why;
+}
+
+void ClientSetScreen(float dpi, Vec4 safeInsets) {
+  if (ClientRun::live) ClientRun::live->SetScreen(dpi, safeInsets);
 }
 
 std::string ClientPlayScript(const std::string& json) {

@@ -274,7 +274,7 @@ bool ClientLoop::Step(World& world, int& status) {
   for (int i = 0; i < due; ++i) {
     // The on-screen keys' strip is as much out of the HUD's reach as a notch.
     const bool keys = options_.touchControls && world.WantsTouchControls();
-    world.SetScreenMetrics(ui_.metrics().dpi,
+    world.SetScreenMetrics(density_ > 0 ? density_ : ui_.metrics().dpi,
                            keys ? safeInsets_ + touchControls_.Reserved(viewport, ButtonPixels()) : safeInsets_);
     world.Frame(input_.NextFrame(), viewport);
     ++framesRun_;

@@ -97,6 +97,9 @@ class ClientLoop {
   long framesRun() const { return framesRun_; }
   /// The safe-area insets from now on (a browser page that learnt them from its CSS, a rotation).
   void SetSafeInsets(Vec4 insets) { safeInsets_ = insets; }
+  /// The screen's density for the game's layout from now on (drawable pixels per inch; a page
+  /// that knows its pixel ratio). 0 or less: the one the UI was made for.
+  void SetDensity(float dpi) { density_ = dpi; }
   Vec4 safeInsets() const { return safeInsets_; }
   const TouchControls& touchControls() const { return touchControls_; }
   /// The on-screen buttons' height in drawable pixels.
@@ -124,6 +127,7 @@ class ClientLoop {
   std::function<int(int)> finished_;
   bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
   Vec4 safeInsets_{0, 0, 0, 0};
+  float density_ = 0;
 
   /// Pointer events of this display frame, held until ImGui has said whether it takes them.
   struct PendingPointer {
