@@ -39,19 +39,27 @@ class MenuFlowTest : public testing::ShippedContentTest {
     ADD_FAILURE() << "no " << T::kTypeName << " named " << name;
     return *SceneManager::Current()->FindObjectsOfType<T>().front();
   }
-
+  /// From the main menu into the setup menu as a player goes: its manager, or null (with the
+  /// failure reported) when a step did not happen.
+  SinglePlayerManager* OpenSetup(MatchRunner& runner) {
+    MatchOptions options;
+    options.map = "Menu";
+    if (!runner.Start(options)) {
+      ADD_FAILURE() << "the main menu does not start";
+      return nullptr;
+    }
+    runner.Frame();
+    if (!Widget<Button>("Single Player").Click() || !FramesUntil(runner, "SinglePlayer")) {
+      ADD_FAILURE() << "Single Player does not open the setup menu";
+      return nullptr;
+    }
+    return SinglePlayerManager::instance.get();
+  }
 };
 
 TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMenu) {
   MatchRunner runner(*content);
-  MatchOptions options;
-  options.map = "Menu";
-  ASSERT_TRUE(runner.Start(options));
-  runner.Frame();
-  ASSERT_TRUE(Widget<Button>("Single Player").Click());
-  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
-
-  SinglePlayerManager* setup = SinglePlayerManager::instance.get();
+  SinglePlayerManager* setup = OpenSetup(runner);
   ASSERT_TRUE(setup);
   ASSERT_EQ(setup->Maps.size(), 4u);
   EXPECT_EQ(setup->Maps[setup->CurrentMapID].MapScene, "green_valley");
@@ -234,13 +242,7 @@ TEST_F(MenuFlowTest, EveryOfferedMapHasASlotForEachFactionItCanBeSetUpWith) {
 // pass started with a highlanders opponent gives that slot the clan hall.
 TEST_F(MenuFlowTest, EveryMapOffersBothFactionTypesAndTheChosenTypeReachesTheMatch) {
   MatchRunner runner(*content);
-  MatchOptions options;
-  options.map = "Menu";
-  ASSERT_TRUE(runner.Start(options));
-  runner.Frame();
-  ASSERT_TRUE(Widget<Button>("Single Player").Click());
-  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
-  SinglePlayerManager* setup = SinglePlayerManager::instance.get();
+  SinglePlayerManager* setup = OpenSetup(runner);
   ASSERT_TRUE(setup);
   Dropdown& maps = *setup->MapDropDownMenu.get();
   std::vector<std::string> names;
