@@ -15,9 +15,12 @@
 #include "menu/faction_ui_info.h"
 #include "menu/main_menu.h"
 #include "menu/map_catalog.h"
+#include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/player_input.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/ui.h"
+#include "support/phone_screens.h"
 #include "support/shipped_content.h"
 
 namespace rts {
@@ -27,6 +30,13 @@ using ::testing::IsEmpty;
 
 class MenuFlowTest : public testing::ShippedContentTest {
  protected:
+  void TearDown() override {
+    // A test that played on another screen leaves the desktop's behind.
+    Screen::dpi = 0;
+    Screen::safeInsets = {0, 0, 0, 0};
+    Canvas::SetScreenSize({1280, 720});
+    Screen::SetResolution(1280, 720);
+  }
   /// Frames until the current scene is `name` (at most a few).
   bool FramesUntil(MatchRunner& runner, const std::string& name) {
     for (int i = 0; i < 3 && SceneManager::CurrentName() != name; ++i) runner.Frame();
@@ -278,6 +288,46 @@ TEST_F(MenuFlowTest, EveryMapOffersBothFactionTypesAndTheChosenTypeReachesTheMat
   EXPECT_EQ(gm->Factions[1].CapitalBuilding->GetComponent<Building>()->GetCode(), "clan_hall");
   runner.Frame();
   EXPECT_THAT(log.Errors(), IsEmpty());
+}
+
+// Both menus on phones and tablets held either way, and a desktop window: every button inside
+// the safe area; the main menu's at least 9 mm and clear of the map list.
+TEST_F(MenuFlowTest, TheMenusKeepTheirButtonsInsideTheSafeAreaOnEveryScreen) {
+  MainMenu::OfferContinue(true);  // all of the main menu's buttons
+  for (const testing::ScreenCase& screen : testing::kScreens) {
+    for (const char* menu : {"Menu", "SinglePlayer"}) {
+      SCOPED_TRACE(std::string(screen.name) + ", " + menu);
+      MatchRunner runner(*content);
+      MatchOptions options;
+      options.map = menu;
+      ASSERT_TRUE(runner.Start(options));
+      PlayerFrame frame;
+      frame.screenSize = screen.pixels;
+      frame.dpi = screen.dpi;
+      frame.safeInsets = screen.insets;
+      for (int i = 0; i < 2; ++i) {
+        runner.Feed(frame);
+        runner.Frame();
+      }
+      const Rect safe = testing::SafeRectOf(screen);
+      const bool main = std::string(menu) == "Menu";
+      const GameObject* maps = SceneManager::Current()->Find("Canvas/Panel/Maps");
+      ASSERT_EQ(maps != nullptr, main);
+      int buttons = 0;
+      for (const Button* b : SceneManager::Current()->FindObjectsOfType<Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        ++buttons;
+        const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+        const std::string name = b->gameObject().name() + " " + testing::Describe(r);
+        EXPECT_TRUE(testing::Inside(r, safe)) << name << " outside " << testing::Describe(safe);
+        if (!main) continue;
+        EXPECT_GE(std::min(r.size.x, r.size.y), testing::NineMmOn(screen) - 0.5f) << name;
+        EXPECT_FALSE(testing::Overlap(r, maps->GetComponent<RectTransform>()->ScreenRect())) << name;
+      }
+      EXPECT_GE(buttons, main ? 3 : 6);
+    }
+  }
+  MainMenu::OfferContinue(false);
 }
 
 TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {
