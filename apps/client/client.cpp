@@ -132,6 +132,8 @@ class GameFlow : public client::World {
            (continued_ && options_.frames > 0 && sceneFrames_ >= options_.frames);
   }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
+  /// The pause, win and loss panels dim the match: keys that act on it would lie on top.
+  bool ShowsTouchControls() const override { return GameManager::GameState == GameStates::Running; }
   void LeftForeground() override { world_->LeftForeground(); }
 
   /// One match frame without a window (the headless run before its one drawn frame).

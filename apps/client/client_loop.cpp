@@ -284,7 +284,7 @@ bool ClientLoop::Step(World& world, int& status) {
   world.SetFrameFraction(scripted ? 1.f : static_cast<float>(clock_.fraction()));
   world.Render(renderer_, viewport);
   world.DrawUi(viewport);
-  if (options_.touchControls && world.WantsTouchControls())
+  if (options_.touchControls && world.WantsTouchControls() && world.ShowsTouchControls())
     touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
   DrawTouchFeedback(pixelsPerPoint);
   ui_.EndFrame();

@@ -46,6 +46,9 @@ class World {
   virtual bool WantsQuit() const { return false; }
   /// Whether the on-screen buttons that stand in for keys are wanted now (not in a menu).
   virtual bool WantsTouchControls() const { return true; }
+  /// Whether those buttons are drawn (and pressed) now: a panel over the world, such as the
+  /// pause panel, hides them while their strip stays kept, so the layout under it stays put.
+  virtual bool ShowsTouchControls() const { return true; }
   /// The window lost focus or the app went to the background (between game frames).
   virtual void LeftForeground() {}
   /// Before each game frame: the screen's density (drawable pixels per inch) and the pixels
