@@ -341,6 +341,21 @@ TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {
                                      "name of a scene, got \"atlantis\""));
 }
 
+TEST(MenuContentTest, ABrokenPortraitArrangementNamesTheFileAndTheField) {
+  const char* scene = R"({"kind": "scene", "objects": [
+    {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+      {"name": "Panel", "components": [{"type": "RectTransform"},
+        {"type": "FitToScreen", "PortraitSize": [-440, 800], "Portrait": [{"Position": [0, -10]}]}]}]}]})";
+  Content content;
+  content.LoadTexts({{"content/menus/Bad.json", scene}}, GameTypes());
+  EXPECT_THAT(content.errors(),
+              ::testing::ElementsAre(
+                  "content/menus/Bad.json: /objects/0/children/0/components/1/PortraitSize: expected "
+                  "sizes of 0 or more",
+                  "content/menus/Bad.json: /objects/0/children/0/components/1/Portrait/0/Target: "
+                  "expected a part of the panel"));
+}
+
 TEST(MenuContentTest, ABrokenMapListNamesTheFileAndTheField) {
   const char* maps = R"({"kind": "asset", "type": "MapCatalog", "Maps": [
     {"MapScene": "", "MaxFactions": 4},
