@@ -78,6 +78,13 @@ EMSCRIPTEN_KEEPALIVE const char* rts_locate(const char* json) {
   return gReturned.c_str();
 }
 
+/// The page's density and safe-area insets (index.html reads them from its CSS, and again when
+/// the window turns or is resized): `dpi` in drawable pixels per inch, the insets in drawable
+/// pixels.
+EMSCRIPTEN_KEEPALIVE void rts_screen(float dpi, float left, float right, float top, float bottom) {
+  rts::ClientSetScreen(dpi, {left, right, top, bottom});
+}
+
 }  // extern "C"
 
 namespace {
@@ -122,6 +129,10 @@ int main(int argc, char** argv) {
   // The page's size in CSS pixels; the canvas follows it (and the device's pixel ratio).
   gOptions.width = EM_ASM_INT({ return window.innerWidth; });
   gOptions.height = EM_ASM_INT({ return window.innerHeight; });
+  // Browsers report no density; a CSS pixel is taken as a dp (1/160 inch), as phone browsers
+  // size it, so the client's own buttons come out finger-sized. The page passes the density
+  // for the game's layout itself (rts_screen).
+  gOptions.uiScale = 160.f / 96.f;
   const int status = rts::RunClient(gOptions);
   return status == 0 ? 0 : Failed(status);
 }

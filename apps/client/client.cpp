@@ -132,6 +132,8 @@ class GameFlow : public client::World {
            (continued_ && options_.frames > 0 && sceneFrames_ >= options_.frames);
   }
   bool WantsTouchControls() const override { return static_cast<bool>(GameManager::Instance); }
+  /// The pause, win and loss panels dim the match: keys that act on it would lie on top.
+  bool ShowsTouchControls() const override { return GameManager::GameState == GameStates::Running; }
   void LeftForeground() override { world_->LeftForeground(); }
 
   /// One match frame without a window (the headless run before its one drawn frame).
@@ -287,6 +289,10 @@ class ClientRun {
   std::string ReportNow() const;
   std::string PlayScript(const std::string& json);
   std::string Locate(const std::string& pointJson, Vec2& pixel) const;
+  void SetScreen(float dpi, Vec4 safeInsets) {
+    loop_.SetDensity(dpi);
+    loop_.SetSafeInsets(safeInsets);
+  }
 
  private:
   bool Resolve(const client::ScriptPoint& p, Vec2& pixel, std::string& why) const;
@@ -507,6 +513,10 @@ std::string ClientLocate(const std::string& pointJson, float& x, float& y) {
   x = pixel.x;
   y = pixel.y;
   return why;
+}
+
+void ClientSetScreen(float dpi, Vec4 safeInsets) {
+  if (ClientRun::live) ClientRun::live->SetScreen(dpi, safeInsets);
 }
 
 std::string ClientPlayScript(const std::string& json) {

@@ -68,5 +68,8 @@ std::string ClientPlayScript(const std::string& json);
 /// {"px": [x, y]}) is on the screen now, in drawable pixels from the top-left. Empty when found;
 /// the reason otherwise.
 std::string ClientLocate(const std::string& pointJson, float& x, float& y);
+/// While RunClient runs: the screen's density (drawable pixels per inch) and safe-area insets
+/// (drawable pixels: left, right, top, bottom) from now on, as the browser page reads them.
+void ClientSetScreen(float dpi, Vec4 safeInsets);
 
 }  // namespace rts

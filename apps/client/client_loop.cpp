@@ -274,7 +274,7 @@ bool ClientLoop::Step(World& world, int& status) {
   for (int i = 0; i < due; ++i) {
     // The on-screen keys' strip is as much out of the HUD's reach as a notch.
     const bool keys = options_.touchControls && world.WantsTouchControls();
-    world.SetScreenMetrics(ui_.metrics().dpi,
+    world.SetScreenMetrics(density_ > 0 ? density_ : ui_.metrics().dpi,
                            keys ? safeInsets_ + touchControls_.Reserved(viewport, ButtonPixels()) : safeInsets_);
     world.Frame(input_.NextFrame(), viewport);
     ++framesRun_;
@@ -284,7 +284,7 @@ bool ClientLoop::Step(World& world, int& status) {
   world.SetFrameFraction(scripted ? 1.f : static_cast<float>(clock_.fraction()));
   world.Render(renderer_, viewport);
   world.DrawUi(viewport);
-  if (options_.touchControls && world.WantsTouchControls())
+  if (options_.touchControls && world.WantsTouchControls() && world.ShowsTouchControls())
     touchControls_.Draw(input_, viewport, pixelsPerPoint, ui_.metrics().buttonPoints, Now(), 0.5);
   DrawTouchFeedback(pixelsPerPoint);
   ui_.EndFrame();

@@ -46,6 +46,9 @@ class World {
   virtual bool WantsQuit() const { return false; }
   /// Whether the on-screen buttons that stand in for keys are wanted now (not in a menu).
   virtual bool WantsTouchControls() const { return true; }
+  /// Whether those buttons are drawn (and pressed) now: a panel over the world, such as the
+  /// pause panel, hides them while their strip stays kept, so the layout under it stays put.
+  virtual bool ShowsTouchControls() const { return true; }
   /// The window lost focus or the app went to the background (between game frames).
   virtual void LeftForeground() {}
   /// Before each game frame: the screen's density (drawable pixels per inch) and the pixels
@@ -97,6 +100,9 @@ class ClientLoop {
   long framesRun() const { return framesRun_; }
   /// The safe-area insets from now on (a browser page that learnt them from its CSS, a rotation).
   void SetSafeInsets(Vec4 insets) { safeInsets_ = insets; }
+  /// The screen's density for the game's layout from now on (drawable pixels per inch; a page
+  /// that knows its pixel ratio). 0 or less: the one the UI was made for.
+  void SetDensity(float dpi) { density_ = dpi; }
   Vec4 safeInsets() const { return safeInsets_; }
   const TouchControls& touchControls() const { return touchControls_; }
   /// The on-screen buttons' height in drawable pixels.
@@ -124,6 +130,7 @@ class ClientLoop {
   std::function<int(int)> finished_;
   bool leftForeground_ = false;  ///< focus lost or sent to the background since the last frame
   Vec4 safeInsets_{0, 0, 0, 0};
+  float density_ = 0;
 
   /// Pointer events of this display frame, held until ImGui has said whether it takes them.
   struct PendingPointer {

@@ -28,7 +28,7 @@ float GridExtent(int cells, float pad, float cell, float spacing) {
 
 }  // namespace
 
-HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs) {
+HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs, bool withQueue) {
   HudArrangement out;
   const Rect& s = in.safe;
   const float m = in.margin;
@@ -96,18 +96,21 @@ HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs) {
                            std::max(in.maxColumns, 1));
   const float gridW = GridExtent(out.columns, gridPadX, out.cell.x, in.spacing.x);
   const float gridX = s.max().x - m - gridW;
-  const int shown = std::max(rows, 1);
+  const int shown = std::max(rows, 0);
+  const float gridH = shown > 0 ? GridExtent(shown, gridPadY, out.cell.y, in.spacing.y) : 0;
   const float bannerH = std::max(in.banner.y, t);
   if (out.portrait) {
     // One stack over the width: grid, tabs, queue row, then the selection panel, all under the
-    // message line; the grid also within thumb reach.
+    // message line; the grid also within thumb reach. The rows that fit keep the queue row's
+    // room; the stack itself holds only what is shown.
     const float gridTopLimit = std::min(below - in.selection.y - m - queueH - tabsH, thumbTop);
     out.maxRows = std::max(1, CellsThatFit(gridTopLimit - bottom, gridPadY, out.cell.y, in.spacing.y));
-    out.grid = {{gridX, bottom}, {gridW, GridExtent(shown, gridPadY, out.cell.y, in.spacing.y)}};
-    // Placed for the grid at its fullest, so it does not jump as the grid grows a row.
-    const float full = GridExtent(std::max(out.maxRows, shown), gridPadY, out.cell.y, in.spacing.y);
-    out.queue = {{gridX, bottom + full + tabsH + in.spacing.y}, {gridW, in.queue}};
-    const float selY = out.queue.max().y + m;
+    out.grid = {{gridX, bottom}, {gridW, gridH}};
+    const float underQueue = bottom + gridH + (withTabs ? tabsH : 0);
+    out.queue = withQueue ? Rect{{gridX, underQueue + in.spacing.y}, {gridW, in.queue}}
+                          : Rect{{gridX, underQueue}, {gridW, 0}};
+    // Nothing under the panel: it rests a margin over the safe area's bottom, like the grid.
+    const float selY = out.queue.max().y > bottom ? out.queue.max().y + m : bottom;
     out.selection = {{s.min.x + m, selY}, {selectionW, std::max(std::min(in.selection.y, below - selY), 0.f)}};
     const float w = std::min(in.banner.x, innerW);
     out.banner = {{s.min.x + s.size.x / 2 - w / 2, std::max(below - bannerH, out.queue.max().y + m)}, {w, bannerH}};
@@ -119,7 +122,7 @@ HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs) {
     if (OverlapsX(span, in.minimap)) upper = std::min(upper, in.minimap.min.y - m);
     const float gridTopLimit = std::min(upper - tabsH, thumbTop);
     out.maxRows = std::max(1, CellsThatFit(gridTopLimit - bottom, gridPadY, out.cell.y, in.spacing.y));
-    out.grid = {{gridX, bottom}, {gridW, GridExtent(shown, gridPadY, out.cell.y, in.spacing.y)}};
+    out.grid = {{gridX, bottom}, {gridW, gridH}};
     const float selH = std::max(std::min(in.selection.y, below - queueH - bottom), 0.f);
     out.selection = {{s.min.x + m, bottom}, {selectionW, selH}};
     out.queue = {{s.min.x + m, out.selection.max().y + in.spacing.y}, {selectionW, in.queue}};
@@ -208,12 +211,12 @@ HudArrangeInput HudLayout::Input() const {
   return in;
 }
 
-HudArrangement HudLayout::Measure(bool withTabs) const { return ArrangeHud(Input(), 1, withTabs); }
+HudArrangement HudLayout::Measure(bool withTabs) const { return ArrangeHud(Input(), 1, withTabs, true); }
 
-void HudLayout::Apply(int rows, bool withTabs) {
+void HudLayout::Apply(int rows, bool withTabs, bool withQueue) {
   if (!RootCanvas()) return;
   const HudArrangeInput in = Input();
-  current = ArrangeHud(in, rows, withTabs);
+  current = ArrangeHud(in, rows, withTabs, withQueue);
   // Each panel hangs from its parent's bottom-left corner; parents are placed before children.
   auto place = [](const Ref<RectTransform>& ref, const Rect& r) {
     RectTransform* rt = ref.get();

@@ -8,8 +8,12 @@
 // message line beside the peace-time panel, the selection panel with the queue row on it bottom
 // left, the task grid bottom right under the minimap. Portrait: the read-outs under the pause
 // button and the minimap, the message line under them, and at the bottom a stack over the whole
-// width: the task grid, its tabs, the queue row, then the selection panel. The grid keeps its columns and gets the rows that fit under the message line
-// and within thumb reach; when the buttons need more, the HUD shows them in tabs (ui_manager.h).
+// width: the task grid, its tabs, the queue row, then the selection panel. Only what is shown
+// takes room in the stack, so the selection panel rests on whatever is under it (on the bottom
+// of the safe area when nothing is) rather than floating over the map. The grid keeps its
+// columns and gets the rows that fit under the message line and within thumb reach (counting the
+// queue row's room, so queuing a task never moves buttons into tabs); when the buttons need
+// more, the HUD shows them in tabs (ui_manager.h).
 //
 // ArrangeHud is a plain function of sizes so it is tested without widgets; HudLayout applies it
 // to the HUD template's panels each frame (the screen turns, the insets change).
@@ -53,14 +57,15 @@ struct HudArrangement {
   int topBarColumns = 1;
   int columns = 1;     ///< of the task grid
   int maxRows = 1;     ///< grid rows that fit (at least 1)
-  /// Rows the grid holds for `buttons`.
-  int RowsFor(int buttons) const { return buttons <= 0 ? 1 : (buttons + columns - 1) / columns; }
+  /// Rows the grid holds for `buttons` (none for none).
+  int RowsFor(int buttons) const { return buttons <= 0 ? 0 : (buttons + columns - 1) / columns; }
 };
 
-/// The panels' rectangles for a grid of `rows` rows, with a tab row above it when `withTabs`.
-/// `columns` and `maxRows` do not depend on `rows`; `maxRows` counts the rows that fit with the
-/// tab row in place when `withTabs`.
-HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs);
+/// The panels' rectangles for a grid of `rows` rows (0: no buttons), with a tab row above it
+/// when `withTabs` and the queue row when `withQueue` (without it the row is empty, 0 tall).
+/// `columns` and `maxRows` depend on neither `rows` nor `withQueue`; `maxRows` counts the rows
+/// that fit with the tab row in place when `withTabs`.
+HudArrangement ArrangeHud(const HudArrangeInput& in, int rows, bool withTabs, bool withQueue);
 
 /// Applies ArrangeHud to the HUD template's panels. Needs the canvas at the root of the tree.
 class HudLayout : public Component {
@@ -89,8 +94,8 @@ class HudLayout : public Component {
   HudArrangeInput Input() const;
   /// The grid's columns and the rows that fit, with or without a tab row, for this screen.
   HudArrangement Measure(bool withTabs) const;
-  /// Places every panel for a grid of `rows` rows (tabs shown or not).
-  void Apply(int rows, bool withTabs);
+  /// Places every panel for a grid of `rows` rows (tabs shown or not, a queue or not).
+  void Apply(int rows, bool withTabs, bool withQueue);
   /// MinTargetMm in canvas units on this screen.
   float TargetUnits() const;
 

@@ -73,6 +73,17 @@ bool LimitReached(const std::string& code) {
   return fm && fm->HasReachedLimit(code);
 }
 
+/// The player's faction type allows none of `code` (a limit of 0): its button would stay red
+/// the whole match, so it is not offered. The first limit with the code counts, as for the
+/// limit itself.
+bool NeverAllowed(const std::string& code) {
+  const FactionManager* fm = GameManager::PlayerFactionMgr->get();
+  if (!fm) return false;
+  for (const auto& limit : fm->Limits)
+    if (limit.Code == code) return limit.MaxAmount <= 0;
+  return false;
+}
+
 void AppendResources(std::string& text, const std::vector<ResourceManager::Resources>& costs) {
   if (costs.empty()) return;
   text += "\n<b>Required Resources :</b>";
@@ -140,7 +151,7 @@ std::vector<UIManager::TaskButtonContent> UIManager::TaskPanelContents() const {
     if (build) {
       if (const BuildingPlacement* placement = BuildingPlacement::instance.get())
         for (int i = 0; i < static_cast<int>(placement->AllBuildings.size()); ++i)
-          if (const Building* t = PlacementTemplate(*placement, i))
+          if (const Building* t = PlacementTemplate(*placement, i); t && !NeverAllowed(t->GetCode()))
             add(TaskTypes::PlaceBuilding, i, t->GetTaskPanelCategory(), t->icon, t->GetName(),
                 nullptr, LimitReached(t->GetCode()) ? kLimitRed : kWhite);
       if (tasks->BuildTaskIcon)
@@ -156,6 +167,7 @@ std::vector<UIManager::TaskButtonContent> UIManager::TaskPanelContents() const {
           !launcher->CanManageTask() || (!creation && (task.Active || task.Reached)))
         continue;
       const Unit* unit = creation ? FirstUnitOf(task) : nullptr;
+      if (unit && NeverAllowed(unit->GetCode())) continue;
       add(task.TaskType, i, task.TaskPanelCategory, task.TaskIcon, TaskLabel(task), launcher,
           unit && LimitReached(unit->GetCode()) ? kLimitRed : kWhite);
     }

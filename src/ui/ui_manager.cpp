@@ -199,7 +199,9 @@ void UIManager::ArrangeForScreen() {
   if (!layout) return;
   const bool tabs = !taskTabs.empty();
   const HudArrangement measured = layout->Measure(tabs);
-  layout->Apply(measured.RowsFor(static_cast<int>(shownTasks.size())), tabs);
+  const TaskLauncher* launcher = InProgressLauncher();
+  const bool queue = launcher && launcher->GetTaskQueueCount() > 0;
+  layout->Apply(measured.RowsFor(static_cast<int>(shownTasks.size())), tabs, queue);
 }
 
 // --- Sound settings ----------------------------------------------------------------------------

@@ -15,9 +15,12 @@
 #include "menu/faction_ui_info.h"
 #include "menu/main_menu.h"
 #include "menu/map_catalog.h"
+#include "platform/camera.h"
 #include "platform/log.h"
+#include "platform/player_input.h"
 #include "platform/scene_manager.h"
 #include "platform/ui/ui.h"
+#include "support/phone_screens.h"
 #include "support/shipped_content.h"
 
 namespace rts {
@@ -27,6 +30,13 @@ using ::testing::IsEmpty;
 
 class MenuFlowTest : public testing::ShippedContentTest {
  protected:
+  void TearDown() override {
+    // A test that played on another screen leaves the desktop's behind.
+    Screen::dpi = 0;
+    Screen::safeInsets = {0, 0, 0, 0};
+    Canvas::SetScreenSize({1280, 720});
+    Screen::SetResolution(1280, 720);
+  }
   /// Frames until the current scene is `name` (at most a few).
   bool FramesUntil(MatchRunner& runner, const std::string& name) {
     for (int i = 0; i < 3 && SceneManager::CurrentName() != name; ++i) runner.Frame();
@@ -39,19 +49,27 @@ class MenuFlowTest : public testing::ShippedContentTest {
     ADD_FAILURE() << "no " << T::kTypeName << " named " << name;
     return *SceneManager::Current()->FindObjectsOfType<T>().front();
   }
-
+  /// From the main menu into the setup menu as a player goes: its manager, or null (with the
+  /// failure reported) when a step did not happen.
+  SinglePlayerManager* OpenSetup(MatchRunner& runner) {
+    MatchOptions options;
+    options.map = "Menu";
+    if (!runner.Start(options)) {
+      ADD_FAILURE() << "the main menu does not start";
+      return nullptr;
+    }
+    runner.Frame();
+    if (!Widget<Button>("Single Player").Click() || !FramesUntil(runner, "SinglePlayer")) {
+      ADD_FAILURE() << "Single Player does not open the setup menu";
+      return nullptr;
+    }
+    return SinglePlayerManager::instance.get();
+  }
 };
 
 TEST_F(MenuFlowTest, ASetUpMatchHasExactlyTheChosenSlotsAndLeavingReturnsToTheMenu) {
   MatchRunner runner(*content);
-  MatchOptions options;
-  options.map = "Menu";
-  ASSERT_TRUE(runner.Start(options));
-  runner.Frame();
-  ASSERT_TRUE(Widget<Button>("Single Player").Click());
-  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
-
-  SinglePlayerManager* setup = SinglePlayerManager::instance.get();
+  SinglePlayerManager* setup = OpenSetup(runner);
   ASSERT_TRUE(setup);
   ASSERT_EQ(setup->Maps.size(), 4u);
   EXPECT_EQ(setup->Maps[setup->CurrentMapID].MapScene, "green_valley");
@@ -234,13 +252,7 @@ TEST_F(MenuFlowTest, EveryOfferedMapHasASlotForEachFactionItCanBeSetUpWith) {
 // pass started with a highlanders opponent gives that slot the clan hall.
 TEST_F(MenuFlowTest, EveryMapOffersBothFactionTypesAndTheChosenTypeReachesTheMatch) {
   MatchRunner runner(*content);
-  MatchOptions options;
-  options.map = "Menu";
-  ASSERT_TRUE(runner.Start(options));
-  runner.Frame();
-  ASSERT_TRUE(Widget<Button>("Single Player").Click());
-  ASSERT_TRUE(FramesUntil(runner, "SinglePlayer"));
-  SinglePlayerManager* setup = SinglePlayerManager::instance.get();
+  SinglePlayerManager* setup = OpenSetup(runner);
   ASSERT_TRUE(setup);
   Dropdown& maps = *setup->MapDropDownMenu.get();
   std::vector<std::string> names;
@@ -278,6 +290,46 @@ TEST_F(MenuFlowTest, EveryMapOffersBothFactionTypesAndTheChosenTypeReachesTheMat
   EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
+// Both menus on phones and tablets held either way, and a desktop window: every button inside
+// the safe area; the main menu's at least 9 mm and clear of the map list.
+TEST_F(MenuFlowTest, TheMenusKeepTheirButtonsInsideTheSafeAreaOnEveryScreen) {
+  MainMenu::OfferContinue(true);  // all of the main menu's buttons
+  for (const testing::ScreenCase& screen : testing::kScreens) {
+    for (const char* menu : {"Menu", "SinglePlayer"}) {
+      SCOPED_TRACE(std::string(screen.name) + ", " + menu);
+      MatchRunner runner(*content);
+      MatchOptions options;
+      options.map = menu;
+      ASSERT_TRUE(runner.Start(options));
+      PlayerFrame frame;
+      frame.screenSize = screen.pixels;
+      frame.dpi = screen.dpi;
+      frame.safeInsets = screen.insets;
+      for (int i = 0; i < 2; ++i) {
+        runner.Feed(frame);
+        runner.Frame();
+      }
+      const Rect safe = testing::SafeRectOf(screen);
+      const bool main = std::string(menu) == "Menu";
+      const GameObject* maps = SceneManager::Current()->Find("Canvas/Panel/Maps");
+      ASSERT_EQ(maps != nullptr, main);
+      int buttons = 0;
+      for (const Button* b : SceneManager::Current()->FindObjectsOfType<Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        ++buttons;
+        const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+        const std::string name = b->gameObject().name() + " " + testing::Describe(r);
+        EXPECT_TRUE(testing::Inside(r, safe)) << name << " outside " << testing::Describe(safe);
+        if (!main) continue;
+        EXPECT_GE(std::min(r.size.x, r.size.y), testing::NineMmOn(screen) - 0.5f) << name;
+        EXPECT_FALSE(testing::Overlap(r, maps->GetComponent<RectTransform>()->ScreenRect())) << name;
+      }
+      EXPECT_GE(buttons, main ? 3 : 6);
+    }
+  }
+  MainMenu::OfferContinue(false);
+}
+
 TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {
   const char* maps = R"({"kind": "asset", "type": "MapCatalog", "Maps": [
     {"MapScene": "atlantis", "MaxFactions": 2}]})";
@@ -287,6 +339,21 @@ TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {
   EXPECT_THAT(content.errors(),
               ::testing::ElementsAre("content/menus/maps.json: /Maps/0/MapScene: expected the "
                                      "name of a scene, got \"atlantis\""));
+}
+
+TEST(MenuContentTest, ABrokenPortraitArrangementNamesTheFileAndTheField) {
+  const char* scene = R"({"kind": "scene", "objects": [
+    {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+      {"name": "Panel", "components": [{"type": "RectTransform"},
+        {"type": "FitToScreen", "PortraitSize": [-440, 800], "Portrait": [{"Position": [0, -10]}]}]}]}]})";
+  Content content;
+  content.LoadTexts({{"content/menus/Bad.json", scene}}, GameTypes());
+  EXPECT_THAT(content.errors(),
+              ::testing::ElementsAre(
+                  "content/menus/Bad.json: /objects/0/children/0/components/1/PortraitSize: expected "
+                  "sizes of 0 or more",
+                  "content/menus/Bad.json: /objects/0/children/0/components/1/Portrait/0/Target: "
+                  "expected a part of the panel"));
 }
 
 TEST(MenuContentTest, ABrokenMapListNamesTheFileAndTheField) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/camera.h"
 #include "platform/ui/ui.h"
 #include "support/scene_fixture.h"
 
@@ -102,6 +103,53 @@ TEST_F(MenuWidgetsTest, APanelShrinksToFitItsCanvasAndGrowsOnlyToItsLimit) {
     EXPECT_LE(shown.max().x, all.max().x + 1e-3f);
     EXPECT_LE(shown.max().y, all.max().y + 1e-3f);
   }
+  Canvas::SetScreenSize(saved);
+}
+
+TEST_F(MenuWidgetsTest, UprightThePanelTakesItsPortraitPlacesAndTurningBackRestoresTheDesign) {
+  GameObject& root = scene->CreateObject("Canvas");
+  root.AddComponent<RectTransform>();
+  auto& canvas = root.AddComponent<Canvas>();
+  canvas.scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  GameObject& panel = scene->CreateObject("Panel", &root);
+  panel.AddComponent<RectTransform>().sizeDelta = {900, 400};
+  GameObject& list = scene->CreateObject("List", &panel);
+  auto& listRect = list.AddComponent<RectTransform>();
+  listRect.sizeDelta = {440, 400};
+  listRect.SetAnchoredPosition({460, 0});
+  auto& fit = panel.AddComponent<FitToScreen>();
+  fit.MaxScale = 2;
+  fit.PortraitSize = {440, 800};
+  fit.Portrait = {{&listRect, {0, -400}, {0, 380}}};
+
+  struct Case {
+    Vec2 screen;
+    Vec4 insets;  ///< left, right, top, bottom
+    bool upright;
+  };
+  const Vec2 saved = Canvas::screenSize();
+  for (const Case& c : {Case{{1280, 720}, {0, 0, 0, 0}, false}, Case{{720, 1280}, {0, 0, 100, 40}, true},
+                        Case{{1280, 720}, {120, 0, 0, 40}, false}, Case{{760, 720}, {0, 0, 0, 0}, false}}) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    Canvas::SetScreenSize(c.screen);
+    Screen::safeInsets = c.insets;
+    fit.Fit();
+    EXPECT_EQ(fit.portrait, c.upright);
+    const auto& rt = *panel.GetComponent<RectTransform>();
+    EXPECT_EQ(rt.sizeDelta, c.upright ? Vec2(440, 800) : Vec2(900, 400));
+    EXPECT_EQ(listRect.sizeDelta, c.upright ? Vec2(440, 380) : Vec2(440, 400));  // 0: the design's width
+    EXPECT_EQ(listRect.anchoredPosition(), c.upright ? Vec2(0, -400) : Vec2(460, 0));
+    // Inside the safe area, a margin clear of each inset, and centred between them.
+    const Rect shown = rt.CanvasRect();
+    const Rect safe = canvas.SafeRect();
+    EXPECT_GE(shown.min.x, safe.min.x + fit.Margin - 1e-3f);
+    EXPECT_GE(shown.min.y, safe.min.y + fit.Margin - 1e-3f);
+    EXPECT_LE(shown.max().x, safe.max().x - fit.Margin + 1e-3f);
+    EXPECT_LE(shown.max().y, safe.max().y - fit.Margin + 1e-3f);
+    EXPECT_NEAR(shown.min.x + shown.size.x / 2, safe.min.x + safe.size.x / 2, 1e-3f);
+    EXPECT_NEAR(shown.min.y + shown.size.y / 2, safe.min.y + safe.size.y / 2, 1e-3f);
+  }
+  Screen::safeInsets = {0, 0, 0, 0};
   Canvas::SetScreenSize(saved);
 }
 

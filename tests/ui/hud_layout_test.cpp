@@ -21,43 +21,17 @@
 #include "ui/hud_layout.h"
 #include "ui/task_ui.h"
 #include "ui/ui_manager.h"
+#include "support/phone_screens.h"
 #include "support/shipped_content.h"
 
 namespace rts {
 namespace {
 
-struct ScreenCase {
-  const char* name;
-  Vec2 pixels;
-  float dpi;
-  Vec4 insets;  ///< left, right, top, bottom
-};
-
-// Real devices' sizes: a small and a large phone, either way up, with notches and home bars; a
-// tablet; a desktop window with no density reported.
-const ScreenCase kScreens[] = {
-    {"phone portrait", {1080, 2400}, 420, {0, 0, 120, 60}},
-    {"phone landscape, notch left", {2400, 1080}, 420, {120, 0, 0, 60}},
-    {"phone landscape, notch right", {2400, 1080}, 420, {0, 120, 0, 60}},
-    {"small phone portrait", {720, 1280}, 320, {0, 0, 0, 0}},
-    {"small phone landscape", {1280, 720}, 320, {0, 0, 0, 0}},
-    {"tablet portrait", {1600, 2560}, 320, {0, 0, 48, 32}},
-    {"tablet landscape", {2560, 1600}, 320, {0, 0, 48, 32}},
-    {"desktop window", {1280, 720}, 0, {0, 0, 0, 0}},
-};
-
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
-}
-bool Inside(const Rect& inner, const Rect& outer) {
-  constexpr float kEps = 0.5f;  // a pixel's rounding
-  return inner.min.x >= outer.min.x - kEps && inner.min.y >= outer.min.y - kEps &&
-         inner.max().x <= outer.max().x + kEps && inner.max().y <= outer.max().y + kEps;
-}
-std::string Describe(const Rect& r) {
-  return "[" + std::to_string(r.min.x) + ", " + std::to_string(r.min.y) + " " +
-         std::to_string(r.size.x) + "x" + std::to_string(r.size.y) + "]";
-}
+using testing::Describe;
+using testing::Inside;
+using testing::kScreens;
+using testing::Overlap;
+using testing::ScreenCase;
 
 class ShippedHudLayoutTest : public testing::ShippedContentTest {
  protected:
@@ -69,7 +43,7 @@ class ShippedHudLayoutTest : public testing::ShippedContentTest {
   }
 
   /// green_valley on `screen` with `select` chosen, a few frames on.
-  void Play(MatchRunner& runner, const ScreenCase& screen, const std::string& select) {
+  void Play(MatchRunner& runner, const ScreenCase& screen, const std::string& select, bool queue = false) {
     ASSERT_TRUE(content->errors().empty());
     MatchOptions options;
     options.map = "green_valley";
@@ -86,9 +60,26 @@ class ShippedHudLayoutTest : public testing::ShippedContentTest {
       SelectionManager::instance->SelectUnit(*unit, false);
     else
       SelectionManager::instance->SelectBuilding(*picked->GetComponent<Building>());
-    for (int i = 0; i < 3; ++i) {
+    runner.Feed(frame);
+    runner.Frame();
+    UIManager& ui = *UIManager::instance;
+    if (queue) {
+      // The capital trains a worker: the queue row fills.
+      bool clicked = false;
+      for (const Ref<TaskUI>& b : ui.TaskButtons)
+        if (!clicked && b->gameObject().activeSelf() && b->Label && b->Label->text == "Worker") {
+          b->OnTaskClick();
+          clicked = true;
+        }
+      ASSERT_TRUE(clicked);
+    }
+    for (int i = 0; i < 2; ++i) {
       runner.Feed(frame);
       runner.Frame();
+    }
+    if (queue) {
+      ASSERT_NE(ui.InProgressLauncher(), nullptr);
+      ASSERT_GT(ui.InProgressLauncher()->GetTaskQueueCount(), 0);
     }
   }
   static Rect ScreenRectOf(const Scene& scene, const std::string& path) {
@@ -100,10 +91,15 @@ class ShippedHudLayoutTest : public testing::ShippedContentTest {
 
 TEST_F(ShippedHudLayoutTest, EveryButtonIsFingerSizedInsideTheSafeAreaAndClearOfTheOtherPanels) {
   for (const ScreenCase& screen : kScreens) {
-    for (const char* select : {"Player Worker 1", "Player Capital"}) {
-      SCOPED_TRACE(std::string(screen.name) + ", " + select);
+    struct Selected {
+      const char* name;
+      bool queue;
+    };
+    for (const Selected& select : {Selected{"Player Worker 1", false}, Selected{"Player Capital", false},
+                                   Selected{"Player Capital", true}}) {
+      SCOPED_TRACE(std::string(screen.name) + ", " + select.name + (select.queue ? ", a task queued" : ""));
       MatchRunner runner(*content);
-      Play(runner, screen, select);
+      Play(runner, screen, select.name, select.queue);
       const Scene& scene = *runner.scene();
       const float dpi = screen.dpi > 0 ? screen.dpi : 160;
       const float nineMm = 9 / 25.4f * dpi;
@@ -149,6 +145,20 @@ TEST_F(ShippedHudLayoutTest, EveryButtonIsFingerSizedInsideTheSafeAreaAndClearOf
       // Thumb reach: the task buttons lie in the lower half of the safe area.
       const Rect grid = ScreenRectOf(scene, "HUD/Task Panel");
       EXPECT_LE(grid.max().y, safe.min.y + safe.size.y * 0.5f + 0.5f) << Describe(grid);
+
+      // The selection panel rests on the buttons shown under it, or on the safe area's bottom:
+      // a gap of a margin and a panel's padding and spacing at most, never room kept for rows
+      // that are empty (it would float over the map).
+      const Rect selection = ScreenRectOf(scene, "HUD/Single Selection");
+      float support = safe.min.y;
+      for (const Button* b : scene.FindObjectsOfType<Button>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+        if (r.max().y <= selection.min.y + 0.5f) support = std::max(support, r.max().y);
+      }
+      const float unit = dpi / 160;  // pixels of one canvas unit
+      EXPECT_LE(selection.min.y - support, (8 + 6 + 6) * unit + 0.5f)
+          << Describe(selection) << " over " << support;
     }
   }
 }
@@ -220,7 +230,7 @@ TEST(HudArrangement, TheGridHoldsTheRowsThatFitUnderTheMessageLineAndWithinThumb
   // 40 under it, the message line beside the peace panel; the bottom part ends 8 under them, at
   // 232. Thumb reach (half of 360) is lower: 180 - 8 of margin hold two rows of 60 with a 6 gap
   // and 12 of padding (138), not three (204).
-  const HudArrangement wide = ArrangeHud(Phone({800, 360}), 1, false);
+  const HudArrangement wide = ArrangeHud(Phone({800, 360}), 1, false, false);
   EXPECT_FALSE(wide.portrait);
   EXPECT_EQ(wide.maxRows, 2);
   // The selection panel keeps its 330; the grid gets 800 - 8 - 330 - 16 = 446 wide: 6 columns of
@@ -228,10 +238,10 @@ TEST(HudArrangement, TheGridHoldsTheRowsThatFitUnderTheMessageLineAndWithinThumb
   EXPECT_EQ(wide.columns, 6);
   EXPECT_EQ(wide.message.min.x, wide.peace.max().x + 8);
   // A tab row (60 + 6) leaves the same two rows: thumb reach still binds.
-  EXPECT_EQ(ArrangeHud(Phone({800, 360}), 1, true).maxRows, 2);
+  EXPECT_EQ(ArrangeHud(Phone({800, 360}), 1, true, false).maxRows, 2);
 
   // Portrait 360 × 800: five columns (12 + 5 × 60 + 4 × 6 = 336 of 344).
-  const HudArrangement tall = ArrangeHud(Phone({360, 800}), 1, false);
+  const HudArrangement tall = ArrangeHud(Phone({360, 800}), 1, false, false);
   EXPECT_TRUE(tall.portrait);
   EXPECT_EQ(tall.columns, 5);
   EXPECT_FALSE(Overlap(tall.message, tall.selection));
@@ -239,12 +249,46 @@ TEST(HudArrangement, TheGridHoldsTheRowsThatFitUnderTheMessageLineAndWithinThumb
   EXPECT_LE(tall.grid.max().y, 400);
 }
 
+TEST(HudArrangement, UprightTheStackHoldsOnlyTheRowsShown) {
+  // Portrait 360 × 800, margins 8, rows of 60 with 6 between and 6 of padding, the tab row 60,
+  // the queue row 76: the selection panel goes a margin over the highest row shown.
+  struct Case {
+    int rows;
+    bool tabs, queue;
+    float selectionY;
+  };
+  const Case cases[] = {
+      {0, false, false, 8},                             // nothing under it: the safe bottom's margin
+      {1, false, false, 8 + 72 + 8},                    // on one row of buttons
+      {1, false, true, 8 + 72 + 6 + 76 + 8},            // the queue row on the buttons
+      {2, true, false, 8 + 138 + 66 + 8},               // the tab row on two rows
+      {2, true, true, 8 + 138 + 66 + 6 + 76 + 8},       // all of them
+  };
+  const int maxRows = ArrangeHud(Phone({360, 800}), 1, false, true).maxRows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.tabs ? ", tabs" : "") + (c.queue ? ", queue" : ""));
+    const HudArrangement out = ArrangeHud(Phone({360, 800}), c.rows, c.tabs, c.queue);
+    EXPECT_FLOAT_EQ(out.selection.min.y, c.selectionY);
+    EXPECT_FLOAT_EQ(out.queue.size.y, c.queue ? 76 : 0);
+    EXPECT_FALSE(Overlap(out.grid, out.queue));
+    EXPECT_FALSE(Overlap(out.queue, out.selection));
+    if (c.tabs) {
+      EXPECT_FALSE(Overlap(out.tabs, out.queue));
+    }
+    // The rows that fit keep the queue's room whether or not a task is queued: queuing one never
+    // pushes buttons into tabs.
+    if (!c.tabs) {
+      EXPECT_EQ(out.maxRows, maxRows);
+    }
+  }
+}
+
 TEST(HudArrangement, ButtonsGrowToTheTargetWhateverTheDesign) {
   HudArrangeInput in = Phone({800, 360});
   in.cell = {30, 30};
   in.pause = {20, 20};
   in.target = 70;
-  const HudArrangement out = ArrangeHud(in, 1, true);
+  const HudArrangement out = ArrangeHud(in, 1, true, true);
   EXPECT_EQ(out.cell, Vec2(70, 70));
   EXPECT_EQ(out.pause.size, Vec2(70, 70));
   EXPECT_GE(out.tabs.size.y, 70);
@@ -252,7 +296,7 @@ TEST(HudArrangement, ButtonsGrowToTheTargetWhateverTheDesign) {
 
 TEST(HudArrangement, InsetsWiderThanTheScreenLeaveNothingNegative) {
   HudArrangeInput in = Phone({0, 0});
-  const HudArrangement out = ArrangeHud(in, 3, true);
+  const HudArrangement out = ArrangeHud(in, 3, true, true);
   EXPECT_GE(out.maxRows, 1);
   EXPECT_GE(out.columns, 1);
   EXPECT_GE(out.selection.size.y, 0);

@@ -2,6 +2,7 @@
 // tooltips, built on a small widget tree made in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "economy/economy_fixture.h"
@@ -321,18 +322,33 @@ TEST_F(HudTest, ABuilderGetsTheBuildingsAndMixedUnitsOnlyWhatTheyAllCanDo) {
   EXPECT_EQ(shown, 1);
 }
 
-TEST_F(HudTest, ABuildingAtItsLimitIsRedUntilTheLimitClears) {
+TEST_F(HudTest, ABuildingAtItsLimitIsRedUntilTheLimitClearsAndALimitOf0HidesIt) {
   StartWith(*capital, {0, 0, 0});
-  FactionTypeInfo::FactionLimitsVars limit;
-  limit.Code = "house";
-  limit.MaxAmount = 0;
-  Faction(0).Limits = {limit};
   Unit& w = SpawnUnit(*worker, {4, 0, 4}, 0);
   Step();
   selectionMgr->SelectUnit(w, false);
-  Step();
-  EXPECT_NE(ShownButton("house").Label->color, (Color{1, 1, 1, 1}));
-  EXPECT_EQ(ShownButton("barracks").Label->color, (Color{1, 1, 1, 1}));
+  struct Case {
+    int max, current;
+    bool offered, red;
+  };
+  // A limit of 0: the faction type never has one, so no button (a red one for the whole match
+  // would only mislead).
+  for (const Case& c : {Case{1, 1, true, true}, Case{2, 1, true, false}, Case{0, 0, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.current) + " of " + std::to_string(c.max));
+    FactionTypeInfo::FactionLimitsVars limit;
+    limit.Code = "house";
+    limit.MaxAmount = c.max;
+    limit.CurrentAmount = c.current;
+    Faction(0).Limits = {limit};
+    Step();
+    const std::vector<std::string> labels = Labels();
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "house"), c.offered ? 1 : 0);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "barracks"), 1);
+    if (c.offered) {
+      EXPECT_EQ(ShownButton("house").Label->color != (Color{1, 1, 1, 1}), c.red);
+    }
+    EXPECT_EQ(ShownButton("barracks").Label->color, (Color{1, 1, 1, 1}));
+  }
   Faction(0).Limits.clear();
   Step();
   EXPECT_EQ(ShownButton("house").Label->color, (Color{1, 1, 1, 1}));
@@ -346,6 +362,13 @@ TEST_F(HudTest, LauncherTasksAreOfferedUnlessAOneOffIsAlreadyRunning) {
   for (TaskLauncher::TasksVars& t : hq.TaskLauncherComp->TasksList) t.Active = true;
   Step();
   EXPECT_EQ(Labels(), (std::vector<std::string>{"worker"}));
+  // Nor is a unit the faction type may never have.
+  FactionTypeInfo::FactionLimitsVars none;
+  none.Code = "worker";
+  none.MaxAmount = 0;
+  Faction(0).Limits = {none};
+  Step();
+  EXPECT_TRUE(Labels().empty());
 }
 
 TEST_F(HudTest, TheQueueRowShowsProgressOnItsHeadAndHalfAlphaBehindIt) {

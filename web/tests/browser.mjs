@@ -2,8 +2,9 @@
 //
 //   node browser.mjs test  --page DIR --out DIR
 //       the main menu, turned landscape and back; main menu (its first tap asks for full screen)
-//       -> setup -> start by touch, taps a worker and the ground, checks through the
-//       page that the worker walked; hides the page (the match pauses and is saved), reloads it
+//       -> setup -> start by touch, taps a worker (its task buttons are 9 mm at the phone's
+//       density, and the HUD moves clear of a safe-area inset given to the page) and the ground, checks
+//       through the page that the worker walked; hides the page (the match pauses and is saved), reloads it
 //       and continues the saved match from the menu. Screenshots of each step and the page's
 //       console in --out. Exit 0 when it passed.
 //   node browser.mjs bench --page DIR --frames N --out FILE
@@ -164,6 +165,28 @@ async function test(args) {
     await waitFor(page, 'the worker being selected',
       (id) => (window.rtsReport().entities.find((e) => e.name === id) || {}).selected === true, worker.name, 30);
     await page.screenshot({ path: path.join(out, '4_worker_selected.png') });
+
+    // The page hands the game its density: a task button is at least 9 mm on the phone, where a
+    // CSS pixel is a dp (1/160 inch). Two neighbours' centres are a button and a gap apart.
+    step = 'the task buttons at the phone\'s density';
+    const move = await waitForWidget(page, 'Move', 30);
+    const collect = await waitForWidget(page, 'Collect', 30);
+    const nineMm = 9 / 25.4 * 160;
+    if (!(Math.abs(collect.y - move.y) < 1 && collect.x - move.x >= nineMm))
+      throw new Error(`"Move" at (${move.x.toFixed(1)}, ${move.y.toFixed(1)}) and "Collect" at ` +
+                      `(${collect.x.toFixed(1)}, ${collect.y.toFixed(1)}): buttons under ${nineMm.toFixed(1)} CSS px`);
+    // And its safe-area insets: a notch's inset at the top moves the pause button down by as much.
+    step = 'a safe-area inset at the top';
+    const notch = 40;
+    const pause = await waitForWidget(page, 'Pause', 30);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: notch, topMax: notch } });
+    await waitFor(page, 'the pause button moving under the inset',
+      ({ y, by }) => { try { return Math.abs(window.rtsLocate({ ui: 'Pause' }).y - (y + by)) < 1; } catch (e) { return false; } },
+      { y: pause.y, by: notch }, 30);
+    await page.screenshot({ path: path.join(out, '4_worker_selected_inset.png') });
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+    await cdp.detach();
 
     step = 'tapping the ground';
     const goal = [worker.position[0] + 10, worker.position[2] + 10];
