@@ -174,7 +174,7 @@ TEST_F(FactionTypesMatchTest, EachTypePlaysFromItsOwnCapitalWithItsOwnBuildingsA
   EXPECT_GT(built[1]["war_lodge"], 0);
   EXPECT_EQ(built[1]["house"] + built[1]["outpost"] + built[1]["capital"], 0);
   EXPECT_GT(trained[1]["spearman"] + trained[1]["slinger"], 0);
-  // Both grew from their four workers and three soldiers.
+  // Both grew from their four workers.
   for (int k = 0; k < 2; ++k) EXPECT_GT(r.factions[k].units, 7) << k;
 }
 
