@@ -2,6 +2,7 @@
 // gone, the same way every time, archers behind a line of soldiers beat soldiers alone, no kind of
 // either faction type beats a mixed army of its type that costs the same, and each kind that
 // fights beats the kind it counters.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +169,10 @@ TEST_F(ProvingGroundBattleTest, NoKindAloneBeatsAMixedArmyOfItsTypeThatCostsTheS
     const Outcome aloneFirst = Battle(alone, *c.mixed, 4);
     EXPECT_EQ(aloneFirst.left[0], 0);
     EXPECT_GT(aloneFirst.left[1], 0);
+    // The balance notes' table: `--gtest_output=xml` lists the survivors of each fight.
+    RecordProperty(fmt::format("{} {} against {}", n, c.kind,
+                               c.mixed == &settlers ? "settlers" : "highlanders"),
+                   fmt::format("mixed army keeps {} / {}", mixedFirst.left[0], aloneFirst.left[1]));
   }
 }
 
@@ -193,6 +198,8 @@ TEST_F(ProvingGroundBattleTest, EachKindBeatsTheKindItCountersAtTheSameCost) {
     EXPECT_EQ(first.left[1], 0);
     EXPECT_EQ(second.left[0], 0);
     EXPECT_GT(second.left[1], 0);
+    RecordProperty(fmt::format("{} {} against {} {}", w[0].second, c.winner, l[0].second, c.loser),
+                   fmt::format("winner keeps {} / {}", first.left[0], second.left[1]));
   }
 }
 
