@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "economy/resource.h"
@@ -212,6 +213,29 @@ TEST_F(FactionTypesMatchTest, ATournamentGivesEachSidesSlotsItsTypeAndOtherwiseK
   }
   t.map = "no_such_map";
   EXPECT_THAT(TournamentSetup(*content, t, 0), IsEmpty());
+}
+
+// Wins by start position: a win goes to the slots its side held in that game, whichever side it
+// was; draws and games that could not be played count for neither.
+TEST(TournamentReportTest, CountsWinsByTheSlotsTheWinnerHeld) {
+  TournamentReport report;
+  report.options.map = "highland_pass";
+  report.options.sideA = report.options.sideB = "normal";
+  auto game = [](char winner, bool sideAFirst, const char* error = "") {
+    TournamentGame g;
+    g.winner = winner;
+    g.sideAFirst = sideAFirst;
+    g.gameSeconds = 900;
+    g.error = error;
+    return g;
+  };
+  report.games = {game('a', true), game('b', true), game('b', false), game('a', false),
+                  game('b', false), game('-', true), game('-', false, "crashed")};
+  EXPECT_THAT(report.Text(), ::testing::HasSubstr(
+                                 "wins by start: even slots 3 (50 %), odd slots 2 (33 %)\n"));
+  const nlohmann::json j = nlohmann::json::parse(report.Json());
+  EXPECT_EQ(j["wins_even_slots"], 3);
+  EXPECT_EQ(j["wins_odd_slots"], 2);
 }
 
 // The two-slot maps are fair by construction: turned half round about the middle of the ground,
