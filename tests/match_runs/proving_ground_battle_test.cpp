@@ -45,7 +45,8 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
       const GameObject* t = content->FindTemplate(name);
       if (const TaskLauncher* l = t->GetComponent<TaskLauncher>())
         for (const TaskLauncher::TasksVars& task : l->TasksList)
-          if (task.TaskType == TaskTypes::CreateUnit && !task.UnitCreationSettings.Prefabs.empty() &&
+          if (task.TaskType == TaskTypes::CreateUnit &&
+              !task.UnitCreationSettings.Prefabs.empty() &&
               task.UnitCreationSettings.Prefabs.front()->GetComponent<Unit>()->GetCode() == kind)
             return sum(task.RequiredResources);
       if (const UnitUpgrade* u = t->GetComponent<UnitUpgrade>())
@@ -66,8 +67,8 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
   /// starts a new rank behind the last (ranks of up to ten, 2 m apart, the first 4 m from the
   /// middle), fought until one side has no unit left that can fight (an attack or a converter:
   /// healers alone can neither win nor be caught, they outrun everything but cavalry; a
-  /// converted unit fights for its new side) or three minutes are up. Neither side has an NPC controller, which would lead its army off
-  /// to the other's capital.
+  /// converted unit fights for its new side) or three minutes are up. Neither side has an NPC
+  /// controller, which would lead its army off to the other's capital.
   Outcome Battle(const Army& a, const Army& b, std::uint64_t seed) {
     NewScene("Battle");
     Random::InitState(seed);
@@ -152,17 +153,17 @@ TEST_F(ProvingGroundBattleTest, NoKindAloneBeatsAMixedArmyOfItsTypeThatCostsTheS
     const char* kind;
     const Army* mixed;
   };
-  const Case cases[] = {{"soldier", &settlers},     {"veteran", &settlers},
-                        {"archer", &settlers},      {"cavalry", &settlers},
-                        {"converter", &settlers},   {"spearman", &highlanders},
-                        {"slinger", &highlanders},  {"cavalry", &highlanders}};
+  const Case cases[] = {{"soldier", &settlers},    {"veteran", &settlers},
+                        {"archer", &settlers},     {"cavalry", &settlers},
+                        {"converter", &settlers},  {"spearman", &highlanders},
+                        {"slinger", &highlanders}, {"cavalry", &highlanders}};
   for (const Case& c : cases) {
     const int budget = Cost(*c.mixed);
     const int n = static_cast<int>(std::lround(static_cast<double>(budget) / Cost(c.kind)));
     const Army alone = {{c.kind, n}};
-    SCOPED_TRACE(::testing::Message() << n << " " << c.kind << " (" << Cost(alone) << ") against "
-                                      << (c.mixed == &settlers ? "settlers" : "highlanders")
-                                      << " (" << budget << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << n << " " << c.kind << " (" << Cost(alone) << ") against "
+                 << (c.mixed == &settlers ? "settlers" : "highlanders") << " (" << budget << ")");
     const Outcome mixedFirst = Battle(*c.mixed, alone, 4);
     EXPECT_GT(mixedFirst.left[0], 0);
     EXPECT_EQ(mixedFirst.left[1], 0);
@@ -183,16 +184,16 @@ TEST_F(ProvingGroundBattleTest, EachKindBeatsTheKindItCountersAtTheSameCost) {
     const char* winner;
     const char* loser;
   };
-  const Case cases[] = {{"soldier", "cavalry"},  {"veteran", "soldier"}, {"archer", "veteran"},
-                        {"cavalry", "archer"},   {"cavalry", "slinger"}, {"spearman", "cavalry"},
+  const Case cases[] = {{"soldier", "cavalry"}, {"veteran", "soldier"}, {"archer", "veteran"},
+                        {"cavalry", "archer"},  {"cavalry", "slinger"}, {"spearman", "cavalry"},
                         {"slinger", "archer"}};
   auto army = [&](const char* kind) {
     return Army{{kind, static_cast<int>(std::lround(600.0 / Cost(kind)))}};
   };
   for (const Case& c : cases) {
     const Army w = army(c.winner), l = army(c.loser);
-    SCOPED_TRACE(::testing::Message() << w[0].second << " " << c.winner << " against "
-                                      << l[0].second << " " << c.loser);
+    SCOPED_TRACE(::testing::Message()
+                 << w[0].second << " " << c.winner << " against " << l[0].second << " " << c.loser);
     const Outcome first = Battle(w, l, 4), second = Battle(l, w, 4);
     EXPECT_GT(first.left[0], 0);
     EXPECT_EQ(first.left[1], 0);
