@@ -117,13 +117,14 @@ class FactionTypesMatchTest : public testing::ShippedContentTest {
 };
 
 // Settlers (the player's slot, on autoplay) against highlanders on the highland pass: each starts
-// from its own capital, and after a quarter of an hour each has built and trained what its own
-// type has, and nothing only the other type has.
+// from its own capital, and after eight minutes (before any tournament game there has ended; at a
+// quarter of an hour one side may be gone) each has built and trained what its own type has, and
+// nothing only the other type has.
 TEST_F(FactionTypesMatchTest, EachTypePlaysFromItsOwnCapitalWithItsOwnBuildingsAndKinds) {
   MatchOptions o;
   o.map = "highland_pass";
   o.autoplay = true;
-  o.seconds = 900;
+  o.seconds = 480;
   o.check = true;
   o.setup = {{"West", Color{0, 0, 1, 1}, true, 10, "settlers", ""},
              {"East", Color{1, 0, 0, 1}, false, 10, "highlanders", "npc_normal"}};
