@@ -261,6 +261,7 @@ namespace {
 struct Summary {
   double median = 0, shortest = 0, longest = 0, armyA = 0, armyB = 0;
   int played = 0;
+  int winsEven = 0, winsOdd = 0;  ///< games won by the side holding the even (odd) slots
 };
 
 Summary Summarise(const std::vector<TournamentGame>& games) {
@@ -269,6 +270,7 @@ Summary Summarise(const std::vector<TournamentGame>& games) {
   for (const TournamentGame& g : games) {
     if (!g.error.empty()) continue;
     lengths.push_back(g.gameSeconds);
+    if (g.winner != '-') ++((g.winner == 'a') == g.sideAFirst ? s.winsEven : s.winsOdd);
     s.armyA += g.armyA;
     s.armyB += g.armyB;
   }
@@ -310,6 +312,8 @@ std::string TournamentReport::Text() const {
   out += fmt::format("wins {}: {} ({:.0f} %), wins {}: {} ({:.0f} %), draws: {}\n", sideA,
                      WinsA(), 100.0 * WinsA() / n, sideB, WinsB(), 100.0 * WinsB() / n,
                      Draws());
+  out += fmt::format("wins by start: even slots {} ({:.0f} %), odd slots {} ({:.0f} %)\n",
+                     s.winsEven, 100.0 * s.winsEven / n, s.winsOdd, 100.0 * s.winsOdd / n);
   out += fmt::format("match length: median {:.1f} min, range {:.1f} to {:.1f} min\n",
                      s.median / 60, s.shortest / 60, s.longest / 60);
   out += fmt::format("mean army at the end: {} {:.1f}, {} {:.1f}\n", sideA, s.armyA,
@@ -332,6 +336,8 @@ std::string TournamentReport::Json() const {
   j["wins_a"] = WinsA();
   j["wins_b"] = WinsB();
   j["draws"] = Draws();
+  j["wins_even_slots"] = s.winsEven;
+  j["wins_odd_slots"] = s.winsOdd;
   j["median_seconds"] = s.median;
   j["shortest_seconds"] = s.shortest;
   j["longest_seconds"] = s.longest;

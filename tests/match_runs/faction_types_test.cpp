@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "economy/resource.h"
@@ -116,13 +117,14 @@ class FactionTypesMatchTest : public testing::ShippedContentTest {
 };
 
 // Settlers (the player's slot, on autoplay) against highlanders on the highland pass: each starts
-// from its own capital, and after a quarter of an hour each has built and trained what its own
-// type has, and nothing only the other type has.
+// from its own capital, and after eight minutes (before any tournament game there has ended; at a
+// quarter of an hour one side may be gone) each has built and trained what its own type has, and
+// nothing only the other type has.
 TEST_F(FactionTypesMatchTest, EachTypePlaysFromItsOwnCapitalWithItsOwnBuildingsAndKinds) {
   MatchOptions o;
   o.map = "highland_pass";
   o.autoplay = true;
-  o.seconds = 900;
+  o.seconds = 480;
   o.check = true;
   o.setup = {{"West", Color{0, 0, 1, 1}, true, 10, "settlers", ""},
              {"East", Color{1, 0, 0, 1}, false, 10, "highlanders", "npc_normal"}};
@@ -174,7 +176,7 @@ TEST_F(FactionTypesMatchTest, EachTypePlaysFromItsOwnCapitalWithItsOwnBuildingsA
   EXPECT_GT(built[1]["war_lodge"], 0);
   EXPECT_EQ(built[1]["house"] + built[1]["outpost"] + built[1]["capital"], 0);
   EXPECT_GT(trained[1]["spearman"] + trained[1]["slinger"], 0);
-  // Both grew from their four workers and three soldiers.
+  // Both grew from their four workers.
   for (int k = 0; k < 2; ++k) EXPECT_GT(r.factions[k].units, 7) << k;
 }
 
@@ -212,6 +214,29 @@ TEST_F(FactionTypesMatchTest, ATournamentGivesEachSidesSlotsItsTypeAndOtherwiseK
   }
   t.map = "no_such_map";
   EXPECT_THAT(TournamentSetup(*content, t, 0), IsEmpty());
+}
+
+// Wins by start position: a win goes to the slots its side held in that game, whichever side it
+// was; draws and games that could not be played count for neither.
+TEST(TournamentReportTest, CountsWinsByTheSlotsTheWinnerHeld) {
+  TournamentReport report;
+  report.options.map = "highland_pass";
+  report.options.sideA = report.options.sideB = "normal";
+  auto game = [](char winner, bool sideAFirst, const char* error = "") {
+    TournamentGame g;
+    g.winner = winner;
+    g.sideAFirst = sideAFirst;
+    g.gameSeconds = 900;
+    g.error = error;
+    return g;
+  };
+  report.games = {game('a', true), game('b', true), game('b', false), game('a', false),
+                  game('b', false), game('-', true), game('-', false, "crashed")};
+  EXPECT_THAT(report.Text(), ::testing::HasSubstr(
+                                 "wins by start: even slots 3 (50 %), odd slots 2 (33 %)\n"));
+  const nlohmann::json j = nlohmann::json::parse(report.Json());
+  EXPECT_EQ(j["wins_even_slots"], 3);
+  EXPECT_EQ(j["wins_odd_slots"], 2);
 }
 
 // The two-slot maps are fair by construction: turned half round about the middle of the ground,

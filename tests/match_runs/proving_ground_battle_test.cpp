@@ -1,6 +1,8 @@
 // Armies of the shipped content fighting on the proving ground: a battle runs until one side is
-// gone, the same way every time, archers behind a line of soldiers beat soldiers alone, and no
-// kind of either faction type beats a mixed army of its type that costs the same.
+// gone, the same way every time, archers behind a line of soldiers beat soldiers alone, no kind of
+// either faction type beats a mixed army of its type that costs the same, and each kind that
+// fights beats the kind it counters.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,55 +25,10 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
   }
 
   struct Outcome {
-    int left[2] = {0, 0};  ///< units of each army still standing
+    int left[2] = {0, 0};  ///< units of each army still standing that can fight
     float seconds = 0;
     std::uint64_t hash = 0;
   };
-
-  /// The map with its own units cleared, then `mixed` (soldiers in front, archers 4 m behind) for
-  /// the player against 20 soldiers, fought until one army is gone.
-  Outcome Fight(bool mixed, std::uint64_t seed) {
-    NewScene("Battle");
-    Random::InitState(seed);
-    EXPECT_TRUE(content->Populate(*scene, "proving_ground"));
-    EXPECT_TRUE(testing::BuildNavigation(*scene));
-    Step();
-    GameManager& gm = *GameManager::Instance;
-    for (int f = 0; f < 2; ++f)
-      for (const Ref<Unit>& u : std::vector<Ref<Unit>>(gm.Factions[f].FactionMgr->Units))
-        if (u) u->HealthComp->DestroyFactionEntity(false);
-    Step();
-    const Unit* soldier = content->FindTemplate("soldier")->GetComponent<Unit>();
-    const Unit* archer = content->FindTemplate("archer")->GetComponent<Unit>();
-    std::vector<Ref<Unit>> armies[2];
-    for (int i = 0; i < 10; ++i) {
-      const float x = -9 + 2.f * i;
-      armies[0].push_back(UnitManager::Instance->CreateUnit(soldier, {x, 0, -4}, 0, nullptr, false));
-      armies[0].push_back(UnitManager::Instance->CreateUnit(mixed ? archer : soldier,
-                                                            {x, 0, mixed ? -8.f : -6.f}, 0,
-                                                            nullptr, false));
-      armies[1].push_back(UnitManager::Instance->CreateUnit(soldier, {x, 0, 4}, 1, nullptr, false));
-      armies[1].push_back(UnitManager::Instance->CreateUnit(soldier, {x, 0, 6}, 1, nullptr, false));
-    }
-    Outcome out;
-    auto standing = [&](int side) {
-      int n = 0;
-      for (const Ref<Unit>& u : armies[side])
-        if (u && !u->HealthComp->IsDead()) ++n;
-      return n;
-    };
-    for (int frame = 0; frame < 30 * 180; ++frame) {
-      Step();
-      out.left[0] = standing(0);
-      out.left[1] = standing(1);
-      if (out.left[0] == 0 || out.left[1] == 0) {
-        out.seconds = static_cast<float>(frame) / 30;
-        break;
-      }
-    }
-    out.hash = scene->StateHash();
-    return out;
-  }
 
   /// An army: how many of each kind, front rank first.
   using Army = std::vector<std::pair<std::string, int>>;
@@ -88,7 +45,8 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
       const GameObject* t = content->FindTemplate(name);
       if (const TaskLauncher* l = t->GetComponent<TaskLauncher>())
         for (const TaskLauncher::TasksVars& task : l->TasksList)
-          if (task.TaskType == TaskTypes::CreateUnit && !task.UnitCreationSettings.Prefabs.empty() &&
+          if (task.TaskType == TaskTypes::CreateUnit &&
+              !task.UnitCreationSettings.Prefabs.empty() &&
               task.UnitCreationSettings.Prefabs.front()->GetComponent<Unit>()->GetCode() == kind)
             return sum(task.RequiredResources);
       if (const UnitUpgrade* u = t->GetComponent<UnitUpgrade>())
@@ -105,10 +63,12 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
     return total;
   }
 
-  /// `a` for faction 0 facing `b` for faction 1 across the middle of the cleared map, each in
-  /// ranks of up to ten, 2 m apart; fought until one side has no unit left (a converted unit
-  /// fights for its new side) or three minutes are up. Neither side has an NPC controller, which
-  /// would lead its army off to the other's capital.
+  /// `a` for faction 0 facing `b` for faction 1 across the middle of the cleared map: each kind
+  /// starts a new rank behind the last (ranks of up to ten, 2 m apart, the first 4 m from the
+  /// middle), fought until one side has no unit left that can fight (an attack or a converter:
+  /// healers alone can neither win nor be caught, they outrun everything but cavalry; a
+  /// converted unit fights for its new side) or three minutes are up. Neither side has an NPC
+  /// controller, which would lead its army off to the other's capital.
   Outcome Battle(const Army& a, const Army& b, std::uint64_t seed) {
     NewScene("Battle");
     Random::InitState(seed);
@@ -125,21 +85,24 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
     std::vector<Ref<Unit>> all;
     const Army* armies[2] = {&a, &b};
     for (int side = 0; side < 2; ++side) {
-      int slot = 0;
+      int rank = 0;
       for (const auto& [kind, n] : *armies[side]) {
         const Unit* tmpl = content->FindTemplate(kind)->GetComponent<Unit>();
-        for (int i = 0; i < n; ++i, ++slot) {
-          const float x = -9 + 2.f * (slot % 10), z = 4 + 2.f * (slot / 10);
+        for (int i = 0; i < n; ++i) {
+          const float x = -9 + 2.f * (i % 10), z = 4 + 2.f * (rank + i / 10);
           all.push_back(UnitManager::Instance->CreateUnit(tmpl, {x, 0, side == 0 ? -z : z}, side,
                                                           nullptr, false));
         }
+        rank += (n + 9) / 10;
       }
     }
     Outcome out;
     auto standing = [&](int side) {
       int n = 0;
       for (const Ref<Unit>& u : all)
-        if (u && !u->HealthComp->IsDead() && u->FactionID() == side) ++n;
+        if (u && !u->HealthComp->IsDead() && u->FactionID() == side &&
+            (u->AttackComp || u->ConverterComp))
+          ++n;
       return n;
     };
     for (int frame = 0; frame < 30 * 180; ++frame) {
@@ -151,14 +114,17 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
         break;
       }
     }
+    out.hash = scene->StateHash();
     return out;
   }
 
   std::unique_ptr<Content> content;
 };
 
+// Ten soldiers in front with ten archers behind them, against twenty soldiers.
 TEST_F(ProvingGroundBattleTest, TwentyAgainstTwentyFightUntilOneSideIsGoneTheSameWayTwice) {
-  const Outcome a = Fight(true, 4), b = Fight(true, 4);
+  const Army mixed = {{"soldier", 10}, {"archer", 10}}, soldiers = {{"soldier", 20}};
+  const Outcome a = Battle(mixed, soldiers, 4), b = Battle(mixed, soldiers, 4);
   EXPECT_TRUE(a.left[0] == 0 || a.left[1] == 0) << a.left[0] << " against " << a.left[1];
   EXPECT_GT(a.seconds, 0);
   EXPECT_EQ(a.hash, b.hash);
@@ -167,19 +133,19 @@ TEST_F(ProvingGroundBattleTest, TwentyAgainstTwentyFightUntilOneSideIsGoneTheSam
 }
 
 TEST_F(ProvingGroundBattleTest, ArchersBehindSoldiersBeatTheSameNumberOfSoldiersAlone) {
-  const Outcome mixed = Fight(true, 4);
+  const Army soldiers = {{"soldier", 20}};
+  const Outcome mixed = Battle({{"soldier", 10}, {"archer", 10}}, soldiers, 4);
   EXPECT_GT(mixed.left[0], 0);
   EXPECT_EQ(mixed.left[1], 0);
   // The same twenty as soldiers only: an even fight that the mixed army wins by more.
-  const Outcome plain = Fight(false, 4);
+  const Outcome plain = Battle(soldiers, soldiers, 4);
   EXPECT_GT(mixed.left[0], plain.left[0]);
 }
 
 // Each faction type's mixed army is the kinds its NPC fields, in about the shares it fields them,
 // melee in front: the same budget spent on any one kind alone (rounded to the nearest whole unit)
-// loses to it, from either side of the field. Soldiers and veterans are not in the table: at
-// their present prices either still wins alone (19 soldiers for 950 keep 11 or more standing
-// against the settlers' 940, 14 veterans for 910 keep 8 or more).
+// loses to it, from either side of the field. Healers are not in the table: without an attack
+// they cannot win a fight whatever they cost.
 TEST_F(ProvingGroundBattleTest, NoKindAloneBeatsAMixedArmyOfItsTypeThatCostsTheSame) {
   const Army settlers = {{"soldier", 7}, {"cavalry", 2}, {"archer", 5}};
   const Army highlanders = {{"spearman", 7}, {"cavalry", 2}, {"slinger", 5}};
@@ -187,23 +153,54 @@ TEST_F(ProvingGroundBattleTest, NoKindAloneBeatsAMixedArmyOfItsTypeThatCostsTheS
     const char* kind;
     const Army* mixed;
   };
-  const Case cases[] = {{"archer", &settlers},      {"cavalry", &settlers},
-                        {"healer", &settlers},      {"converter", &settlers},
-                        {"spearman", &highlanders}, {"slinger", &highlanders},
-                        {"cavalry", &highlanders},  {"healer", &highlanders}};
+  const Case cases[] = {{"soldier", &settlers},    {"veteran", &settlers},
+                        {"archer", &settlers},     {"cavalry", &settlers},
+                        {"converter", &settlers},  {"spearman", &highlanders},
+                        {"slinger", &highlanders}, {"cavalry", &highlanders}};
   for (const Case& c : cases) {
     const int budget = Cost(*c.mixed);
     const int n = static_cast<int>(std::lround(static_cast<double>(budget) / Cost(c.kind)));
     const Army alone = {{c.kind, n}};
-    SCOPED_TRACE(::testing::Message() << n << " " << c.kind << " (" << Cost(alone) << ") against "
-                                      << (c.mixed == &settlers ? "settlers" : "highlanders")
-                                      << " (" << budget << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << n << " " << c.kind << " (" << Cost(alone) << ") against "
+                 << (c.mixed == &settlers ? "settlers" : "highlanders") << " (" << budget << ")");
     const Outcome mixedFirst = Battle(*c.mixed, alone, 4);
     EXPECT_GT(mixedFirst.left[0], 0);
     EXPECT_EQ(mixedFirst.left[1], 0);
     const Outcome aloneFirst = Battle(alone, *c.mixed, 4);
     EXPECT_EQ(aloneFirst.left[0], 0);
     EXPECT_GT(aloneFirst.left[1], 0);
+    // The balance notes' table: `--gtest_output=xml` lists the survivors of each fight.
+    RecordProperty(fmt::format("{} {} against {}", n, c.kind,
+                               c.mixed == &settlers ? "settlers" : "highlanders"),
+                   fmt::format("mixed army keeps {} / {}", mixedFirst.left[0], aloneFirst.left[1]));
+  }
+}
+
+// Every kind that fights has a kind it beats at the same cost (about 600 of each), from either
+// side of the field: none is only ever the losing side.
+TEST_F(ProvingGroundBattleTest, EachKindBeatsTheKindItCountersAtTheSameCost) {
+  struct Case {
+    const char* winner;
+    const char* loser;
+  };
+  const Case cases[] = {{"soldier", "cavalry"}, {"veteran", "soldier"}, {"archer", "veteran"},
+                        {"cavalry", "archer"},  {"cavalry", "slinger"}, {"spearman", "cavalry"},
+                        {"slinger", "archer"}};
+  auto army = [&](const char* kind) {
+    return Army{{kind, static_cast<int>(std::lround(600.0 / Cost(kind)))}};
+  };
+  for (const Case& c : cases) {
+    const Army w = army(c.winner), l = army(c.loser);
+    SCOPED_TRACE(::testing::Message()
+                 << w[0].second << " " << c.winner << " against " << l[0].second << " " << c.loser);
+    const Outcome first = Battle(w, l, 4), second = Battle(l, w, 4);
+    EXPECT_GT(first.left[0], 0);
+    EXPECT_EQ(first.left[1], 0);
+    EXPECT_EQ(second.left[0], 0);
+    EXPECT_GT(second.left[1], 0);
+    RecordProperty(fmt::format("{} {} against {} {}", w[0].second, c.winner, l[0].second, c.loser),
+                   fmt::format("winner keeps {} / {}", first.left[0], second.left[1]));
   }
 }
 
