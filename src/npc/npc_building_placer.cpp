@@ -63,13 +63,21 @@ void NPCBuildingPlacer::OnBuildingPlacementRequest(const Building& buildingPrefa
                            buildingPrefab.GetName()));
     return;
   }
+  OnBuildingPlacementRequest(buildingPrefab, buildAround->transform().position(), buildingCenter,
+                             buildAroundDistance);
+}
+
+void NPCBuildingPlacer::OnBuildingPlacementRequest(const Building& buildingPrefab,
+                                                   const Vec3& buildAroundPos,
+                                                   Building* buildingCenter,
+                                                   float buildAroundDistance) {
   Scene* s = scene();
-  Border* border = buildingCenter->BorderComp.get();
+  Border* border = buildingCenter ? buildingCenter->BorderComp.get() : nullptr;
   if (!s || !border) return;
   if (ResourceManager* resources = resourceMgr.get())
     resources->TakeResources(buildingPrefab.GetResources(), FactionID());
 
-  Vec3 p = buildAround->transform().position();
+  Vec3 p = buildAroundPos;
   float yOffset = 0.01f;
   if (const BuildingPlacement* placement = BuildingPlacement::instance.get())
     yOffset = placement->BuildingYOffset;

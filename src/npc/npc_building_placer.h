@@ -41,6 +41,10 @@ class NPCBuildingPlacer : public NPCComponent {
 
   void OnBuildingPlacementRequest(const Building& buildingPrefab, GameObject* buildAround,
                                   Building* buildingCenter, float buildAroundDistance);
+  /// The same around a point rather than an object: a site chosen towards something outside
+  /// the territory (a new centre towards a free deposit).
+  void OnBuildingPlacementRequest(const Building& buildingPrefab, const Vec3& buildAroundPos,
+                                  Building* buildingCenter, float buildAroundDistance);
   /// Drops every job whose placement copy has left play, giving its cost back.
   void DropJobsWithoutCopy();
   /// The job's copy is gone or on its way out (an upgrade replaces it after a delay).
