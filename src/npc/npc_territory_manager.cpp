@@ -25,6 +25,7 @@
 #include "economy/resource.h"
 #include "economy/resource_manager.h"
 #include "economy/resource_type_info.h"
+#include "economy/treasure.h"
 #include "entities/border.h"
 #include "entities/building.h"
 #include "entities/terrain_manager.h"
@@ -145,9 +146,8 @@ void NPCTerritoryManager::UpdateCurrentTerritory(float value) {
 }
 
 bool NPCTerritoryManager::IsCenterKind(const Building* building) const {
-  const NPCBuildingRegulator* tmpl = centerRegulator.get();
-  return building && tmpl && factionMgr && !building->IsFree() &&
-         building->FactionID() == FactionID() && building->GetCode() == tmpl->code;
+  return building && factionMgr && !building->IsFree() && building->FactionID() == FactionID() &&
+         building->gameObject().GetComponent<Border>();
 }
 
 void NPCTerritoryManager::OnBuildingPlaced(Building* building) {
@@ -221,7 +221,10 @@ NPCTerritoryManager::ExpansionSite NPCTerritoryManager::ChooseExpansionSite() co
   bool bestDry = false;
   for (const Ref<Resource>& ref : resources->AllResources) {
     Resource* r = ref.get();
-    if (!r || r->IsEmpty() || r->ClaimedBy || blocked(r)) continue;
+    // A treasure pays once to whoever opens it and one that is collected anywhere needs no
+    // territory: neither is worth a centre.
+    if (!r || r->IsEmpty() || r->ClaimedBy || r->canCollectOutsideBorder || blocked(r)) continue;
+    if (r->gameObject().GetComponent<Treasure>()) continue;
     const std::string& name = r->GetResourceName();
     if (!collected(name)) continue;
     const Vec3 at = r->transform().position();
@@ -265,11 +268,18 @@ NPCTerritoryManager::ExpansionSite NPCTerritoryManager::ChooseExpansionSite() co
   return best;
 }
 
+namespace {
+// Templates are never woken, so their component links are unset: ask the object.
+bool IsCentreTemplate(const Building* prefab) {
+  return prefab && prefab->gameObject().GetComponent<Border>();
+}
+}  // namespace
+
 bool NPCTerritoryManager::CenterOnItsWay() const {
   const NPCManager* manager = npcMgr.get();
   if (const NPCBuildingPlacer* placer = manager ? manager->buildingPlacer_NPC.get() : nullptr)
     for (const NPCBuildingPlacer::PendingBuilding& job : placer->pendingBuildings)
-      if (job.buildingPrefab && job.buildingPrefab->BorderComp) return true;
+      if (IsCentreTemplate(job.buildingPrefab)) return true;
   if (const FactionManager* fm = factionMgr.get())
     for (const Ref<Building>& r : fm->Buildings)
       if (const Building* b = r.get(); b && b->BorderComp && !b->IsBuilt) return true;
@@ -287,7 +297,7 @@ int NPCTerritoryManager::CenterCount() const {
   const NPCManager* manager = npcMgr.get();
   if (const NPCBuildingPlacer* placer = manager ? manager->buildingPlacer_NPC.get() : nullptr)
     for (const NPCBuildingPlacer::PendingBuilding& job : placer->pendingBuildings)
-      if (job.buildingPrefab && job.buildingPrefab->BorderComp) ++n;
+      if (IsCentreTemplate(job.buildingPrefab)) ++n;
   return n;
 }
 
