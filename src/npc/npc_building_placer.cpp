@@ -118,6 +118,26 @@ void NPCBuildingPlacer::DropJobsWithoutCopy() {
   if (!pendingBuildings.empty() && CopyLost(pendingBuildings.front())) StartPlacingNextBuilding();
 }
 
+void NPCBuildingPlacer::DropJobsOfKind(const std::string& code) {
+  bool frontGone = false;
+  for (std::size_t i = 0; i < pendingBuildings.size();) {
+    if (!pendingBuildings[i].buildingPrefab || pendingBuildings[i].buildingPrefab->GetCode() != code) {
+      ++i;
+      continue;
+    }
+    const PendingBuilding job = pendingBuildings[i];
+    pendingBuildings.erase(pendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+    frontGone = frontGone || i == 0;
+    Building* copy = job.buildingInstance.get();
+    if (copy && job.buildingCenter) copy->CurrentCenter = job.buildingCenter->BorderComp.get();
+    if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingStopPlacement(copy);
+    if (ResourceManager* resources = resourceMgr.get())
+      resources->GiveBackResources(job.buildingPrefab->GetResources(), FactionID());
+    if (copy) scene()->Destroy(copy->gameObject());
+  }
+  if (frontGone) StartPlacingNextBuilding();
+}
+
 bool NPCBuildingPlacer::CopyLost(const PendingBuilding& job) {
   const Building* copy = job.buildingInstance.get();
   const BuildingHealth* health = copy ? copy->HealthComp.get() : nullptr;

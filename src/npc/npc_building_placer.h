@@ -3,6 +3,7 @@
 // placement copy circles the object it is built around, drifting outward, and the copy's own
 // placement checker (the one the player's placement uses) judges each spot. Jobs are queued and
 // placed one at a time; the price is taken when a job is queued and given back if it fails.
+#include <string>
 #include <vector>
 
 #include "npc/npc_component.h"
@@ -47,6 +48,9 @@ class NPCBuildingPlacer : public NPCComponent {
                                   Building* buildingCenter, float buildAroundDistance);
   /// Drops every job whose placement copy has left play, giving its cost back.
   void DropJobsWithoutCopy();
+  /// Drops every job for buildings of `code`, giving its cost back: that kind was upgraded away,
+  /// and a job placed after that would add a building of the old kind no regulator counts.
+  void DropJobsOfKind(const std::string& code);
   /// The job's copy is gone or on its way out (an upgrade replaces it after a delay).
   static bool CopyLost(const PendingBuilding& job);
   void StartPlacingNextBuilding();
