@@ -227,6 +227,34 @@ void NPCBuildingCreator::Update() {
   }
 }
 
+const Building* NPCBuildingCreator::PickAffordable(NPCBuildingRegulator* instance,
+                                                   bool autoRequest) {
+  if (!instance || (!autoRequest && !instance->createOnDemand) || instance->HasReachedMaxAmount())
+    return nullptr;
+  if (instance->prefabs.empty()) return nullptr;
+  const int pick = Random::Range(0, static_cast<int>(instance->prefabs.size()));
+  const GameObject* tmplObject = instance->prefabs[pick].get();
+  const Building* tmpl = tmplObject ? tmplObject->GetComponent<Building>() : nullptr;
+  ResourceManager* resources = resourceMgr.get();
+  if (!tmpl || !resources || !resources->CheckResources(tmpl->GetResources(), FactionID()))
+    return nullptr;
+  return tmpl;
+}
+
+bool NPCBuildingCreator::OnCreateBuildingRequestAt(NPCBuildingRegulator* instance,
+                                                   bool autoRequest, Building* buildingCenter,
+                                                   const Vec3& site) {
+  const Border* border = buildingCenter ? buildingCenter->BorderComp.get() : nullptr;
+  if (!border || !border->IsActive) return false;
+  const Building* tmpl = PickAffordable(instance, autoRequest);
+  if (!tmpl || !border->AllowBuildingInBorder(tmpl->GetCode())) return false;
+  NPCManager* manager = npcMgr.get();
+  NPCBuildingPlacer* placer = manager ? manager->buildingPlacer_NPC.get() : nullptr;
+  if (!placer) return false;
+  placer->OnBuildingPlacementRequest(*tmpl, site, buildingCenter, instance->buildAroundDistance);
+  return true;
+}
+
 void NPCBuildingCreator::OnCreateBuildingRequest(NPCBuildingRegulator* regulator, bool autoRequest,
                                                  Building* buildingCenter, bool sourceRegulator) {
   NPCBuildingRegulator* instance = regulator;
@@ -234,14 +262,8 @@ void NPCBuildingCreator::OnCreateBuildingRequest(NPCBuildingRegulator* regulator
     instance = GetActiveInstance(regulator);
     buildingCenter = instance ? instance->buildingCenter.get() : nullptr;
   }
-  if (!instance || (!autoRequest && !instance->createOnDemand) || instance->HasReachedMaxAmount())
-    return;
-  if (instance->prefabs.empty()) return;
-  const int pick = Random::Range(0, static_cast<int>(instance->prefabs.size()));
-  const GameObject* tmplObject = instance->prefabs[pick].get();
-  const Building* tmpl = tmplObject ? tmplObject->GetComponent<Building>() : nullptr;
-  ResourceManager* resources = resourceMgr.get();
-  if (!tmpl || !resources || !resources->CheckResources(tmpl->GetResources(), FactionID())) return;
+  const Building* tmpl = PickAffordable(instance, autoRequest);
+  if (!tmpl) return;
   if (!buildingCenter) buildingCenter = GetFreeBuildingCenter(*tmpl);
   if (!buildingCenter) return;
 

@@ -8,6 +8,7 @@
 
 #include "npc/npc_building_regulator.h"
 #include "npc/npc_component.h"
+#include "platform/math.h"
 
 namespace rts {
 
@@ -56,6 +57,11 @@ class NPCBuildingCreator : public NPCComponent {
   /// building goes to that instance's centre.
   void OnCreateBuildingRequest(NPCBuildingRegulator* regulator, bool autoRequest,
                                Building* buildingCenter, bool sourceRegulator);
+  /// One building of the instance in `buildingCenter`'s territory, built around a site point
+  /// instead of the instance's placement option. False when nothing was handed to the placer
+  /// (no instance, at its maximum, not affordable, or the territory takes no more of it).
+  bool OnCreateBuildingRequestAt(NPCBuildingRegulator* instance, bool autoRequest,
+                                 Building* buildingCenter, const Vec3& site);
   Building* GetFreeBuildingCenter(const Building& buildingToPlace) const;
   /// The centre entry of a building, or null.
   BuildingCenterRegulator* FindCenter(const Building* center);
@@ -79,6 +85,8 @@ class NPCBuildingCreator : public NPCComponent {
   void OnBuildingDestroyed(Building* building);
   /// The border's centre building when it is this faction's, else null.
   Building* OwnCenter(const Border* border) const;
+  /// The template to place for a request, or null when the request is dropped.
+  const Building* PickAffordable(NPCBuildingRegulator* instance, bool autoRequest);
   template <class F>
   void ForEachInstance(F&& f) {
     std::vector<std::shared_ptr<NPCBuildingRegulator>> list;

@@ -63,13 +63,21 @@ void NPCBuildingPlacer::OnBuildingPlacementRequest(const Building& buildingPrefa
                            buildingPrefab.GetName()));
     return;
   }
+  OnBuildingPlacementRequest(buildingPrefab, buildAround->transform().position(), buildingCenter,
+                             buildAroundDistance);
+}
+
+void NPCBuildingPlacer::OnBuildingPlacementRequest(const Building& buildingPrefab,
+                                                   const Vec3& buildAroundPos,
+                                                   Building* buildingCenter,
+                                                   float buildAroundDistance) {
   Scene* s = scene();
-  Border* border = buildingCenter->BorderComp.get();
+  Border* border = buildingCenter ? buildingCenter->BorderComp.get() : nullptr;
   if (!s || !border) return;
   if (ResourceManager* resources = resourceMgr.get())
     resources->TakeResources(buildingPrefab.GetResources(), FactionID());
 
-  Vec3 p = buildAround->transform().position();
+  Vec3 p = buildAroundPos;
   float yOffset = 0.01f;
   if (const BuildingPlacement* placement = BuildingPlacement::instance.get())
     yOffset = placement->BuildingYOffset;
@@ -108,6 +116,26 @@ void NPCBuildingPlacer::DropJobsWithoutCopy() {
     if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingStopPlacement(nullptr);
   }
   if (!pendingBuildings.empty() && CopyLost(pendingBuildings.front())) StartPlacingNextBuilding();
+}
+
+void NPCBuildingPlacer::DropJobsOfKind(const std::string& code) {
+  bool frontGone = false;
+  for (std::size_t i = 0; i < pendingBuildings.size();) {
+    if (!pendingBuildings[i].buildingPrefab || pendingBuildings[i].buildingPrefab->GetCode() != code) {
+      ++i;
+      continue;
+    }
+    const PendingBuilding job = pendingBuildings[i];
+    pendingBuildings.erase(pendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+    frontGone = frontGone || i == 0;
+    Building* copy = job.buildingInstance.get();
+    if (copy && job.buildingCenter) copy->CurrentCenter = job.buildingCenter->BorderComp.get();
+    if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingStopPlacement(copy);
+    if (ResourceManager* resources = resourceMgr.get())
+      resources->GiveBackResources(job.buildingPrefab->GetResources(), FactionID());
+    if (copy) scene()->Destroy(copy->gameObject());
+  }
+  if (frontGone) StartPlacingNextBuilding();
 }
 
 bool NPCBuildingPlacer::CopyLost(const PendingBuilding& job) {

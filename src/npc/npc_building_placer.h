@@ -3,6 +3,7 @@
 // placement copy circles the object it is built around, drifting outward, and the copy's own
 // placement checker (the one the player's placement uses) judges each spot. Jobs are queued and
 // placed one at a time; the price is taken when a job is queued and given back if it fails.
+#include <string>
 #include <vector>
 
 #include "npc/npc_component.h"
@@ -41,8 +42,15 @@ class NPCBuildingPlacer : public NPCComponent {
 
   void OnBuildingPlacementRequest(const Building& buildingPrefab, GameObject* buildAround,
                                   Building* buildingCenter, float buildAroundDistance);
+  /// The same around a point rather than an object: a site chosen towards something outside
+  /// the territory (a new centre towards a free deposit).
+  void OnBuildingPlacementRequest(const Building& buildingPrefab, const Vec3& buildAroundPos,
+                                  Building* buildingCenter, float buildAroundDistance);
   /// Drops every job whose placement copy has left play, giving its cost back.
   void DropJobsWithoutCopy();
+  /// Drops every job for buildings of `code`, giving its cost back: that kind was upgraded away,
+  /// and a job placed after that would add a building of the old kind no regulator counts.
+  void DropJobsOfKind(const std::string& code);
   /// The job's copy is gone or on its way out (an upgrade replaces it after a delay).
   static bool CopyLost(const PendingBuilding& job);
   void StartPlacingNextBuilding();

@@ -32,18 +32,20 @@ void LaunchNPCUpgrade(NPCManager& npc, const BuildingUpgrade& upgrade, int upgra
       }
   }
   NPCBuildingRegulator* source = npc.GetBuildingRegulatorAsset(upgrade.GetSource());
-  if (!source) {
-    Log::Error("[Upgrade Manager] Can not find a valid NPC Building Regulator for the upgrade source.");
-    return;
-  }
   NPCBuildingRegulator* target = npc.GetBuildingRegulatorAsset(upgrade.GetTarget(upgradeID));
+  NPCBuildingCreator* creator = npc.buildingCreator_NPC.get();
+  // A kind without a regulator is one the NPC never builds (the capital, which every faction
+  // starts with): no regulator refers to it, so there is nothing to swap and nothing failed.
+  if (!source) return;
   if (!target) {
     Log::Error("[Upgrade Manager] Can not find a valid NPC Building Regulator for the upgrade target.");
     return;
   }
-  NPCBuildingCreator* creator = npc.buildingCreator_NPC.get();
   if (creator) creator->DestroyActiveRegulator(source);
-  if (NPCBuildingPlacer* placer = npc.buildingPlacer_NPC.get()) placer->DropJobsWithoutCopy();
+  if (NPCBuildingPlacer* placer = npc.buildingPlacer_NPC.get()) {
+    placer->DropJobsWithoutCopy();
+    placer->DropJobsOfKind(upgrade.GetSource()->GetCode());
+  }
   if (NPCPopulationManager* population = npc.populationManager_NPC.get();
       population && population->populationBuilding.get() == source) {
     population->populationBuilding = target;

@@ -78,6 +78,10 @@ TEST(GreenValleyEconomyTest, WorkersBringInWhatCapacityCollectionTimeAndWalkingA
     ASSERT_EQ(j.target->GetResourceName(), j.type);
     ASSERT_EQ(j.target->FactionID, 0) << j.resource << " lies in the player's territory";
     j.start = stocks.GetResourceAmount(0, j.type);
+    // The tree and the bush are to run out within the ten minutes whatever the shipped amounts:
+    // a load's multiple for the tree, a part-load over for the bush.
+    if (j.type == std::string("wood")) j.target->amount = 240;
+    if (j.type == std::string("food")) j.target->amount = 150;
     j.amount = j.target->GetAmount();
     j.period = j.target->GetCollectOneUnitDuration();
     // One way between the resource and the drop-off ring around the capital.
@@ -123,7 +127,7 @@ TEST(GreenValleyEconomyTest, WorkersBringInWhatCapacityCollectionTimeAndWalkingA
   }
   const double T = runner.gameSeconds();
 
-  // The tree (120 wood, a multiple of the capacity) and the bush run out within the ten
+  // The tree (240 wood, a multiple of the capacity) and the bush run out within the ten
   // minutes; the tree's last unit filled a load, which was delivered all the same.
   EXPECT_EQ(stocks.GetResourceAmount(0, "wood") - jobs[0].start + 0, jobs[0].amount - 40)
       << "the house cost 40 wood";

@@ -93,7 +93,8 @@ TEST_F(NPCWarMatchTest, ATournamentGameCreditsTheSideHoldingTheWinningSlot) {
   TournamentOptions o;
   o.map = "proving_ground";
   o.seconds = 900;
-  o.sideA = "hard";
+  // Normal, not Hard: Hard waits for more attack power than the proving ground's army has.
+  o.sideA = "normal";
   o.sideB = "easy";
   const TournamentGame even = PlayTournamentGame(*content, o, 0);
   const TournamentGame odd = PlayTournamentGame(*content, o, 1);

@@ -23,6 +23,7 @@
 #include "match/game_manager.h"
 #include "npc/npc_army_creator.h"
 #include "npc/npc_building_constructor.h"
+#include "npc/npc_building_placer.h"
 #include "npc/npc_attack_manager.h"
 #include "npc/npc_defense_manager.h"
 #include "npc/npc_manager.h"
@@ -231,34 +232,33 @@ TEST_F(NPCWarTest, TheTargetsEliminationEndsTheAttackAndAttackersThatDieLeaveIt)
   EXPECT_TRUE(Attack().currentAttackUnits.empty());
 }
 
-TEST_F(NPCWarTest, AnAttackWhoseUnitsHaveAllFallenEndsThoughTheArmyAtHomeIsStrong) {
-  Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
-  Defense().defenseRatioRange = {0.5f, 0.5f};
-  War(0, -1);
-  Run(0.2);
-  ASSERT_TRUE(Attack().IsAttacking());
-  Attack().launchAttackPowerRange = {100000, 100000};
-  Attack().setTargetFactionTimer = 100;
-  for (const Ref<Unit>& u : std::vector<Ref<Unit>>(Attack().currentAttackUnits))
-    u->HealthComp->AddHealth(-100000, nullptr);
-  Run(0.1);
-  ASSERT_GT(FM(kCrimson).currentAttackPower, 0);
-  EXPECT_FALSE(Attack().IsAttacking());
-  EXPECT_FALSE(Attack().targetFaction);
-}
-
-// A straggler still out keeps no attack going once it is no stronger than the surrender
+// What is still out decides an attack's end, not the army at home: the attack ends once every
+// unit sent has fallen, or once a straggler still out is no stronger than the surrender
 // threshold, while the army at home is well above it.
 TEST_F(NPCWarTest, AnAttackEndsWhenWhatIsLeftOfItIsNoStrongerThanTheSurrenderThreshold) {
-  Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
   Defense().defenseRatioRange = {0.5f, 0.5f};
-  War(0, -1);
-  Run(0.2);
-  ASSERT_TRUE(Attack().IsAttacking());
-  Attack().launchAttackPowerRange = {100000, 100000};
-  Attack().setTargetFactionTimer = 100;
-  const std::vector<Ref<Unit>> sent = Attack().currentAttackUnits;
-  ASSERT_GE(sent.size(), 2u);
+  std::vector<Ref<Unit>> sent;
+  auto launch = [&] {
+    Soldiers(kCrimson, 6, Home(kCrimson) + Vec3(-8, 0, -8));
+    War(0, -1);
+    Run(0.2);
+    ASSERT_TRUE(Attack().IsAttacking());
+    Attack().launchAttackPowerRange = {100000, 100000};
+    Attack().setTargetFactionTimer = 100;
+    sent = Attack().currentAttackUnits;
+    ASSERT_GE(sent.size(), 2u);
+  };
+
+  launch();
+  if (HasFatalFailure()) return;
+  for (const Ref<Unit>& u : sent) u->HealthComp->AddHealth(-100000, nullptr);
+  Run(0.1);
+  ASSERT_GT(FM(kCrimson).currentAttackPower, 0);
+  EXPECT_FALSE(Attack().IsAttacking()) << "every unit sent has fallen";
+  EXPECT_FALSE(Attack().targetFaction);
+
+  launch();
+  if (HasFatalFailure()) return;
   for (std::size_t i = 1; i < sent.size(); ++i) sent[i]->HealthComp->AddHealth(-100000, nullptr);
   Run(0.1);
   const int left = sent.front()->AttackComp->attackPower;
@@ -502,6 +502,33 @@ TEST_F(NPCWarTest, AReplacedBuildingUnderRepairLeavesTheConstructorAtOnce) {
   UpgradeManager::instance->LaunchUpgrade(upgrade, 0, kCrimson);
   EXPECT_FALSE(constructor.IsBuildingUnderConstruction(old));
   Run(3);  // past the old body's removal
+  EXPECT_EQ(Books(), "");
+}
+
+// The capital has no regulator (no NPC builds one): its upgrade has nothing to swap and is no
+// fault. A house upgrade replaces the placed houses; a house still being placed is no building
+// of the faction yet, and its job must not outlive the regulator that counted it.
+TEST_F(NPCWarTest, AnUpgradeReplacesPlacedBuildingsAndDropsQueuedPlacementsOfItsKind) {
+  const BuildingUpgrade* capital = content->FindTemplate("capital")->GetComponent<BuildingUpgrade>();
+  ASSERT_TRUE(capital);
+  log.Clear();
+  LaunchNPCUpgrade(NPC(kCrimson), *capital, 0);
+  EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
+
+  for (auto& t : ResourceManager::instance->FactionResourcesInfo[kCrimson].ResourcesTypes)
+    t.Amount = 100000;
+  NPCBuildingPlacer& placer = *NPC(kCrimson).buildingPlacer_NPC;
+  const Building& house = *content->FindTemplate("house")->GetComponent<Building>();
+  placer.OnBuildingPlacementRequest(house, &Capital(kCrimson).gameObject(), &Capital(kCrimson), 6);
+  ASSERT_FALSE(placer.pendingBuildings.empty());
+  const Ref<Building> copy = placer.pendingBuildings.back().buildingInstance;
+  for (const Ref<Building>& b : FM(kCrimson).Buildings) EXPECT_NE(b.get(), copy.get());
+  const BuildingUpgrade* upgrade = house.GetComponent<BuildingUpgrade>();
+  ASSERT_TRUE(upgrade);
+  UpgradeManager::instance->LaunchUpgrade(upgrade, 0, kCrimson);
+  Run(60);
+  for (const Ref<Building>& b : FM(kCrimson).Buildings)
+    if (b) EXPECT_NE(b->GetCode(), "house") << "a house placed after the upgrade";
   EXPECT_EQ(Books(), "");
 }
 
