@@ -28,19 +28,16 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class MatchCheckTest : public testing::ShippedContentTest {
+class MatchCheckTest : public testing::ShippedMatchTest {
  protected:
   void SetUp() override {
-    ShippedContentTest::SetUp();
+    ShippedMatchTest::SetUp();
     if (HasFatalFailure()) return;
-    runner = std::make_unique<MatchRunner>(*content);
-    ASSERT_TRUE(runner->Start(MatchOptions{}));
     for (int i = 0; i < 60; ++i) runner->Frame();  // every entity has joined its faction
     scene = runner->scene();
     gm = scene->FindObjectOfType<GameManager>();
     ASSERT_TRUE(gm);
   }
-  void TearDown() override { runner.reset(); }
 
   Unit& UnitNamed(const char* name) { return *scene->Find(name)->GetComponent<Unit>(); }
   /// A unit taken out of play as a death does (off its faction's books), its object destroyed.
@@ -53,7 +50,6 @@ class MatchCheckTest : public testing::ShippedContentTest {
   }
   FactionManager& Faction(int id) { return *gm->Factions[id].FactionMgr; }
 
-  std::unique_ptr<MatchRunner> runner;
   Scene* scene = nullptr;
   GameManager* gm = nullptr;
 };

@@ -26,22 +26,17 @@ namespace {
 
 constexpr int kCrimson = 1;
 
-class NPCExpansionTest : public testing::ShippedContentTest {
+class NPCExpansionTest : public testing::ShippedMatchTest {
  protected:
   void SetUp() override {
-    ShippedContentTest::SetUp();
+    ShippedMatchTest::SetUp();
     if (HasFatalFailure()) return;
-    runner = std::make_unique<MatchRunner>(*content);
-    MatchOptions o;
-    o.seconds = 100000;
-    ASSERT_TRUE(runner->Start(o));
     Frames(3);
     // The timer is driven by hand: 50 s when eager, 500 s when not.
     T().expandReloadRange = {50, 50};
     T().growReloadRange = {500, 500};
     T().expandTimer = 400;
   }
-  void TearDown() override { runner.reset(); }
 
   void Frames(int n) {
     for (; n > 0; --n) runner->Frame();
@@ -88,7 +83,6 @@ class NPCExpansionTest : public testing::ShippedContentTest {
     return 3.14159265f * r * r / 16900.0f;
   }
 
-  std::unique_ptr<MatchRunner> runner;
 };
 
 // The capital alone covers about 6 % of the map; the thresholds are set around that.

@@ -37,18 +37,8 @@ namespace {
 
 constexpr int kCrimson = 1, kVerdant = 2;
 
-class NPCMatchTest : public testing::ShippedContentTest {
+class NPCMatchTest : public testing::ShippedMatchTest {
  protected:
-  void SetUp() override {
-    ShippedContentTest::SetUp();
-    if (HasFatalFailure()) return;
-    runner = std::make_unique<MatchRunner>(*content);
-    MatchOptions o;
-    o.seconds = 100000;
-    ASSERT_TRUE(runner->Start(o));
-  }
-  void TearDown() override { runner.reset(); }
-
   void Run(double seconds) {
     for (long n = static_cast<long>(seconds * 30); n > 0; --n) runner->Frame();
   }
@@ -72,7 +62,6 @@ class NPCMatchTest : public testing::ShippedContentTest {
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
 
-  std::unique_ptr<MatchRunner> runner;
 };
 
 TEST_F(NPCMatchTest, EachNPCSlotGetsItsTemplateWithTheTypesRegulatorsInItsSlots) {

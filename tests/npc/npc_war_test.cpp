@@ -42,18 +42,13 @@ namespace {
 
 constexpr int kPlayer = 0, kCrimson = 1, kVerdant = 2, kViolet = 3;
 
-class NPCWarTest : public testing::ShippedContentTest {
+class NPCWarTest : public testing::ShippedMatchTest {
  protected:
   void SetUp() override {
-    ShippedContentTest::SetUp();
+    ShippedMatchTest::SetUp();
     if (HasFatalFailure()) return;
-    runner = std::make_unique<MatchRunner>(*content);
-    MatchOptions o;
-    o.seconds = 100000;
-    ASSERT_TRUE(runner->Start(o));
     Run(0.1);
   }
-  void TearDown() override { runner.reset(); }
 
   void Run(double seconds) {
     for (long n = std::max(1L, static_cast<long>(seconds * 30)); n > 0; --n) runner->Frame();
@@ -95,7 +90,6 @@ class NPCWarTest : public testing::ShippedContentTest {
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
 
-  std::unique_ptr<MatchRunner> runner;
 };
 
 // Crimson's capital is 100 away from Verdant's and Violet's and 141 from the player's.

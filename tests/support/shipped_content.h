@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "game/content_check.h"
+#include "game/match_runner.h"
 #include "platform/content/content.h"
 #include "platform/log.h"
 
@@ -27,6 +29,23 @@ class ShippedContentTest : public ::testing::Test {
 
   static inline Content* content = nullptr;
   LogCapture log;
+};
+
+/// A suite that plays a fresh match of the shipped content in each test (green_valley, seed 1),
+/// with no time limit a test could reach. A fixture that sets up more calls this SetUp first.
+class ShippedMatchTest : public ShippedContentTest {
+ protected:
+  void SetUp() override {
+    ShippedContentTest::SetUp();
+    if (HasFatalFailure()) return;
+    runner = std::make_unique<MatchRunner>(*content);
+    MatchOptions o;
+    o.seconds = 100000;
+    ASSERT_TRUE(runner->Start(o));
+  }
+  void TearDown() override { runner.reset(); }
+
+  std::unique_ptr<MatchRunner> runner;
 };
 
 }  // namespace rts::testing
