@@ -128,12 +128,7 @@ void NPCBuildingPlacer::DropJobsOfKind(const std::string& code) {
     const PendingBuilding job = pendingBuildings[i];
     pendingBuildings.erase(pendingBuildings.begin() + static_cast<std::ptrdiff_t>(i));
     frontGone = frontGone || i == 0;
-    Building* copy = job.buildingInstance.get();
-    if (copy && job.buildingCenter) copy->CurrentCenter = job.buildingCenter->BorderComp.get();
-    if (CustomEvents* bus = CustomEvents::instance.get()) bus->OnBuildingStopPlacement(copy);
-    if (ResourceManager* resources = resourceMgr.get())
-      resources->GiveBackResources(job.buildingPrefab->GetResources(), FactionID());
-    if (copy) scene()->Destroy(copy->gameObject());
+    AbandonJob(job);
   }
   if (frontGone) StartPlacingNextBuilding();
 }
@@ -226,6 +221,11 @@ void NPCBuildingPlacer::PlaceBuilding() {
 void NPCBuildingPlacer::StopPlacingBuilding() {
   PendingBuilding job = pendingBuildings.front();
   pendingBuildings.erase(pendingBuildings.begin());
+  AbandonJob(job);
+  StartPlacingNextBuilding();
+}
+
+void NPCBuildingPlacer::AbandonJob(const PendingBuilding& job) {
   Building* copy = job.buildingInstance.get();
   // The regulators matched the copy by the territory of its job when it started.
   if (copy && job.buildingCenter) copy->CurrentCenter = job.buildingCenter->BorderComp.get();
@@ -233,7 +233,6 @@ void NPCBuildingPlacer::StopPlacingBuilding() {
   if (ResourceManager* resources = resourceMgr.get())
     resources->GiveBackResources(job.buildingPrefab->GetResources(), FactionID());
   if (copy) scene()->Destroy(copy->gameObject());
-  StartPlacingNextBuilding();
 }
 
 void NPCBuildingPlacer::OnDestroy() {

@@ -56,6 +56,9 @@ class NPCBuildingPlacer : public NPCComponent {
   void StartPlacingNextBuilding();
   void PlaceBuilding();
   void StopPlacingBuilding();
+  /// Ends a job taken off the queue without placing it: its copy leaves play, its cost goes
+  /// back and the regulators hear that the placement stopped.
+  void AbandonJob(const PendingBuilding& job);
 
   void Start() override;
   void Update() override;
