@@ -56,6 +56,13 @@ class NPCWarTest : public testing::ShippedMatchTest {
   GameManager& GM() { return *GameManager::Instance.get(); }
   FactionManager& FM(int id) { return *GM().Factions[id].FactionMgr.get(); }
   NPCManager& NPC(int id) { return *GM().Factions[id].GetNPCMgrIns()->GetComponent<NPCManager>(); }
+  /// The upgrade behind the manager's first known upgrade task, or null when it knows none.
+  static const BuildingUpgrade* FirstUpgrade(const NPCBuildingUpgradeManager& upgrades) {
+    if (upgrades.upgradeTasks.empty()) return nullptr;
+    const auto& entry = upgrades.upgradeTasks.front();
+    const TaskLauncher::TasksVars& task = entry.taskLauncher->TasksList[entry.taskID];
+    return task.buildingUpgrade->GetComponent<BuildingUpgrade>();
+  }
   NPCAttackManager& Attack() { return *NPC(kCrimson).attackManager_NPC; }
   NPCDefenseManager& Defense() { return *NPC(kCrimson).defenseManager_NPC; }
   Building& Capital(int id) { return *GM().Factions[id].CapitalBuilding->GetComponent<Building>(); }
@@ -457,10 +464,7 @@ TEST_F(NPCWarTest, UpgradeTasksOfLaunchersThatWereThereBeforeTheStartAreKnownOnc
 
 TEST_F(NPCWarTest, AnUpgradeOfAKindForgetsEveryTaskThatUpgradesThatKind) {
   NPCBuildingUpgradeManager& upgrades = *NPC(kCrimson).buildingUpgradeManager_NPC;
-  ASSERT_FALSE(upgrades.upgradeTasks.empty());
-  const auto entry = upgrades.upgradeTasks.front();
-  const TaskLauncher::TasksVars& task = entry.taskLauncher->TasksList[entry.taskID];
-  const BuildingUpgrade* upgrade = task.buildingUpgrade->GetComponent<BuildingUpgrade>();
+  const BuildingUpgrade* upgrade = FirstUpgrade(upgrades);
   ASSERT_TRUE(upgrade);
   const std::string kind = upgrade->GetSource()->GetCode();
   // Another kind's upgrade leaves it; its own kind's removes it.
@@ -480,10 +484,7 @@ TEST_F(NPCWarTest, AnUpgradeOfAKindForgetsEveryTaskThatUpgradesThatKind) {
 // constructor was repairing leaves its list at once, not when the body is removed.
 TEST_F(NPCWarTest, AReplacedBuildingUnderRepairLeavesTheConstructorAtOnce) {
   NPCBuildingUpgradeManager& upgrades = *NPC(kCrimson).buildingUpgradeManager_NPC;
-  ASSERT_FALSE(upgrades.upgradeTasks.empty());
-  const auto entry = upgrades.upgradeTasks.front();
-  const TaskLauncher::TasksVars& task = entry.taskLauncher->TasksList[entry.taskID];
-  const BuildingUpgrade* upgrade = task.buildingUpgrade->GetComponent<BuildingUpgrade>();
+  const BuildingUpgrade* upgrade = FirstUpgrade(upgrades);
   ASSERT_TRUE(upgrade);
   Building* old = nullptr;
   for (const Ref<Building>& b : FM(kCrimson).Buildings)

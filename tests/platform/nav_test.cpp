@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_mesh_obstacle.h"
@@ -374,16 +375,27 @@ TEST_F(NavTest, ADenseBlockOfAgentsSpreadsUntilNoneOverlap) {
   }
 }
 
+// For the runs that make their own scene from scratch: the scene made active with a navigation
+// world, and a 40 x 40 field of the given ground.
+NavWorld& AddNavWorld(Scene& scene) {
+  scene.MakeActive();
+  return scene.AddSystem(std::make_unique<NavWorld>(scene));
+}
+NavBuildInput Field40(decltype(NavBuildInput::height) height) {
+  NavBuildInput in;
+  in.minXZ = {0, 0};
+  in.maxXZ = {40, 40};
+  in.height = std::move(height);
+  return in;
+}
+
 // Twenty agents crossing through each other, run twice from scratch.
 std::vector<Vec3> RunCrowd(std::uint64_t* hash) {
   Time::Reset();
   Scene scene("Crowd");
-  scene.MakeActive();
-  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
-  NavBuildInput in;
-  in.minXZ = {0, 0};
-  in.maxXZ = {40, 40};
-  in.height = [](float x, float z) { return 0.05f * std::sin(x * 0.3f) * std::cos(z * 0.2f); };
+  NavWorld& nav = AddNavWorld(scene);
+  NavBuildInput in =
+      Field40([](float x, float z) { return 0.05f * std::sin(x * 0.3f) * std::cos(z * 0.2f); });
   in.staticObstacles.push_back({{20, 1, 20}, {3, 1, 3}, 15});
   EXPECT_TRUE(nav.Build(in));
   std::vector<NavMeshAgent*> agents;
@@ -426,12 +438,8 @@ GrowRun RunGrowingCrowd(int late) {
   Time::Reset();
   LogCapture log;
   Scene scene("Crowd");
-  scene.MakeActive();
-  auto& nav = scene.AddSystem(std::make_unique<NavWorld>(scene));
-  NavBuildInput in;
-  in.minXZ = {0, 0};
-  in.maxXZ = {40, 40};
-  in.height = [](float, float) { return 0.0f; };
+  NavWorld& nav = AddNavWorld(scene);
+  NavBuildInput in = Field40([](float, float) { return 0.0f; });
   // Pillars in the block's way, so the agents' boundaries hold walls to carry over.
   in.staticObstacles.push_back({{25, 1, 6}, {1, 1, 1}, 0});
   in.staticObstacles.push_back({{25, 1, 14}, {1, 1, 1}, 30});
