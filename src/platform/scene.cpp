@@ -49,7 +49,8 @@ class RefRemapper final : public FieldVisitor {
   const std::unordered_map<std::uint32_t, std::uint32_t>& map_;
 };
 
-/// FNV-1a over everything a component's tables expose.
+/// FNV-1a over everything a component's tables expose. Sizes go in as 64 bits so a
+/// 32-bit build (the browser's) hashes the same bytes as a desktop one.
 class Hasher final : public FieldVisitor {
  public:
   explicit Hasher(std::uint64_t& h) : h_(h) {}
@@ -71,7 +72,7 @@ class Hasher final : public FieldVisitor {
   void Leaf(std::string_view, float& v) override { Pod(v); }
   void Leaf(std::string_view, double& v) override { Pod(v); }
   void Leaf(std::string_view, std::string& v) override {
-    Pod(v.size());
+    Pod(std::uint64_t{v.size()});
     Bytes(v.data(), v.size());
   }
   void Leaf(std::string_view, Vec2& v) override { Pod(v); }
@@ -95,13 +96,13 @@ class Hasher final : public FieldVisitor {
     }
   }
   void AssetReference(std::string_view, AssetRefBase& ref, const AssetType&) override {
-    Pod(ref.name().size());
+    Pod(std::uint64_t{ref.name().size()});
     Bytes(ref.name().data(), ref.name().size());
   }
   bool BeginRecord(std::string_view) override { return true; }
   void EndRecord() override {}
   std::size_t BeginArray(std::string_view, std::size_t n) override {
-    Pod(n);
+    Pod(std::uint64_t{n});
     return n;
   }
   void Element(std::size_t) override {}
