@@ -246,8 +246,10 @@ void MatchWorld::DrawUi(Vec2 viewport) {
   const Scene* s = runner_.scene();
   if (!s) return;
   SetScreen(viewport);
-  widgets_.Draw(*s, MainProjection(*s, viewport), {viewport, PixelsPerPoint()}, font_);
+  // The bars belong to the world: drawn first, the HUD's panels cover them (and the pause, win
+  // and loss panels dim them with the rest of the match).
   DrawHealthBars(viewport);
+  widgets_.Draw(*s, MainProjection(*s, viewport), {viewport, PixelsPerPoint()}, font_);
   DrawMapAids(viewport);
   DrawCursor();
 }

@@ -91,6 +91,8 @@ void RegisterGameTypes(TypeRegistry& registry) {
   registry.Component<WidgetCaption>();
   registry.Component<OptionStepper>();
   registry.Component<FitToScreen>();
+  registry.Component<UprightPlaces>();
+  registry.Component<RowScroller>();
   registry.AssetType<FactionTypeInfo>();
   // Orders and group movement
   registry.Component<InputManager>();

@@ -129,6 +129,7 @@ void FactionUIInfo::VisitFields(FieldVisitor& v) {
   v("npcManagerMenu", npcManagerMenu);
   v("FactionTypeMenu", FactionTypeMenu);
   v("RemoveFactionButton", RemoveFactionButton);
+  v("PlayerLabel", PlayerLabel);
   v("Mgr", Mgr);
 }
 

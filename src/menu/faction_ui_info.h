@@ -24,6 +24,7 @@ class FactionUIInfo : public Component {
   Ref<Dropdown> npcManagerMenu;      ///< difficulty; hidden on the player's row
   Ref<Dropdown> FactionTypeMenu;     ///< faction type
   Ref<Button> RemoveFactionButton;   ///< hidden on the first two rows
+  Ref<GameObject> PlayerLabel;       ///< optional: says whose row it is; on the player's only
   Ref<SinglePlayerManager> Mgr;      ///< set when the row is given its faction
 
   /// The entry this row edits; null while it edits none.

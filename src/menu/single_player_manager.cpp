@@ -168,6 +168,8 @@ void SinglePlayerManager::AddFaction() {
     copy.SetName(fmt::format("Faction Row {}", index));
     row = copy.GetComponent<FactionUIInfo>();
     if (row && row->npcManagerMenu) row->npcManagerMenu->gameObject().SetActive(true);
+    // The computer's rows show their difficulty where the player's says whose it is.
+    if (row && row->PlayerLabel) row->PlayerLabel->SetActive(false);
   }
 
   if (npcManagers.empty()) {

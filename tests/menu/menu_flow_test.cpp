@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "entities/building.h"
 #include "entities/faction_entity.h"
 #include "game/content_check.h"
@@ -328,6 +330,71 @@ TEST_F(MenuFlowTest, TheMenusKeepTheirButtonsInsideTheSafeAreaOnEveryScreen) {
     }
   }
   MainMenu::OfferContinue(false);
+}
+
+// The setup menu with four factions on each screen: every control it shows (buttons, pickers,
+// text fields) at least 9 mm, inside the safe area and clear of every other; scrolling the list
+// of factions shows each of them in turn.
+TEST_F(MenuFlowTest, TheSetupMenuHasFingerSizedControlsAndReachesEveryFactionOnEveryScreen) {
+  for (const testing::ScreenCase& screen : testing::kScreens) {
+    SCOPED_TRACE(screen.name);
+    MatchRunner runner(*content);
+    MatchOptions options;
+    options.map = "SinglePlayer";
+    ASSERT_TRUE(runner.Start(options));
+    PlayerFrame frame;
+    frame.screenSize = screen.pixels;
+    frame.dpi = screen.dpi;
+    frame.safeInsets = screen.insets;
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        runner.Feed(frame);
+        runner.Frame();
+      }
+    };
+    frames(2);
+    SinglePlayerManager& setup = *SinglePlayerManager::instance.get();
+    ASSERT_EQ(setup.Maps[setup.CurrentMapID].MaxFactions, 4);
+    for (int i = 0; i < 2; ++i) {
+      Widget<Button>("Add Faction").Click();
+      frames(1);
+    }
+    ASSERT_EQ(setup.Factions.size(), 4u);
+    const Rect safe = testing::SafeRectOf(screen);
+    std::set<int> seen;
+    Button* back = nullptr;
+    for (Button* b : SceneManager::Current()->FindObjectsOfType<Button>(true))
+      if (b->gameObject().name() == "Up") back = b;
+    // Back to the top (Add Faction scrolled to the new row), then down a row at a time.
+    for (int i = 0; i < 4 && back && back->gameObject().activeInHierarchy(); ++i) {
+      back->Click();
+      frames(1);
+    }
+    for (int page = 0; page < 5; ++page) {
+      std::vector<std::pair<std::string, Rect>> controls;
+      for (const Selectable* c : SceneManager::Current()->FindObjectsOfType<Selectable>())
+        controls.emplace_back(c->gameObject().name(), c->GetComponent<RectTransform>()->ScreenRect());
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto& [name, r] = controls[i];
+        const std::string what = name + " " + testing::Describe(r);
+        EXPECT_GE(std::min(r.size.x, r.size.y), testing::NineMmOn(screen) - 0.5f) << what;
+        EXPECT_TRUE(testing::Inside(r, safe)) << what << " outside " << testing::Describe(safe);
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+          EXPECT_FALSE(testing::Overlap(r, controls[j].second))
+              << what << " under " << controls[j].first << " " << testing::Describe(controls[j].second);
+      }
+      for (int f = 0; f < 4; ++f)
+        if (setup.Factions[static_cast<std::size_t>(f)].FactionUI->gameObject().activeInHierarchy()) seen.insert(f);
+      Button* more = nullptr;  // shown only while there are rows below
+      for (Button* b : SceneManager::Current()->FindObjectsOfType<Button>())
+        if (b->gameObject().name() == "Down") more = b;
+      if (!more) break;
+      more->Click();
+      frames(1);
+    }
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_THAT(log.Errors(), IsEmpty());
+  }
 }
 
 TEST(MenuContentTest, AMapListNamingNoSceneIsAContentError) {

@@ -1,5 +1,5 @@
-// The menus' own widgets: captions that follow their widget, pickers that step a drop-down, and
-// a panel that fits the screen.
+// The menus' own widgets: captions that follow their widget, pickers that step a drop-down, a
+// panel that fits the screen, parts placed for an upright screen and a list that scrolls by rows.
 #include "menu/menu_widgets.h"
 
 #include <gmock/gmock.h>
@@ -151,6 +151,143 @@ TEST_F(MenuWidgetsTest, UprightThePanelTakesItsPortraitPlacesAndTurningBackResto
   }
   Screen::safeInsets = {0, 0, 0, 0};
   Canvas::SetScreenSize(saved);
+}
+
+// Too short for its parts at full size: the panel keeps its scale and is cut to the room, and a
+// taller screen gives the height back.
+TEST_F(MenuWidgetsTest, APanelAtItsSmallestScaleIsCutToTheRoomInsteadOfShrinking) {
+  GameObject& root = scene->CreateObject("Canvas");
+  root.AddComponent<RectTransform>();
+  auto& canvas = root.AddComponent<Canvas>();
+  canvas.scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  GameObject& panel = scene->CreateObject("Panel", &root);
+  auto& rt = panel.AddComponent<RectTransform>();
+  rt.sizeDelta = {600, 800};
+  auto& fit = panel.AddComponent<FitToScreen>();
+  fit.Margin = 10;
+  fit.MaxScale = 1.5f;
+  fit.MinScale = 1;
+
+  struct Case {
+    Vec2 screen;  ///< dp: no density reported
+    float scale;
+    float height;  ///< the panel's own, before its scale
+  };
+  const Vec2 saved = Canvas::screenSize();
+  for (const Case& c : {Case{{1280, 720}, 1, 700}, Case{{1280, 1640}, 1.5f, 800}, Case{{1280, 1000}, 1.225f, 800},
+                        Case{{610, 400}, 0.98333f, 386.44f}, Case{{1280, 720}, 1, 700}}) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    Canvas::SetScreenSize(c.screen);
+    fit.Fit();
+    EXPECT_NEAR(panel.transform().localScale().x, c.scale, 1e-4f);
+    EXPECT_NEAR(rt.rect().size.y, c.height, 0.01f);
+    EXPECT_FLOAT_EQ(rt.rect().size.x, 600);
+    const Rect shown = rt.CanvasRect();
+    const Rect all = canvas.rect();
+    EXPECT_GE(shown.min.x, all.min.x + 10 - 1e-3f);
+    EXPECT_GE(shown.min.y, all.min.y + 10 - 1e-3f);
+    EXPECT_LE(shown.max().x, all.max().x - 10 + 1e-3f);
+    EXPECT_LE(shown.max().y, all.max().y - 10 + 1e-3f);
+  }
+  Canvas::SetScreenSize(saved);
+}
+
+// A copy of a tree made while upright (a faction row made from the sample) turns back to the
+// design's places, and one made on a wide screen turns upright, as the original does.
+TEST_F(MenuWidgetsTest, UprightPlacesTravelWithACopyAndTurnBothWays) {
+  GameObject& root = scene->CreateObject("Canvas");
+  root.AddComponent<RectTransform>();
+  root.AddComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  GameObject& row = scene->CreateObject("Row", &root);
+  row.AddComponent<RectTransform>().sizeDelta = {600, 120};
+  GameObject& name = scene->CreateObject("Name", &row);
+  auto& nameRect = name.AddComponent<RectTransform>();
+  nameRect.sizeDelta = {250, 58};
+  nameRect.SetAnchoredPosition({66, -4});
+  auto& places = row.AddComponent<UprightPlaces>();
+  auto place = [](RectTransform* target, Vec2 position, Vec2 size) {
+    UprightPlaces::Place p;
+    p.Target = target;
+    p.Position = position;
+    p.Size = size;
+    return p;
+  };
+  places.Places = {place(row.GetComponent<RectTransform>(), {0, 0}, {340, 190}), place(&nameRect, {10, -70}, {160, 0})};
+
+  const Vec2 saved = Canvas::screenSize();
+  auto check = [](const GameObject& r, bool upright) {
+    const RectTransform* n = r.Find("Name")->GetComponent<RectTransform>();
+    EXPECT_EQ(r.GetComponent<RectTransform>()->sizeDelta, upright ? Vec2(340, 190) : Vec2(600, 120));
+    EXPECT_EQ(n->sizeDelta, upright ? Vec2(160, 58) : Vec2(250, 58));  // 0: the design's height
+    EXPECT_EQ(n->anchoredPosition(), upright ? Vec2(10, -70) : Vec2(66, -4));
+  };
+  Canvas::SetScreenSize({1280, 720});
+  Step();
+  GameObject& wideCopy = scene->Instantiate(row, &root);
+  Canvas::SetScreenSize({720, 1280});
+  Step();
+  GameObject& uprightCopy = scene->Instantiate(row, &root);
+  for (const GameObject* r : {&row, &wideCopy, &uprightCopy}) check(*r, true);
+  Canvas::SetScreenSize({1280, 720});
+  Step();
+  for (const GameObject* r : {&row, &wideCopy, &uprightCopy}) check(*r, false);
+  Canvas::SetScreenSize(saved);
+}
+
+// Rows of 100 with 10 between them in a list 320 tall: three at a time, the arrows shown only
+// while there is somewhere to go, a row added at the end scrolled to, and a shorter list never
+// left with room to spare at its end.
+TEST_F(MenuWidgetsTest, AListShowsTheRowsThatFitAndScrollsByRows) {
+  GameObject& root = scene->CreateObject("Canvas");
+  root.AddComponent<RectTransform>();
+  root.AddComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  GameObject& list = scene->CreateObject("List", &root);
+  list.AddComponent<RectTransform>().sizeDelta = {300, 320};
+  auto& group = list.AddComponent<LayoutGroup>();
+  group.kind = LayoutKind::Vertical;
+  group.spacing = {0, 10};
+  auto button = [&](const char* n) -> Button& { return scene->CreateObject(n, &root).AddComponent<Button>(); };
+  Button& back = button("Back");
+  Button& forward = button("Forward");
+  std::vector<GameObject*> rows;
+  auto addRow = [&] {
+    GameObject& r = scene->CreateObject("Row " + std::to_string(rows.size()), &list);
+    r.AddComponent<RectTransform>().sizeDelta = {300, 100};
+    rows.push_back(&r);
+  };
+  for (int i = 0; i < 5; ++i) addRow();
+  auto& scroller = list.AddComponent<RowScroller>();
+  scroller.Back = &back;
+  scroller.Forward = &forward;
+  scroller.Awake();  // the arrows were given after it woke
+  Step();
+  auto shown = [&] {
+    std::string s;
+    for (const GameObject* r : rows)
+      if (!r->destroyed()) s += r->activeSelf() ? '#' : '.';
+    return s + (back.gameObject().activeSelf() ? " back" : "") +
+           (forward.gameObject().activeSelf() ? " forward" : "");
+  };
+  EXPECT_EQ(shown(), "###.. forward");
+  forward.Click();
+  EXPECT_EQ(shown(), ".###. back forward");
+  scroller.Scroll(5);
+  EXPECT_EQ(shown(), "..### back");
+  back.Click();
+  back.Click();
+  EXPECT_EQ(shown(), "###.. forward");
+  addRow();
+  Step();
+  EXPECT_EQ(shown(), "...### back");
+  // The middle rows go: the list starts earlier rather than show one row with room for three.
+  for (int i = 1; i <= 3; ++i) scene->DestroyImmediate(*rows[static_cast<std::size_t>(i)]);
+  Step();
+  EXPECT_EQ(shown(), "###");
+  // Taller rows: fewer fit, and one always shows even in a list too short for it.
+  for (GameObject* r : rows)
+    if (!r->destroyed()) r->GetComponent<RectTransform>()->sizeDelta.y = 400;
+  Step();
+  EXPECT_EQ(shown(), "#.. forward");
 }
 
 }  // namespace
