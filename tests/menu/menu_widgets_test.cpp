@@ -263,8 +263,7 @@ TEST_F(MenuWidgetsTest, AListShowsTheRowsThatFitAndScrollsByRows) {
   Step();
   auto shown = [&] {
     std::string s;
-    for (const GameObject* r : rows)
-      if (!r->destroyed()) s += r->activeSelf() ? '#' : '.';
+    for (const GameObject* r : rows) s += r->activeSelf() ? '#' : '.';
     return s + (back.gameObject().activeSelf() ? " back" : "") +
            (forward.gameObject().activeSelf() ? " forward" : "");
   };
@@ -281,11 +280,11 @@ TEST_F(MenuWidgetsTest, AListShowsTheRowsThatFitAndScrollsByRows) {
   EXPECT_EQ(shown(), "...### back");
   // The middle rows go: the list starts earlier rather than show one row with room for three.
   for (int i = 1; i <= 3; ++i) scene->DestroyImmediate(*rows[static_cast<std::size_t>(i)]);
+  rows.erase(rows.begin() + 1, rows.begin() + 4);  // gone with their objects
   Step();
   EXPECT_EQ(shown(), "###");
   // Taller rows: fewer fit, and one always shows even in a list too short for it.
-  for (GameObject* r : rows)
-    if (!r->destroyed()) r->GetComponent<RectTransform>()->sizeDelta.y = 400;
+  for (GameObject* r : rows) r->GetComponent<RectTransform>()->sizeDelta.y = 400;
   Step();
   EXPECT_EQ(shown(), "#.. forward");
 }
