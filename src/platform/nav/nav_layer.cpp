@@ -7,7 +7,6 @@
 
 #include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
-#include <DetourProximityGrid.h>
 #include <Recast.h>
 #include <lz4.h>
 
@@ -15,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "platform/log.h"
 
@@ -459,28 +457,6 @@ bool NavLayer::GrowCrowd(int capacity) {
   for (int i : standIns) next->removeAgent(i);
   crowd = std::move(next);
   agents.resize(capacity, nullptr);
-  gridRadius = 0;  // the new crowd's grid is made for the largest radius; the next step fits it
-  return true;
-}
-
-bool NavLayer::FitGrid(float radius) {
-  radius = std::min(radius, maxAgentRadius);
-  if (!(radius > gridRadius)) return true;
-  // The crowd makes its cells three times the largest radius it was set up for (kMaxAgentRadius,
-  // far above the real agents). Cells that wide hold a whole dense group: each neighbour query
-  // then scans all of it, and, as it stops at 32, may keep agents further off than ones it never
-  // reached. Cells three times the real largest radius still hold each agent in at most four
-  // cells, the pool the crowd sizes the grid for. Only the grid is remade: the extents the crowd
-  // places agents with stay those of the radius it was set up for. The grid is filled afresh at
-  // the start of every step, so nothing is lost.
-  auto* grid = const_cast<dtProximityGrid*>(crowd->getGrid());
-  grid->~dtProximityGrid();
-  new (grid) dtProximityGrid();
-  if (!grid->init(crowd->getAgentCount() * 4, radius * 3)) {
-    Log::Error("NavWorld: could not size the crowd's proximity grid");
-    return false;
-  }
-  gridRadius = radius;
   return true;
 }
 

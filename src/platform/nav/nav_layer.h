@@ -40,9 +40,6 @@ class NavLayer {
   /// collisions only with the few neighbours its coarse grid hands it, which in a dense group are
   /// often not the nearest ones.
   void SeparateOverlaps();
-  /// Sizes the crowd's proximity grid to `radius`, the largest agent on the crowd, when that is
-  /// more than the grid is sized for now (never smaller). Call between crowd steps.
-  bool FitGrid(float radius);
 
   std::unique_ptr<dtTileCacheAlloc> alloc;
   std::unique_ptr<dtTileCacheCompressor> compressor;
@@ -71,8 +68,6 @@ class NavLayer {
   std::vector<int> cellStart, cellBodies;
   std::vector<std::pair<int, int>> pairs;
   float maxAgentRadius = kMaxAgentRadius;  ///< the crowd's, kept for a bigger one
-  /// The agent radius the crowd's proximity grid is sized for; 0: as the crowd made it.
-  float gridRadius = 0;
   float tileWorldSize = 0;
   Vec3 origin{0, 0, 0};
   int tilesX = 0, tilesZ = 0;

@@ -516,13 +516,9 @@ void NavWorld::Update(float dt) {
     // A crowd without agents has nothing to step, and its step still walks every slot and
     // clears its whole proximity grid (most maps have no flying units at all).
     if (!layer || layer->agentCount == 0) continue;
-    float largest = 0;
     for (int i = 0; i < layer->slotsInUse; ++i)
-      if (NavMeshAgent* a = layer->agents[i]) {
+      if (NavMeshAgent* a = layer->agents[i])
         a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
-        largest = std::max(largest, layer->crowd->getAgent(i)->params.radius);
-      }
-    if (!layer->FitGrid(largest)) continue;
     layer->crowd->update(dt, nullptr);
     layer->SeparateOverlaps();
     for (int i = 0; i < layer->slotsInUse; ++i)
