@@ -498,6 +498,19 @@ void NavLayer::SetAvoidance(int quality) {
   crowd->setObstacleAvoidanceParams(0, &p);
 }
 
+void NavLayer::FindStill() {
+  const int slots = std::min(slotsInUse, crowd->getAgentCount());
+  still.assign(static_cast<std::size_t>(std::max(slots, 0)), 0);
+  for (int i = 0; i < slots; ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    // Without a move target the step leaves the desired velocity as it is: zero, unless the
+    // crowd dropped the target itself (its goal carved away) and kept the last one.
+    still[i] = agents[i] && ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+               ag->targetState == DT_CROWDAGENT_TARGET_NONE && ag->dvel[0] == 0 &&
+               ag->dvel[2] == 0;
+  }
+}
+
 void NavLayer::SeparateOverlaps() {
   bodies.clear();
   float maxRadius = 0, minX = 0, minZ = 0, maxX = 0, maxZ = 0;
