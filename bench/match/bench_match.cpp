@@ -4,8 +4,8 @@
 // seconds per wall second over the match and in each 5-minute segment, the peak count of units
 // and buildings, resident memory (peak, and at each segment's end beside the live entities, to
 // show growth that is not theirs), and the share of frame time in each system from the game's own
-// timing hooks (platform/frame_timing.h). The game-s per CPU-s figures beside the wall figures
-// leave out time the shared machine spent on others. --content plays another content folder (a
+// timing hooks (platform/frame_timing.h), taken over one frame in seven. The game-s per CPU-s
+// figures beside the wall figures leave out time the shared machine spent on others. --content plays another content folder (a
 // copy with the computer players' ceilings raised, from make_stress_content.py, measures the game
 // at a bigger peak than the shipped content reaches).
 #include <fmt/core.h>
@@ -36,6 +36,9 @@ constexpr double kTargetOverall = 130;   ///< game-s per wall-s over the match
 constexpr double kTargetSegment = 60;    ///< ... in its busiest 5 minutes
 constexpr int kTargetPeakEntities = 300;  ///< units and buildings at the peak
 constexpr long kSegmentFrames = 5 * 60 * 30;
+/// Frames between two whose time is split by system: prime, so it keeps out of step with the
+/// game's timers of whole seconds.
+constexpr long kTimedEvery = 7;
 
 struct Args {
   std::string map = "green_valley";
@@ -164,16 +167,26 @@ int main(int argc, char** argv) {
   std::vector<Segment> segments;
   int peak = Entities();
   double wall = 0, cpu = 0;
+  double timedWall = 0;  ///< of the frames the systems' shares are taken from
   FrameTiming::Start(&GameTimingGroup);
+  FrameTiming::Stop();
   while (!runner.Done()) {
     if (runner.frames() % kSegmentFrames == 0) segments.emplace_back();
     Segment& seg = segments.back();
+    // The shares come from one frame in kTimedEvery: the hooks read the clock wherever the
+    // system changes, and that cost would otherwise weigh on every figure above.
+    const bool timed = runner.frames() % kTimedEvery == 0;
+    if (timed) FrameTiming::Resume();
     // Only the frame is timed: the counting below is the bench's, not the game's.
     const auto w0 = std::chrono::steady_clock::now();
     const double c0 = bench::ThreadMs();
     runner.Frame();
     const double dc = (bench::ThreadMs() - c0) / 1e3;
     const double dw = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    if (timed) {
+      FrameTiming::Stop();
+      timedWall += dw;
+    }
     seg.wall += dw;
     seg.cpu += dc;
     wall += dw;
@@ -190,7 +203,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  FrameTiming::Stop();
 
   const double gameSeconds = runner.gameSeconds();
   fmt::print("content: {}\n", args.content);
@@ -226,9 +238,9 @@ int main(int argc, char** argv) {
     for (char& ch : name)
       if (ch == ' ') ch = '_';
     double seconds = FrameTiming::Seconds(group);
-    if (group == FrameTiming::kOther) seconds = wall - named;
+    if (group == FrameTiming::kOther) seconds = timedWall - named;
     named += seconds;
-    fmt::print("share_{}: {:.1f} %\n", name, 100 * seconds / wall);
+    fmt::print("share_{}: {:.1f} %\n", name, 100 * seconds / timedWall);
   }
   return 0;
 }

@@ -63,6 +63,12 @@ void MinimapIconManager::VisitState(FieldVisitor& v) {
   v("InactiveMinimapIcons", InactiveMinimapIcons);
 }
 
-void MinimapIcon::Update() { transform().SetRotation(IdentityQuat()); }
+void MinimapIcon::Update() {
+  // Kept level however its owner turns. Most owners stand still: levelling an icon whose pose
+  // has not changed would only mark it moved for everything that follows transforms.
+  if (transform().worldStamp() == levelledAt_) return;
+  transform().SetRotation(IdentityQuat());
+  levelledAt_ = transform().worldStamp();
+}
 
 }  // namespace rts

@@ -2,6 +2,7 @@
 // Minimap icons: a small flat object hung under every unit, building and resource, raised above
 // it on the layer only the minimap camera draws, coloured after its owner. Icons are pooled: a
 // destroyed owner hands its icon back and the next owner reuses it.
+#include <cstdint>
 #include <vector>
 
 #include "platform/object.h"
@@ -43,6 +44,10 @@ class MinimapIcon : public Component {
 
  public:
   void Update() override;
+
+ private:
+  /// The world stamp of the transform when it was last levelled (Transform::worldStamp).
+  std::uint64_t levelledAt_ = 0;
 };
 
 }  // namespace rts

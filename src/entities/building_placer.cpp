@@ -88,13 +88,12 @@ bool BuildingPlacer::IsBuildingOnMap() const {
                          {x - s.x / 2, z - s.z / 2},
                          {x + s.x / 2, z - s.z / 2},
                          {x + s.x / 2, z + s.z / 2}};
-  for (const Vec2& q : points) {
-    bool ground = false;
-    for (const RaycastHit& hit : Physics::RaycastAll(Vec3(q.x, p.y + 0.5f, q.y), Vec3(0, -1, 0), 1.5f))
-      if (const Collider* col = hit.collider.get(); col && terrain->IsTerrainTile(col->gameObject()))
-        ground = true;
-    if (!ground) return false;
-  }
+  // Only ground counts, so only the ground layers are asked: the map's few terrain fields, not
+  // every unit and building under the ray (placement checks run every frame a site is sought).
+  const LayerMask ground(terrain->GroundTerrainMask.value &
+                         LayerMask::DefaultRaycastLayers().value);
+  for (const Vec2& q : points)
+    if (!Physics::Raycast(Vec3(q.x, p.y + 0.5f, q.y), Vec3(0, -1, 0), 1.5f, ground)) return false;
   return true;
 }
 

@@ -266,8 +266,12 @@ void UnitMovement::Update() {
       UpdateRotationTarget(target->transform().position());
     else
       ReaimIfPushed();
-    transform().SetRotation(glm::slerp(transform().rotation(), rotationTarget,
-                                       std::clamp(Time::deltaTime * rotationDamping, 0.f, 1.f)));
+    // Once turned the whole way the slerp gives back the rotation it was given: writing that
+    // would only mark the transform moved, and physics would re-read the unit's colliders.
+    const Quat now = transform().rotation();
+    const Quat turned =
+        glm::slerp(now, rotationTarget, std::clamp(Time::deltaTime * rotationDamping, 0.f, 1.f));
+    if (turned != now) transform().SetRotation(turned);
     return;
   }
   NavMeshAgent* agent = navAgent.get();
@@ -286,7 +290,10 @@ void UnitMovement::Update() {
       }
       ReloadMvtCheck();
     }
-    if (!DestinationReached)
+    // The distance on the ground is at least the one across it: only a unit that close asks
+    // for the ground height under it (a ray) to tell.
+    if (!DestinationReached &&
+        DistanceXZ(transform().position(), agent->destination()) <= agent->stoppingDistance)
       DestinationReached =
           Distance(GetGroundPosition(), agent->destination()) <= agent->stoppingDistance;
     if (DestinationReached) Arrive();

@@ -24,6 +24,13 @@ void FrameTiming::Stop() {
   on_ = false;
 }
 
+void FrameTiming::Resume() {
+  if (on_) return;
+  current_ = kOther;
+  since_ = Clock::now();
+  on_ = true;
+}
+
 double FrameTiming::Seconds(Group g) {
   if (on_ && g == current_)
     return seconds_[g] + std::chrono::duration<double>(Clock::now() - since_).count();

@@ -1,6 +1,6 @@
 #pragma once
-// Where a frame's time goes, by system: the navigation crowd, physics, attacks, NPC components
-// and everything else. Off unless a benchmark turns it on (`rts bench match`); while off each
+// Where a frame's time goes, by system: the navigation crowd, physics, attacks, NPC components,
+// unit movement, the economy, the units' and buildings' own components and everything else. Off unless a benchmark turns it on (`rts bench match`); while off each
 // zone costs one test of a flag. It only reads the clock and adds up: nothing in play ever asks
 // it anything, so turning it on cannot change a match.
 //
@@ -17,9 +17,12 @@ class Component;
 
 class FrameTiming {
  public:
-  enum Group : std::uint8_t { kCrowd, kPhysics, kAttacks, kNPC, kOther, kGroupCount };
+  enum Group : std::uint8_t {
+    kCrowd, kPhysics, kAttacks, kNPC, kMovement, kEconomy, kEntities, kOther, kGroupCount
+  };
   static constexpr std::array<const char*, kGroupCount> kGroupNames = {
-      "navigation crowd", "physics", "attacks", "NPC components", "everything else"};
+      "navigation crowd", "physics",  "attacks",            "NPC components",
+      "unit movement",    "economy", "units and buildings", "everything else"};
   /// The group of a component's hooks; components it does not know are kOther.
   using Classifier = Group (*)(const Component&);
 
@@ -27,6 +30,9 @@ class FrameTiming {
   static void Start(Classifier classify);
   /// Stops; the totals stay readable.
   static void Stop();
+  /// Goes on adding to the totals of the run stopped last, with the components sorted as they
+  /// were (a benchmark counts only some frames: each clock read costs the frame it measures).
+  static void Resume();
   static bool on() { return on_; }
   /// Seconds of wall time in a group since Start (up to now while on).
   static double Seconds(Group g);

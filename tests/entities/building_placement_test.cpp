@@ -42,6 +42,17 @@ TEST_F(PlacementTest, APreviewIsValidOnlyInsideItsTerritoryAndClearOfOtherBuildi
   EXPECT_FALSE(Preview().PlacerComp->CanPlace);
 }
 
+TEST_F(PlacementTest, APreviewWithNoGroundUnderItIsInvalid) {
+  StartWith(*capital, {0, 0, 0});
+  placementMgr->StartPlacingBuilding(0);
+  MovePreview({8, 0, 0});
+  EXPECT_TRUE(Preview().PlacerComp->CanPlace);
+  MovePreview({8, 3, 0});  // lifted: the ground is out of reach below it
+  EXPECT_FALSE(Preview().PlacerComp->CanPlace);
+  MovePreview({8, 0, 0});
+  EXPECT_TRUE(Preview().PlacerComp->CanPlace);
+}
+
 TEST_F(PlacementTest, TheLastOverlapLeavingRechecksEverythingOutsideTheTerritory) {
   StartWith(*capital, {0, 0, 0});
   Unit& u = SpawnUnit(UnitTemplate({.code = "scout"}), {30, 0, 0}, 0);

@@ -52,6 +52,13 @@ TEST_F(FrameTimingTest, TimeGoesToTheInnermostZoneAndNothingIsCountedWhileOff) {
   EXPECT_EQ(FrameTiming::Seconds(FrameTiming::kAttacks), attacks);
   EXPECT_EQ(FrameTiming::Seconds(FrameTiming::kPhysics), physics);
 
+  // Resumed, the run adds to its totals with the groups it had sorted.
+  FrameTiming::Resume();
+  Step();
+  FrameTiming::Stop();
+  EXPECT_GE(FrameTiming::Seconds(FrameTiming::kAttacks), attacks + 0.002);
+  EXPECT_GE(FrameTiming::Seconds(FrameTiming::kPhysics), physics + 0.002);
+
   // A new run starts from zero and sorts components afresh (here: all as everything else).
   FrameTiming::Start(nullptr);
   Step();

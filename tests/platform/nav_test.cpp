@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -424,6 +425,77 @@ TEST(NavDeterminism, TwoRunsGiveIdenticalPositions) {
   EXPECT_NE(h1, 0u);
   // They did move.
   EXPECT_GT(DistanceXZ(a[0], {5, 0, 5}), 10.0f);
+}
+
+// A block of 49 agents 1.2 m apart (none touch) steps half a metre east and stands, two more
+// stand against a wall; then four walkers set off: two through the block, two past it at a few
+// metres. Meanwhile a building goes up a hand's breadth off the block's east side and comes
+// down again, one agent of the block goes and a newcomer stands beside it. Returns the crowd's
+// state hash after 300 frames, and how far the walkers got.
+std::pair<std::uint64_t, std::vector<float>> RunPastStandingAgents(bool spareStill) {
+  Time::Reset();
+  Scene scene("Crowd");
+  NavWorld& nav = AddNavWorld(scene);
+  NavBuildInput in = Field40([](float, float) { return 0.0f; });
+  in.staticObstacles.push_back({{20, 1, 20}, {12, 1, 0.5f}, 0});
+  NavBuildSettings settings;
+  settings.spareStillAgents = spareStill;
+  EXPECT_TRUE(nav.Build(in, settings));
+  auto make = [&](Vec3 at) {
+    GameObject& o = scene.CreateObject("Unit");
+    o.transform().SetPosition(at);
+    return &o.AddComponent<NavMeshAgent>();
+  };
+  std::vector<NavMeshAgent*> block, walkers;
+  for (int i = 0; i < 49; ++i)
+    block.push_back(make({14.0f + (i % 7) * 1.2f, 0, 11.0f + (i / 7) * 1.2f}));
+  std::vector<NavMeshAgent*> byWall{make({10, 0, 19.2f}), make({30, 0, 20.8f})};
+  walkers.push_back(make({2, 0, 14}));
+  walkers.push_back(make({38, 0, 15}));
+  walkers.push_back(make({2, 0, 6}));
+  walkers.push_back(make({10, 0, 36}));
+  scene.Tick(1.0f / 30);
+  // They stop short, still at speed: a standing agent's avoidance samples velocities up to the
+  // speed it last wanted.
+  for (auto* a : block) {
+    a->stoppingDistance = 0.4f;
+    a->SetDestination(a->transform().position() + Vec3(0.5f, 0, 0));
+  }
+  for (auto* a : byWall) a->SetDestination(a->transform().position() + Vec3(0.5f, 0, 0));
+  for (int f = 0; f < 60; ++f) scene.Tick(1.0f / 30);
+  walkers[0]->SetDestination({38, 0, 14});
+  walkers[1]->SetDestination({2, 0, 15.5f});
+  walkers[2]->SetDestination({38, 0, 6});
+  walkers[3]->SetDestination({30, 0, 24});
+  GameObject* building = nullptr;
+  for (int f = 0; f < 240; ++f) {
+    if (f == 40) {
+      building = &scene.CreateObject("Building");
+      building->transform().SetPosition({24, 1.5f, 14.5f});
+      building->AddComponent<NavMeshObstacle>().size = {3, 3, 3};
+      scene.Destroy(block[24]->gameObject());
+    }
+    if (f == 70) make({13, 0, 9.5f});
+    if (f == 150) scene.Destroy(*building);
+    scene.Tick(1.0f / 30);
+  }
+  std::uint64_t hash = 0;
+  nav.HashState(hash);
+  std::vector<float> walked;
+  for (std::size_t i = 0; i < walkers.size(); ++i)
+    walked.push_back(DistanceXZ(walkers[i]->transform().position(),
+                                std::array<Vec3, 4>{Vec3(2, 0, 14), Vec3(38, 0, 15), Vec3(2, 0, 6),
+                                                    Vec3(10, 0, 36)}[i]));
+  return {hash, walked};
+}
+
+TEST(NavStandingAgents, LeavingAvoidanceOutForAgentsNothingCanMoveChangesNothing) {
+  const auto [spared, sparedWalked] = RunPastStandingAgents(true);
+  const auto [full, fullWalked] = RunPastStandingAgents(false);
+  EXPECT_EQ(spared, full);
+  EXPECT_EQ(sparedWalked, fullWalked);
+  // The walkers did come up to the block and past it.
+  for (float d : sparedWalked) EXPECT_GT(d, 8.0f);
 }
 
 // A crowd starts with room for 256 agents and grows when one more joins. 256 agents walk east in

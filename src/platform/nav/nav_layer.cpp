@@ -498,6 +498,19 @@ void NavLayer::SetAvoidance(int quality) {
   crowd->setObstacleAvoidanceParams(0, &p);
 }
 
+void NavLayer::FindStill() {
+  const int slots = std::min(slotsInUse, crowd->getAgentCount());
+  still.assign(static_cast<std::size_t>(std::max(slots, 0)), 0);
+  for (int i = 0; i < slots; ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    // Without a move target the step leaves the desired velocity as it is: zero, unless the
+    // crowd dropped the target itself (its goal carved away) and kept the last one.
+    still[i] = agents[i] && ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+               ag->targetState == DT_CROWDAGENT_TARGET_NONE && ag->dvel[0] == 0 &&
+               ag->dvel[2] == 0;
+  }
+}
+
 void NavLayer::SeparateOverlaps() {
   bodies.clear();
   float maxRadius = 0, minX = 0, minZ = 0, maxX = 0, maxZ = 0;
@@ -552,6 +565,11 @@ void NavLayer::SeparateOverlaps() {
   pairs.clear();
   for (int a = 0; a < n; ++a) {
     const Body& ba = bodies[a];
+    // Two standing units are left to the crowd: it parts them gently, and a unit that stopped
+    // where it stands keeps its place and the facing it was given there. So every pair has a
+    // moving agent, and is looked for from it (from the first of two moving ones): most of a
+    // big match's agents stand.
+    if (!ba.moving) continue;
     int cx = std::min(cols - 1, static_cast<int>((ba.x - minX) / cell));
     int cz = std::min(rows - 1, static_cast<int>((ba.z - minZ) / cell));
     for (int z = std::max(0, cz - 1); z <= std::min(rows - 1, cz + 1); ++z)
@@ -559,14 +577,12 @@ void NavLayer::SeparateOverlaps() {
         int c = z * cols + x;
         for (int k = cellStart[c]; k < cellStart[c + 1]; ++k) {
           int b = cellBodies[k];
-          if (b <= a) continue;
+          if (b == a) continue;
           const Body& bb = bodies[b];
-          // Two standing units are left to the crowd: it parts them gently, and a unit that
-          // stopped where it stands keeps its place and the facing it was given there.
-          if (!ba.moving && !bb.moving) continue;
+          if (bb.moving && b < a) continue;
           if (std::abs(ba.y - bb.y) >= (ba.height + bb.height) * 0.5f) continue;
           float dx = ba.x - bb.x, dz = ba.z - bb.z, r = ba.radius + bb.radius;
-          if (dx * dx + dz * dz < r * r) pairs.emplace_back(a, b);
+          if (dx * dx + dz * dz < r * r) pairs.emplace_back(std::min(a, b), std::max(a, b));
         }
       }
   }

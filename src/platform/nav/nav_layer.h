@@ -40,6 +40,12 @@ class NavLayer {
   /// collisions only with the few neighbours its coarse grid hands it, which in a dense group are
   /// often not the nearest ones.
   void SeparateOverlaps();
+  /// Fills `still` (by crowd index) for the coming step: 1 marks an agent that wants to stand
+  /// (no move target, a desired velocity of zero). Obstacle avoidance samples its velocities
+  /// round the desired one along the desired direction: for a zero desired velocity every
+  /// sample is zero, whatever its neighbours and walls, so its answer is the one the agent gets
+  /// without it.
+  void FindStill();
 
   std::unique_ptr<dtTileCacheAlloc> alloc;
   std::unique_ptr<dtTileCacheCompressor> compressor;
@@ -67,6 +73,8 @@ class NavLayer {
   std::vector<Body> bodies;
   std::vector<int> cellStart, cellBodies;
   std::vector<std::pair<int, int>> pairs;
+  /// FindStill's answer, by crowd index.
+  std::vector<unsigned char> still;
   float maxAgentRadius = kMaxAgentRadius;  ///< the crowd's, kept for a bigger one
   float tileWorldSize = 0;
   Vec3 origin{0, 0, 0};

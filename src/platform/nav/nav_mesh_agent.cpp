@@ -225,14 +225,15 @@ float NavMeshAgent::remainingDistance() const { return remaining_; }
 
 Vec3 NavMeshAgent::velocity() const { return velocity_; }
 
-void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality) {
+void NavMeshAgent::BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality, bool still) {
   if (slot_.index < 0) return;
   dtCrowdAgent* ag = crowd.getEditableAgent(slot_.index);
   ag->params.maxSpeed = CrowdSpeed();
   // Close to the goal avoidance only holds it off: on a goal by a wall or a building's side the
   // sampled velocities that reach it all count as hitting the edge. Separation and the crowd's
   // collisions still keep it off its neighbours.
-  bool avoid = avoidanceQuality > 0 &&
+  // An agent that wants to stand gets from avoidance the zero it gets without it.
+  bool avoid = avoidanceQuality > 0 && !still &&
                !(hasDestination_ && !arrived_ && remaining_ < kNoAvoidanceRadii * radius);
   if (avoid) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   else ag->params.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;

@@ -71,7 +71,8 @@ class NavMeshAgent : public Component {
   NavWorld* World() const;
   /// Asks the crowd for a path to destination_ again.
   bool RequestPath();
-  void BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality);
+  /// `still`: it wants to stand (NavLayer::FindStill); avoidance, sure to answer zero, is left out.
+  void BeforeCrowdStep(dtCrowd& crowd, int avoidanceQuality, bool still = false);
   void AfterCrowdStep(dtCrowd& crowd, float dt);
   float CrowdSpeed() const;
 

@@ -516,9 +516,14 @@ void NavWorld::Update(float dt) {
     // A crowd without agents has nothing to step, and its step still walks every slot and
     // clears its whole proximity grid (most maps have no flying units at all).
     if (!layer || layer->agentCount == 0) continue;
+    // Standing agents make most of a big match's crowd: avoidance is sure to leave them
+    // standing and is spared.
+    const bool spare = settings_.spareStillAgents && settings_.avoidanceQuality > 0;
+    if (spare) layer->FindStill();
     for (int i = 0; i < layer->slotsInUse; ++i)
       if (NavMeshAgent* a = layer->agents[i])
-        a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality);
+        a->BeforeCrowdStep(*layer->crowd, settings_.avoidanceQuality,
+                           spare && i < static_cast<int>(layer->still.size()) && layer->still[i]);
     layer->crowd->update(dt, nullptr);
     layer->SeparateOverlaps();
     for (int i = 0; i < layer->slotsInUse; ++i)

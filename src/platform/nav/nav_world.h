@@ -80,6 +80,9 @@ struct NavBuildSettings {
   float flyingPlaneY = 0;      ///< height of the flying mesh; flyers add their baseOffset
   /// Obstacle avoidance preset given to the crowds (see NavWorld::SetAvoidance).
   int avoidanceQuality = 1;
+  /// Leaves avoidance out for the agents that want to stand (NavLayer::FindStill), which
+  /// changes nothing but the time taken: off only to check just that.
+  bool spareStillAgents = true;
 };
 
 enum class NavPathStatus { PathComplete, PathPartial, PathInvalid };

@@ -133,13 +133,13 @@ void Rigidbody::OnEnable() {
   if (Scene* s = scene()) {
     PhysicsSystem& p = PhysicsSystem::Of(*s);
     if (key_.value == 0) key_.value = p.nextRigidbodyKey_++;
-    p.RigidbodiesChanged();
+    p.RigidbodyChanged(gameObject());
   }
 }
 
 void Rigidbody::OnDisable() {
   if (Scene* s = scene())
-    if (auto* p = s->GetSystem<PhysicsSystem>()) p->RigidbodiesChanged();
+    if (auto* p = s->GetSystem<PhysicsSystem>()) p->RigidbodyChanged(gameObject());
 }
 
 }  // namespace rts

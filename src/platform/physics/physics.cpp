@@ -32,6 +32,7 @@ void PhysicsSystem::OnSceneUnload() {
   }
   colliders_.clear();
   newHearers_.clear();
+  rigidbodyChanges_.clear();
   world_.Clear();
 }
 
@@ -131,17 +132,19 @@ void PhysicsSystem::OnComponentAdded(Component& c) {
 
 void PhysicsSystem::OnHearingChanged(Component& c) { newHearers_.emplace_back(&c.gameObject()); }
 
-void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
-  const GameObject& o = c.gameObject();
-  if (resolveRigidbody || c.parentSeen_.value != o.parent()) {
-    c.parentSeen_.value = o.parent();
-    std::uint64_t key = RigidbodyKeyOf(c);
-    if (key != c.rigidbodyKey_.value) {
-      c.rigidbodyKey_.value = key;
-      world_.SetRigidbody(c.body_.value, key);
-      world_.SetHeard(c.body_.value, HeardOf(c));
-    }
+void PhysicsSystem::Reattach(Collider& c) {
+  c.parentSeen_.value = c.gameObject().parent();
+  std::uint64_t key = RigidbodyKeyOf(c);
+  if (key != c.rigidbodyKey_.value) {
+    c.rigidbodyKey_.value = key;
+    world_.SetRigidbody(c.body_.value, key);
+    world_.SetHeard(c.body_.value, HeardOf(c));
   }
+}
+
+void PhysicsSystem::SyncOne(Collider& c) {
+  const GameObject& o = c.gameObject();
+  if (c.parentSeen_.value != o.parent()) Reattach(c);
   // Most colliders stand still most steps (buildings, resources, idle units): read only those
   // whose transform or an ancestor's changed since their pose was last copied.
   const Transform& t = o.transform();
@@ -153,8 +156,14 @@ void PhysicsSystem::SyncOne(Collider& c, bool resolveRigidbody) {
 
 void PhysicsSystem::SyncTransforms() {
   FrameTiming::Zone zone(FrameTiming::kPhysics);
-  bool resolve = rigidbodiesChanged_;
-  rigidbodiesChanged_ = false;
+  // A rigid body is found up the collider's parents: one that came or went concerns only the
+  // colliders on its object and below it (units spawn all match long; every collider asking
+  // again for each was a walk up every tree).
+  for (const Ref<GameObject>& r : rigidbodyChanges_)
+    if (GameObject* o = r.get())
+      for (Collider* c : o->GetComponentsInChildren<Collider>(true))
+        if (c->body_.value && c->system_.value == this) Reattach(*c);
+  rigidbodyChanges_.clear();
   // Colliders registered with their hearer (a whole tree instantiated at once) already know;
   // these are the ones whose objects gained one later.
   for (const Ref<GameObject>& r : newHearers_)
@@ -163,7 +172,7 @@ void PhysicsSystem::SyncTransforms() {
         if (c->body_.value && c->system_.value == this)
           world_.SetHeard(c->body_.value, HeardOf(*c));
   newHearers_.clear();
-  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i], resolve);
+  for (std::size_t i = 0; i < colliders_.size(); ++i) SyncOne(*colliders_[i]);
   synced_ = true;
   syncedFrame_ = Time::frameCount;
 }

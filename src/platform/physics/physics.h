@@ -110,11 +110,14 @@ class PhysicsSystem : public SceneSystem {
   void Register(Collider& c);
   void Unregister(Collider& c);
   void Reshape(Collider& c);
-  void RigidbodiesChanged() { rigidbodiesChanged_ = true; }
+  /// A rigid body on `o` came or went: the colliders on it and below it are attached anew.
+  void RigidbodyChanged(GameObject& o) { rigidbodyChanges_.emplace_back(&o); }
   std::uint64_t RigidbodyKeyOf(const Collider& c);
   /// Whether a component on the collider's object or on its rigid body's object hears contacts.
   static bool HeardOf(const Collider& c);
-  void SyncOne(Collider& c, bool resolveRigidbody);
+  void SyncOne(Collider& c);
+  /// Works out the collider's rigid body again, and whether it is heard.
+  void Reattach(Collider& c);
   void SyncIfStale();
   QueryTriggerInteraction Resolve(QueryTriggerInteraction t) const;
   void Deliver(Collider& a, Collider& b, bool enter);
@@ -127,7 +130,8 @@ class PhysicsSystem : public SceneSystem {
   std::uint64_t nextRigidbodyKey_ = 1;
   bool synced_ = false;
   long syncedFrame_ = -1;
-  bool rigidbodiesChanged_ = false;
+  /// Objects whose rigid body came or went since the last sync (RigidbodyChanged).
+  std::vector<Ref<GameObject>> rigidbodyChanges_;
   /// Objects that gained (or lost) a component hearing contacts since the last sync: their
   /// colliders and their children's may be heard now (or no longer).
   std::vector<Ref<GameObject>> newHearers_;
