@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <unordered_map>
 
 #include "client/gl.h"
 #include "client/shaders.h"
@@ -219,6 +220,48 @@ struct BarDraw {
 
 Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 
+/// The parts of a small model as one mesh in the model's space: each round part with a handful
+/// of facets, in its own colour (the instance brings white), without the faces that look
+/// straight down (a camera over the field never sees them).
+MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts) {
+  static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
+                        cone = MakeCone(5);
+  MeshData out;
+  for (const Renderer::ModelPart& p : parts) {
+    MeshData capsule;
+    const MeshData* shape = &box;
+    switch (p.shape) {
+      case Shape::Sphere: shape = &sphere; break;
+      case Shape::Cylinder: shape = &cylinder; break;
+      case Shape::Cone: shape = &cone; break;
+      case Shape::Capsule: {
+        const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
+        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1, 5, 2);
+        shape = &capsule;
+        break;
+      }
+      default: break;
+    }
+    const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(p.local)));
+    const Vec4 colour = ToVec4(p.color);
+    const auto base = static_cast<std::uint32_t>(out.vertices.size());
+    for (const Vertex& v : shape->vertices) {
+      const Vec3 n = normals * v.normal;
+      out.vertices.push_back({Vec3{p.local * Vec4{v.position, 1}},
+                              glm::length(n) > 0 ? glm::normalize(n) : Vec3{0, 1, 0},
+                              v.color * colour, v.uv});
+    }
+    for (std::size_t i = 0; i + 2 < shape->indices.size(); i += 3) {
+      const std::uint32_t a = base + shape->indices[i], b = base + shape->indices[i + 1],
+                          c = base + shape->indices[i + 2];
+      const Vec3 n = out.vertices[a].normal + out.vertices[b].normal + out.vertices[c].normal;
+      if (glm::length(n) > 0 && glm::normalize(n).y < -0.7f) continue;
+      out.indices.insert(out.indices.end(), {a, b, c});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -248,6 +291,11 @@ struct Renderer::Impl {
   // And the same a few pixels across, as under a crowd seen from afar: a ring and a shadow under
   // each of 2000 units would otherwise outnumber the triangles of the units themselves.
   MeshData tinyDisc = MakeDisc(8, 2), tinyRing = MakeRing(0.85f, 10);
+  /// And in between, as under a crowd at the usual zoom. A shadow under a unit need not follow
+  /// the ground between its centre and rim: it is soft, and a metre or two across.
+  MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(14, 1), unitRing = MakeRing(0.85f, 16);
+  /// Below this radius on screen a unit's ring and shadow are drawn from those.
+  static constexpr float kUnitGroundPixels = 24;
   /// Below this radius on screen a ground shape is drawn from the tiny set.
   static constexpr float kTinyGroundPixels = 8;
   /// Pixels on screen of a metre at `at` (across the view, under the view's projection).
@@ -271,6 +319,13 @@ struct Renderer::Impl {
     std::vector<Instance> list;
   };
   std::map<std::pair<int, TextureId>, Batch> batches;  ///< by (mesh key, texture); see DrawBatched
+  /// Merged small models by key, each with this frame's instances; drawn in key order.
+  struct SmallModel {
+    GpuMesh mesh;
+    std::vector<std::pair<float, Instance>> queued;  ///< with their distances along the view
+    std::vector<Instance> list;
+  };
+  std::map<std::uint64_t, SmallModel> smallModels;
   // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
   std::map<int, GpuMesh> capsules;
   std::vector<GroundRun> groundRuns;
@@ -313,6 +368,7 @@ struct Renderer::Impl {
     for (auto& set : meshes)
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
+    for (auto& [key, m] : smallModels) m.mesh.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
     water.Release();
@@ -459,6 +515,7 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   r.seeThrough.clear();
   r.shadows.clear();
   r.barQueue.clear();
+  for (auto& [key, m] : r.smallModels) m.queued.clear();
   stats_ = {};
 }
 
@@ -484,6 +541,28 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
                                                 : Detail::Full,
                   w});
 }
+
+bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
+                              const std::function<std::vector<ModelPart>()>& parts) {
+  Impl& r = *impl_;
+  if (r.frame.orthographic) return false;  // a map view from above: few objects, drawn in full
+  const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
+  const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
+  if (size * toPixels >= kSmallModelPixels) return false;
+  if (!r.frustum.Sees(centre, size)) {
+    ++stats_.culled;
+    return true;
+  }
+  auto [it, added] = r.smallModels.try_emplace(key);
+  if (added) {
+    it->second.mesh.Upload(MergeSmallModel(parts()));
+    it->second.mesh.EnableInstancing();
+  }
+  it->second.queued.push_back({w, {world, Vec4{1}}});
+  return true;
+}
+
+std::size_t Renderer::smallModels() const { return impl_->smallModels.size(); }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
   // Draped shapes rise or sink to the ground: a few metres of slack on the sphere.
@@ -613,9 +692,11 @@ void Renderer::Impl::BuildGroundBatch() {
   for (const ShadowDraw& s : shadows) {
     const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
     const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
-    const MeshData& disc = s.radius * PixelsPerMetre(s.base) < kTinyGroundPixels ? tinyDisc
-                           : s.radius < 3                                         ? smallDisc
-                                                                                  : groundDisc;
+    const float pixels = s.radius * PixelsPerMetre(s.base);
+    const MeshData& disc = pixels < kTinyGroundPixels   ? tinyShadow
+                           : s.radius < 3 && pixels < kUnitGroundPixels ? unitShadow
+                           : s.radius < 3                               ? smallDisc
+                                                                        : groundDisc;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     for (const Vertex& v : disc.vertices) {
       const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
@@ -632,9 +713,13 @@ void Renderer::Impl::BuildGroundBatch() {
   std::erase_if(ground, [&](const ShapeDraw& d) {
     const float across = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]}));
     const bool small = across < 6;
-    const bool tiny = across / 2 * PixelsPerMetre(Vec3{d.model[3]}) < kTinyGroundPixels;
+    const float pixels = across / 2 * PixelsPerMetre(Vec3{d.model[3]});
+    const bool tiny = pixels < kTinyGroundPixels;
     const MeshData* shape = d.shape == Shape::Disc   ? (tiny ? &tinyDisc : small ? &smallDisc : &groundDisc)
-                            : d.shape == Shape::Ring ? (tiny ? &tinyRing : small ? &smallRing : &groundRing)
+                            : d.shape == Shape::Ring ? (tiny                                   ? &tinyRing
+                                                        : small && pixels < kUnitGroundPixels ? &unitRing
+                                                        : small                               ? &smallRing
+                                                                                              : &groundRing)
                             : d.shape == Shape::Quad ? (small ? &smallQuad : &groundQuad)
                                                      : nullptr;
     if (!shape) return false;
@@ -726,6 +811,19 @@ void Renderer::EndFrame() {
   std::stable_sort(r.opaque.begin(), r.opaque.end(),
                    [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth < b.depth; });
   r.DrawBatched(r.opaque, stats_);
+  for (auto& [key, m] : r.smallModels) {
+    if (m.queued.empty()) continue;
+    std::stable_sort(m.queued.begin(), m.queued.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m.list.clear();
+    for (const auto& [depth, instance] : m.queued) m.list.push_back(instance);
+    m.mesh.DrawInstanced(m.list);
+    ++stats_.drawCalls;
+    stats_.models += static_cast<int>(m.list.size());
+    stats_.triangles += static_cast<long long>(m.mesh.indexCount / 3) *
+                        static_cast<long long>(m.list.size());
+  }
+  glCullFace(GL_BACK);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
@@ -747,6 +845,7 @@ void Renderer::EndFrame() {
   glPolygonOffset(-2, -4);
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
+  stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
   for (const GroundRun& run : r.groundRuns) {
     r.BindTexture(run.texture);
     r.groundBatch.Draw(Mat4{1}, Color{}, run.first, run.count);
@@ -797,6 +896,8 @@ void Renderer::EndFrame() {
   totals_.bars += stats_.bars;
   totals_.culled += stats_.culled;
   totals_.triangles += stats_.triangles;
+  totals_.groundTriangles += stats_.groundTriangles;
+  totals_.models += stats_.models;
 }
 
 bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {

@@ -71,6 +71,10 @@ class PoseCache {
     float opacity = 1;
     const Animator* animator = nullptr;  ///< the nearest on the object or above
     const GameObject* shadowOwner = nullptr;  ///< the topmost object above (or this) that draws
+    /// Where the object stands in its shadow owner's space with no pose applied (the owner
+    /// itself: none), as a model drawn whole is built.
+    Mat4 rest{1};
+    bool sunk = false;  ///< it or an object above it is drawn sunk
   };
   void Clear();
   const Node& Of(const GameObject& object);
@@ -94,10 +98,23 @@ struct RisingModel {
 
 /// One frame's shapes of a scene, gathered once and drawn by every camera that shows them.
 struct SceneShapes {
+  struct Bounds {
+    Vec3 lo, hi;
+  };
   struct Standing {
     ShapeDrawing d;
     std::uint32_t layerBit;
     const GameObject* shadowOwner;  ///< the model it belongs to; null: casts no shadow
+    Mat4 rest{1};  ///< its shape in its model's space, unposed
+    Bounds box;    ///< its posed box in the world
+  };
+  /// The standing shapes of one model (a shadow owner's), drawn whole when it looks small.
+  struct Model {
+    const GameObject* owner = nullptr;
+    Mat4 world{1};  ///< the owner's posed matrix
+    std::uint64_t key = 1469598103934665603ull;  ///< what its parts, their places at rest and colours hash to
+    bool whole = true;  ///< can be drawn whole: opaque, untextured, not sunk, on one layer
+    std::vector<std::size_t> parts;  ///< into `standing`
   };
   struct Flat {
     int order;
@@ -106,9 +123,11 @@ struct SceneShapes {
   };
   std::vector<Standing> standing;  ///< in creation order, each accent band after its body
   std::vector<Flat> flats;         ///< in ascending sortingOrder, ties in creation order
+  std::vector<Model> models;       ///< in the order their first parts were added
   void Clear() {
     standing.clear();
     flats.clear();
+    models.clear();
   }
 };
 
@@ -135,12 +154,16 @@ class SceneDrawer {
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
   const FrameBlend* blend = nullptr;  ///< motion between match frames; null: none
   std::vector<RisingModel> rising;    ///< this frame's models on their way up
+  /// This frame's overrides of what the scene shows (a building's construction stage): objects
+  /// drawn although inactive (under an active parent), and objects left out although active.
+  std::vector<const GameObject*> shown, hidden;
 
  private:
   void Add(const MeshRenderer& r);
   void Raise(const RisingModel& m, std::vector<const MeshRenderer*>& hidden);
   PoseCache poses_;  // per Collect; kept to reuse its storage
   SceneShapes shapes_;
+  std::unordered_map<const GameObject*, std::size_t> modelOf_;  // into shapes_.models; looked up only
 };
 
 }  // namespace rts::client

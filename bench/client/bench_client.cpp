@@ -139,13 +139,16 @@ bool RunSize(const Content& content, int width, int height) {
     if (extra == 0) {
       shipped = ms;
       fmt::print("client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting ({} draw calls, {} "
-                 "shapes, {} triangles, {} culled)\n", size, ms, t.cpuMs, stats.drawCalls,
-                 stats.shapes, stats.triangles, stats.culled);
+                 "shapes, {} whole models, {} triangles, {} on the ground, {} culled)\n", size, ms,
+                 t.cpuMs, stats.drawCalls, stats.shapes, stats.models, stats.triangles,
+                 stats.groundTriangles, stats.culled);
     } else {
       fmt::print("client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting ({} draw "
-                 "calls, {} shapes, {} triangles, {} culled), beside {:.2f} ms as shipped: {:+.0f}%",
-                 size, extra, ms, t.cpuMs, stats.drawCalls, stats.shapes, stats.triangles,
-                 stats.culled, shipped, 100 * (ms / shipped - 1));
+                 "calls, {} shapes, {} whole models, {} triangles, {} on the ground, {} culled), "
+                 "beside {:.2f} ms as shipped: {:+.0f}%",
+                 size, extra, ms, t.cpuMs, stats.drawCalls, stats.shapes, stats.models,
+                 stats.triangles, stats.groundTriangles, stats.culled, shipped,
+                 100 * (ms / shipped - 1));
       if (extra == 2000) fmt::print(" (target: at most +100%)");
       fmt::print("\n");
     }
