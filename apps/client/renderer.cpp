@@ -192,9 +192,9 @@ float ShapeHalfExtent(const Mat4& model) {
 /// Below this radius on screen (pixels) a round shape's facets cannot be told from a smooth
 /// surface, and a unit's dozen parts would otherwise cost thousands of triangles each.
 constexpr float kCoarseBelowPixels = 20;
-/// Below this a round part (a head, a shield's boss) shows as a few pixels: a handful of facets
-/// draws the same outline.
-constexpr float kTinyBelowPixels = 6;
+/// Below this a round part (a head, a shield's boss, a body in a crowd) shows as a dozen pixels
+/// or fewer: a handful of facets draws the same outline, as a model drawn whole has them.
+constexpr float kTinyBelowPixels = 9;
 /// Below this radius on screen a shape covers a pixel or two at most: a buckle or a berry far
 /// away. Leaving it out cannot be seen; drawing it costs as much as a body.
 constexpr float kDropBelowPixels = 1.25f;
@@ -293,7 +293,7 @@ struct Renderer::Impl {
   MeshData tinyDisc = MakeDisc(8, 2), tinyRing = MakeRing(0.85f, 10);
   /// And in between, as under a crowd at the usual zoom. A shadow under a unit need not follow
   /// the ground between its centre and rim: it is soft, and a metre or two across.
-  MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(14, 1), unitRing = MakeRing(0.85f, 16);
+  MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(10, 1), unitRing = MakeRing(0.85f, 12);
   /// Below this radius on screen a unit's ring and shadow are drawn from those.
   static constexpr float kUnitGroundPixels = 24;
   /// Below this radius on screen a ground shape is drawn from the tiny set.
@@ -319,6 +319,11 @@ struct Renderer::Impl {
     std::vector<Instance> list;
   };
   std::map<std::pair<int, TextureId>, Batch> batches;  ///< by (mesh key, texture); see DrawBatched
+  Batch* last = nullptr;  ///< the batch the previous draw went to, within one DrawBatched
+  std::pair<int, TextureId> lastKey;
+  /// A frame's draws by distance, as (distance, index): sorting the draws themselves would move
+  /// a hundred bytes for each of a crowd's twenty thousand parts many times over.
+  std::vector<std::pair<float, std::uint32_t>> order;
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
     GpuMesh mesh;
@@ -387,17 +392,30 @@ struct Renderer::Impl {
   /// Draws `draws` grouped by mesh and texture, one instanced call for each, keeping submission
   /// order within a group.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
+    order.clear();
+    for (std::size_t i = 0; i < draws.size(); ++i) order.push_back({0.f, static_cast<std::uint32_t>(i)});
+    DrawBatched(draws, order, stats);
+  }
+  /// The same in the order given (indices into `draws`).
+  void DrawBatched(const std::vector<ShapeDraw>& draws,
+                   const std::vector<std::pair<float, std::uint32_t>>& inOrder, DrawStats& stats) {
     for (auto& [key, b] : batches) b.list.clear();
-    for (const ShapeDraw& d : draws) {
+    for (const auto& [depth, index] : inOrder) {
+      const ShapeDraw& d = draws[index];
       // Keys: capsules by ratio and detail from 10000, the other shapes by detail and shape.
       const int detail = static_cast<int>(d.detail);
       const int key = d.shape == Shape::Capsule
                           ? 10000 + CapsuleKey(d.model) + detail * kCapsuleDetail
                           : detail * 50 + static_cast<int>(d.shape);
-      Batch& b = batches[{key, d.texture}];
-      if (!b.mesh) b.mesh = &MeshOf(d);
-      b.list.push_back({d.model, ToVec4(d.color)});
+      // Runs of one key are common (a crowd's parts come in the same order unit after unit).
+      if (!last || lastKey != std::pair{key, d.texture}) {
+        lastKey = {key, d.texture};
+        last = &batches[lastKey];
+        if (!last->mesh) last->mesh = &MeshOf(d);
+      }
+      last->list.push_back({d.model, ToVec4(d.color)});
     }
+    last = nullptr;
     for (auto& [key, b] : batches) {
       if (b.list.empty()) continue;
       BindTexture(key.second);
@@ -808,9 +826,12 @@ void Renderer::EndFrame() {
   // What stands on the terrain goes first, nearest first: the ground under a crowd and the ranks
   // behind its front then fail the depth test before they are shaded (a software renderer's
   // frame is mostly shading).
-  std::stable_sort(r.opaque.begin(), r.opaque.end(),
-                   [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth < b.depth; });
-  r.DrawBatched(r.opaque, stats_);
+  r.order.clear();
+  for (std::size_t i = 0; i < r.opaque.size(); ++i)
+    r.order.push_back({r.opaque[i].depth, static_cast<std::uint32_t>(i)});
+  // By distance, ties in submission order (the index breaks them: the same as a stable sort).
+  std::sort(r.order.begin(), r.order.end());
+  r.DrawBatched(r.opaque, r.order, stats_);
   for (auto& [key, m] : r.smallModels) {
     if (m.queued.empty()) continue;
     std::stable_sort(m.queued.begin(), m.queued.end(),

@@ -182,8 +182,23 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
   shown_ = true;
 }
 
+void PoseCache::Index(const Scene& scene) {
+  indexed_ = true;
+  // The first of each type on an object, as its component list has them (creation order).
+  for (const Animator* a : scene.FindObjectsOfType<Animator>(true)) {
+    Found& f = found_.Get(&a->gameObject());
+    if (!f.animator) f.animator = a;
+  }
+  for (const AnimatedPart* p : scene.FindObjectsOfType<AnimatedPart>(true)) {
+    Found& f = found_.Get(&p->gameObject());
+    if (!f.part) f.part = p;
+  }
+  for (const MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>(true))
+    found_.Get(&r->gameObject()).draws = true;
+}
+
 const PoseCache::Node& PoseCache::Of(const GameObject& object) {
-  if (auto it = nodes_.find(&object); it != nodes_.end()) return it->second;
+  if (const std::uint32_t* at = index_.Find(&object)) return chunks_[*at / kChunk][*at % kChunk];
   Node node;
   const Transform& t = object.transform();
   if (const GameObject* parent = object.parent()) {
@@ -209,11 +224,19 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
   const Animator* animator = nullptr;
   const AnimatedPart* part = nullptr;
   bool draws = false;
-  for (const auto& c : object.components()) {
-    if (c->destroyed()) continue;
-    if (!animator) animator = dynamic_cast<const Animator*>(c.get());
-    if (!part) part = dynamic_cast<const AnimatedPart*>(c.get());
-    if (!draws) draws = dynamic_cast<const MeshRenderer*>(c.get()) != nullptr;
+  if (indexed_) {
+    if (const Found* f = found_.Find(&object)) {
+      animator = f->animator;
+      part = f->part;
+      draws = f->draws;
+    }
+  } else {
+    for (const auto& c : object.components()) {
+      if (c->destroyed()) continue;
+      if (!animator) animator = dynamic_cast<const Animator*>(c.get());
+      if (!part) part = dynamic_cast<const AnimatedPart*>(c.get());
+      if (!draws) draws = dynamic_cast<const MeshRenderer*>(c.get()) != nullptr;
+    }
   }
   if (animator) node.animator = animator;
   if (part && part->enabled()) {
@@ -222,14 +245,20 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
     node.opacity *= pose.opacity;
   }
   if (!node.shadowOwner && draws) node.shadowOwner = &object;
-  return nodes_.emplace(&object, node).first->second;
+  if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Node[]>(kChunk));
+  index_.Get(&object, static_cast<std::uint32_t>(count_));
+  Node& stored = chunks_[count_ / kChunk][count_ % kChunk];
+  ++count_;
+  stored = node;
+  return stored;
 }
 
 void PoseCache::Clear() {
-  // Keep the buckets for as many objects as last frame: the map is filled again at once.
-  const std::size_t last = nodes_.size();
-  nodes_.clear();
-  nodes_.reserve(last);
+  // The chunks and the table's size stay for the next frame, which fills them again at once.
+  count_ = 0;
+  index_.Clear();
+  found_.Clear();
+  indexed_ = false;
   sunk_.clear();
 }
 
@@ -265,14 +294,15 @@ void SceneDrawer::Add(const MeshRenderer& r) {
   // The model it belongs to, to be drawn whole when small.
   SceneShapes::Model* model = nullptr;
   if (node.shadowOwner) {
-    auto [it, added] = modelOf_.try_emplace(node.shadowOwner, shapes_.models.size());
-    if (added) {
+    const std::size_t known = shapes_.models.size();
+    const std::size_t at = modelOf_.Get(node.shadowOwner, known);
+    if (at == known) {
       SceneShapes::Model m;
       m.owner = node.shadowOwner;
       m.world = poses_.Of(*node.shadowOwner).world;
       shapes_.models.push_back(std::move(m));
     }
-    model = &shapes_.models[it->second];
+    model = &shapes_.models[at];
   }
   auto join = [&](const ShapeDrawing& shape, const Mat4& at) {
     if (!model) return;
@@ -338,7 +368,8 @@ void SceneDrawer::Raise(const RisingModel& m, std::vector<const MeshRenderer*>& 
 void SceneDrawer::Collect(const Scene& scene) {
   shapes_.Clear();
   poses_.Clear();
-  modelOf_.clear();
+  poses_.Index(scene);
+  modelOf_.Clear();
   poses_.blend = blend;
   std::vector<const MeshRenderer*> hiddenParts;  // rising models' parts the scene does not show
   for (const RisingModel& m : rising) Raise(m, hiddenParts);

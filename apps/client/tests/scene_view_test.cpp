@@ -18,6 +18,27 @@
 namespace rts::client {
 namespace {
 
+TEST(ObjectTable, KeepsEveryKeysValueAsItGrowsAndForgetsThemAllOnClear) {
+  // Neighbouring addresses, as a crowd's objects have them, through several growths.
+  std::vector<std::uint64_t> objects(5000);
+  ObjectTable<std::size_t> table;
+  for (int frame = 0; frame < 2; ++frame) {
+    for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(table.Get(&objects[i], i), i);
+    // A second Get finds the first value, whatever it is offered.
+    EXPECT_EQ(table.Get(&objects[17], 999), 17u);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const std::size_t* found = table.Find(&objects[i]);
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, i);
+    }
+    const std::uint64_t stranger = 0;
+    EXPECT_EQ(table.Find(&stranger), nullptr);
+    table.Clear();
+    EXPECT_EQ(table.Find(&objects[0]), nullptr);
+    EXPECT_EQ(table.Find(&objects[4999]), nullptr);
+  }
+}
+
 TEST(SceneView, DescribesARendererByItsShapeMatrixAndFirstMaterial) {
   GameObject o("Tower");
   o.transform().SetLocalPosition({10, 0, 5});
