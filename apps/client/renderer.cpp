@@ -266,11 +266,21 @@ MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts) {
 
 struct Renderer::Impl {
   bool ready = false;
-  GLuint lit = 0, sky = 0, emptyVao = 0;
-  struct {
+  GLuint lit = 0, shaded = 0, sky = 0, emptyVao = 0;
+  struct Uniforms {
     GLint viewProj, isLit, water, fog, textured, sampler, time, towardSun, sunColor, skyAmbient,
         groundAmbient, ambient, fogColor, fogParams, cameraPos;
-  } u{};
+  };
+  /// The lit program's and the shaded one's (see shaders.h; -1 where a program has none), and the
+  /// one in use.
+  Uniforms litUniforms{}, shadedUniforms{}, u{};
+  /// Untextured draws lit once a vertex (`shaded`), or the rest once a fragment (`lit`).
+  void UseProgram(bool perVertex) {
+    glUseProgram(perVertex ? shaded : lit);
+    u = perVertex ? shadedUniforms : litUniforms;
+    UseLit(litState.x, litState.y, litState.z);  // what was asked carries over
+  }
+  Vec3 litState{1, 0, 1};  ///< the last UseLit's
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
   } s{};
@@ -380,11 +390,13 @@ struct Renderer::Impl {
     bars.Release();
     groundBatch.Release();
     glDeleteProgram(lit);
+    glDeleteProgram(shaded);
     glDeleteProgram(sky);
     glDeleteVertexArrays(1, &emptyVao);
   }
 
   void UseLit(float isLit, float waterSheen, float fog) {
+    litState = {isLit, waterSheen, fog};
     glUniform1f(u.isLit, isLit);
     glUniform1f(u.water, waterSheen);
     glUniform1f(u.fog, fog);
@@ -418,6 +430,7 @@ struct Renderer::Impl {
     last = nullptr;
     for (auto& [key, b] : batches) {
       if (b.list.empty()) continue;
+      UseProgram(key.second == 0);
       BindTexture(key.second);
       b.mesh->DrawInstanced(b.list);
       ++stats.drawCalls;
@@ -425,6 +438,7 @@ struct Renderer::Impl {
                          static_cast<long long>(b.list.size());
     }
     BindTexture(0);
+    UseProgram(false);
   }
   void BindTexture(TextureId texture) {
     glUniform1f(u.textured, texture ? 1.f : 0.f);
@@ -446,14 +460,21 @@ bool Renderer::Init(bool gles, std::string& error) {
                                  : "#version 330 core\n";
   r.lit = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, error);
   if (!r.lit) return false;
+  r.shaded = Link(prefix, shaders::kShadedVertex, shaders::kShadedFragment, error);
+  if (!r.shaded) return false;
   r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  r.u = {at(r.lit, "uViewProj"),   at(r.lit, "uLit"),           at(r.lit, "uWater"),
-         at(r.lit, "uFog"),        at(r.lit, "uTextured"),      at(r.lit, "uTexture"),
-         at(r.lit, "uTime"),       at(r.lit, "uTowardSun"),     at(r.lit, "uSunColor"),
-         at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"), at(r.lit, "uAmbient"),
-         at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),     at(r.lit, "uCameraPos")};
+  auto uniforms = [&](GLuint p) {
+    return Impl::Uniforms{at(p, "uViewProj"),   at(p, "uLit"),           at(p, "uWater"),
+                          at(p, "uFog"),        at(p, "uTextured"),      at(p, "uTexture"),
+                          at(p, "uTime"),       at(p, "uTowardSun"),     at(p, "uSunColor"),
+                          at(p, "uSkyAmbient"), at(p, "uGroundAmbient"), at(p, "uAmbient"),
+                          at(p, "uFogColor"),   at(p, "uFogParams"),     at(p, "uCameraPos")};
+  };
+  r.litUniforms = uniforms(r.lit);
+  r.shadedUniforms = uniforms(r.shaded);
+  r.u = r.litUniforms;
   r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"),
          at(r.sky, "uSkyHorizon")};
   glGenVertexArrays(1, &r.emptyVao);
@@ -801,19 +822,22 @@ void Renderer::EndFrame() {
   }
 
   // Lit geometry.
-  glUseProgram(r.lit);
-  SetMat4(r.u.viewProj, r.viewProj);
-  SetVec3(r.u.cameraPos, r.frame.eye);
-  SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
-  SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
-  SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
-  SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
-  glUniform1f(r.u.ambient, r.lighting.ambientStrength);
-  SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
-  SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
-  glUniform1f(r.u.time, r.time);
-  glUniform1i(r.u.sampler, 0);
-  r.BindTexture(0);
+  for (const bool perVertex : {true, false}) {  // the lit program stays in use
+    r.UseProgram(perVertex);
+    SetMat4(r.u.viewProj, r.viewProj);
+    SetVec3(r.u.cameraPos, r.frame.eye);
+    SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
+    SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
+    SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
+    SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
+    glUniform1f(r.u.ambient, r.lighting.ambientStrength);
+    SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
+    SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
+    glUniform1f(r.u.time, r.time);
+    glUniform1i(r.u.sampler, 0);
+    r.UseLit(1, 0, 1);
+    r.BindTexture(0);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -832,6 +856,7 @@ void Renderer::EndFrame() {
   // By distance, ties in submission order (the index breaks them: the same as a stable sort).
   std::sort(r.order.begin(), r.order.end());
   r.DrawBatched(r.opaque, r.order, stats_);
+  r.UseProgram(true);
   for (auto& [key, m] : r.smallModels) {
     if (m.queued.empty()) continue;
     std::stable_sort(m.queued.begin(), m.queued.end(),
@@ -844,6 +869,7 @@ void Renderer::EndFrame() {
     stats_.triangles += static_cast<long long>(m.mesh.indexCount / 3) *
                         static_cast<long long>(m.list.size());
   }
+  r.UseProgram(false);
   glCullFace(GL_BACK);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});
@@ -868,6 +894,7 @@ void Renderer::EndFrame() {
   r.BuildGroundBatch();
   stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
   for (const GroundRun& run : r.groundRuns) {
+    r.UseProgram(run.texture == 0);
     r.BindTexture(run.texture);
     r.groundBatch.Draw(Mat4{1}, Color{}, run.first, run.count);
     ++stats_.drawCalls;
