@@ -210,6 +210,7 @@ void MatchWorld::Render(Renderer& renderer, Vec2 viewport) {
   const Camera* main = MainCamera(cameras);
   // One walk over the scene for every camera (the minimap sees the same shapes).
   drawer_.rising = RisingBuildings(*s);
+  ConstructionStages(*s, drawer_.shown, drawer_.hidden);
   drawer_.Collect(*s);
   for (const Camera* camera : cameras) {
     const FrameView view = ViewOf(*camera, camera == main);
@@ -224,6 +225,7 @@ void MatchWorld::Draw(Renderer& renderer, Vec2) {
   const Scene* s = runner_.scene();
   if (!s) return;
   drawer_.rising = RisingBuildings(*s);
+  ConstructionStages(*s, drawer_.shown, drawer_.hidden);
   drawer_.Draw(*s, renderer, terrain_.grid());
 }
 
@@ -240,6 +242,45 @@ std::vector<RisingModel> RisingBuildings(const Scene& scene) {
                               static_cast<float>(health->MaxHealth())});
   }
   return out;
+}
+
+void ConstructionStages(const Scene& scene, std::vector<const GameObject*>& shown,
+                        std::vector<const GameObject*>& hidden) {
+  shown.clear();
+  hidden.clear();
+  for (const Building* b : scene.FindObjectsOfType<Building>()) {
+    const BuildingHealth* health = b->HealthComp.get();
+    if (!b->Placed || b->IsBuilt || !health || health->builtStatesInUse) continue;
+    const std::vector<BuildingHealth::State>& states = health->constructionStates;
+    // The stage for the progress: the nearest threshold at or above the health (the first of
+    // equal ones); past every threshold none shows.
+    int stage = -1;
+    for (int i = 0; i < static_cast<int>(states.size()); ++i)
+      if (states[i].maxHealth >= health->CurrHealth &&
+          (stage < 0 || states[i].maxHealth < states[stage].maxHealth))
+        stage = i;
+    auto shows = [&](const BuildingHealth::State& st) {
+      std::vector<const GameObject*> out;
+      if (!st.showAndHide) {
+        if (const GameObject* o = st.ChildObject.get()) out.push_back(o);
+      } else {
+        for (const auto& o : st.showChildObjects)
+          if (o.get()) out.push_back(o.get());
+      }
+      return out;
+    };
+    const std::vector<const GameObject*> current =
+        stage >= 0 ? shows(states[stage]) : std::vector<const GameObject*>{};
+    shown.insert(shown.end(), current.begin(), current.end());
+    if (stage >= 0 && states[stage].showAndHide)
+      for (const auto& o : states[stage].hideChildObjects)
+        if (o.get()) hidden.push_back(o.get());
+    for (int i = 0; i < static_cast<int>(states.size()); ++i) {
+      if (i == stage) continue;
+      for (const GameObject* o : shows(states[i]))
+        if (std::find(current.begin(), current.end(), o) == current.end()) hidden.push_back(o);
+    }
+  }
 }
 
 void MatchWorld::DrawUi(Vec2 viewport) {

@@ -110,6 +110,12 @@ class MatchWorld : public World {
 /// The scene's buildings under construction, each with its finished model rising as its health
 /// does (presentation only: the match hides the model until the building is complete).
 std::vector<RisingModel> RisingBuildings(const Scene& scene);
+/// What a building under construction shows: the construction state for its progress alone (the
+/// one with the lowest threshold at or above its health), where the match leaves every state it
+/// has reached switched on and the last in the designer's list on top. Fills the objects to draw
+/// although the match hides them, and those to leave out although it shows them.
+void ConstructionStages(const Scene& scene, std::vector<const GameObject*>& shown,
+                        std::vector<const GameObject*>& hidden);
 
 /// The player's sound settings (UIManager::SessionVolume and SessionMuted) from a file written
 /// by SaveSoundSettings; a missing file keeps the defaults, a bad one is logged and ignored.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <unordered_map>
 
 #include "client/gl.h"
 #include "client/shaders.h"
@@ -191,9 +192,9 @@ float ShapeHalfExtent(const Mat4& model) {
 /// Below this radius on screen (pixels) a round shape's facets cannot be told from a smooth
 /// surface, and a unit's dozen parts would otherwise cost thousands of triangles each.
 constexpr float kCoarseBelowPixels = 20;
-/// Below this a round part (a head, a shield's boss) shows as a few pixels: a handful of facets
-/// draws the same outline.
-constexpr float kTinyBelowPixels = 6;
+/// Below this a round part (a head, a shield's boss, a body in a crowd) shows as a dozen pixels
+/// or fewer: a handful of facets draws the same outline, as a model drawn whole has them.
+constexpr float kTinyBelowPixels = 9;
 /// Below this radius on screen a shape covers a pixel or two at most: a buckle or a berry far
 /// away. Leaving it out cannot be seen; drawing it costs as much as a body.
 constexpr float kDropBelowPixels = 1.25f;
@@ -219,15 +220,67 @@ struct BarDraw {
 
 Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 
+/// The parts of a small model as one mesh in the model's space: each round part with a handful
+/// of facets, in its own colour (the instance brings white), without the faces that look
+/// straight down (a camera over the field never sees them).
+MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts) {
+  static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
+                        cone = MakeCone(5);
+  MeshData out;
+  for (const Renderer::ModelPart& p : parts) {
+    MeshData capsule;
+    const MeshData* shape = &box;
+    switch (p.shape) {
+      case Shape::Sphere: shape = &sphere; break;
+      case Shape::Cylinder: shape = &cylinder; break;
+      case Shape::Cone: shape = &cone; break;
+      case Shape::Capsule: {
+        const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
+        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1, 5, 2);
+        shape = &capsule;
+        break;
+      }
+      default: break;
+    }
+    const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(p.local)));
+    const Vec4 colour = ToVec4(p.color);
+    const auto base = static_cast<std::uint32_t>(out.vertices.size());
+    for (const Vertex& v : shape->vertices) {
+      const Vec3 n = normals * v.normal;
+      out.vertices.push_back({Vec3{p.local * Vec4{v.position, 1}},
+                              glm::length(n) > 0 ? glm::normalize(n) : Vec3{0, 1, 0},
+                              v.color * colour, v.uv});
+    }
+    for (std::size_t i = 0; i + 2 < shape->indices.size(); i += 3) {
+      const std::uint32_t a = base + shape->indices[i], b = base + shape->indices[i + 1],
+                          c = base + shape->indices[i + 2];
+      const Vec3 n = out.vertices[a].normal + out.vertices[b].normal + out.vertices[c].normal;
+      if (glm::length(n) > 0 && glm::normalize(n).y < -0.7f) continue;
+      out.indices.insert(out.indices.end(), {a, b, c});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
   bool ready = false;
-  GLuint lit = 0, sky = 0, emptyVao = 0;
-  struct {
+  GLuint lit = 0, shaded = 0, sky = 0, emptyVao = 0;
+  struct Uniforms {
     GLint viewProj, isLit, water, fog, textured, sampler, time, towardSun, sunColor, skyAmbient,
         groundAmbient, ambient, fogColor, fogParams, cameraPos;
-  } u{};
+  };
+  /// The lit program's and the shaded one's (see shaders.h; -1 where a program has none), and the
+  /// one in use.
+  Uniforms litUniforms{}, shadedUniforms{}, u{};
+  /// Untextured draws lit once a vertex (`shaded`), or the rest once a fragment (`lit`).
+  void UseProgram(bool perVertex) {
+    glUseProgram(perVertex ? shaded : lit);
+    u = perVertex ? shadedUniforms : litUniforms;
+    UseLit(litState.x, litState.y, litState.z);  // what was asked carries over
+  }
+  Vec3 litState{1, 0, 1};  ///< the last UseLit's
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
   } s{};
@@ -248,6 +301,11 @@ struct Renderer::Impl {
   // And the same a few pixels across, as under a crowd seen from afar: a ring and a shadow under
   // each of 2000 units would otherwise outnumber the triangles of the units themselves.
   MeshData tinyDisc = MakeDisc(8, 2), tinyRing = MakeRing(0.85f, 10);
+  /// And in between, as under a crowd at the usual zoom. A shadow under a unit need not follow
+  /// the ground between its centre and rim: it is soft, and a metre or two across.
+  MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(10, 1), unitRing = MakeRing(0.85f, 12);
+  /// Below this radius on screen a unit's ring and shadow are drawn from those.
+  static constexpr float kUnitGroundPixels = 24;
   /// Below this radius on screen a ground shape is drawn from the tiny set.
   static constexpr float kTinyGroundPixels = 8;
   /// Pixels on screen of a metre at `at` (across the view, under the view's projection).
@@ -271,6 +329,18 @@ struct Renderer::Impl {
     std::vector<Instance> list;
   };
   std::map<std::pair<int, TextureId>, Batch> batches;  ///< by (mesh key, texture); see DrawBatched
+  Batch* last = nullptr;  ///< the batch the previous draw went to, within one DrawBatched
+  std::pair<int, TextureId> lastKey;
+  /// A frame's draws by distance, as (distance, index): sorting the draws themselves would move
+  /// a hundred bytes for each of a crowd's twenty thousand parts many times over.
+  std::vector<std::pair<float, std::uint32_t>> order;
+  /// Merged small models by key, each with this frame's instances; drawn in key order.
+  struct SmallModel {
+    GpuMesh mesh;
+    std::vector<std::pair<float, Instance>> queued;  ///< with their distances along the view
+    std::vector<Instance> list;
+  };
+  std::map<std::uint64_t, SmallModel> smallModels;
   // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
   std::map<int, GpuMesh> capsules;
   std::vector<GroundRun> groundRuns;
@@ -313,17 +383,20 @@ struct Renderer::Impl {
     for (auto& set : meshes)
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
+    for (auto& [key, m] : smallModels) m.mesh.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
     water.Release();
     bars.Release();
     groundBatch.Release();
     glDeleteProgram(lit);
+    glDeleteProgram(shaded);
     glDeleteProgram(sky);
     glDeleteVertexArrays(1, &emptyVao);
   }
 
   void UseLit(float isLit, float waterSheen, float fog) {
+    litState = {isLit, waterSheen, fog};
     glUniform1f(u.isLit, isLit);
     glUniform1f(u.water, waterSheen);
     glUniform1f(u.fog, fog);
@@ -331,19 +404,33 @@ struct Renderer::Impl {
   /// Draws `draws` grouped by mesh and texture, one instanced call for each, keeping submission
   /// order within a group.
   void DrawBatched(const std::vector<ShapeDraw>& draws, DrawStats& stats) {
+    order.clear();
+    for (std::size_t i = 0; i < draws.size(); ++i) order.push_back({0.f, static_cast<std::uint32_t>(i)});
+    DrawBatched(draws, order, stats);
+  }
+  /// The same in the order given (indices into `draws`).
+  void DrawBatched(const std::vector<ShapeDraw>& draws,
+                   const std::vector<std::pair<float, std::uint32_t>>& inOrder, DrawStats& stats) {
     for (auto& [key, b] : batches) b.list.clear();
-    for (const ShapeDraw& d : draws) {
+    for (const auto& [depth, index] : inOrder) {
+      const ShapeDraw& d = draws[index];
       // Keys: capsules by ratio and detail from 10000, the other shapes by detail and shape.
       const int detail = static_cast<int>(d.detail);
       const int key = d.shape == Shape::Capsule
                           ? 10000 + CapsuleKey(d.model) + detail * kCapsuleDetail
                           : detail * 50 + static_cast<int>(d.shape);
-      Batch& b = batches[{key, d.texture}];
-      if (!b.mesh) b.mesh = &MeshOf(d);
-      b.list.push_back({d.model, ToVec4(d.color)});
+      // Runs of one key are common (a crowd's parts come in the same order unit after unit).
+      if (!last || lastKey != std::pair{key, d.texture}) {
+        lastKey = {key, d.texture};
+        last = &batches[lastKey];
+        if (!last->mesh) last->mesh = &MeshOf(d);
+      }
+      last->list.push_back({d.model, ToVec4(d.color)});
     }
+    last = nullptr;
     for (auto& [key, b] : batches) {
       if (b.list.empty()) continue;
+      UseProgram(key.second == 0);
       BindTexture(key.second);
       b.mesh->DrawInstanced(b.list);
       ++stats.drawCalls;
@@ -351,6 +438,7 @@ struct Renderer::Impl {
                          static_cast<long long>(b.list.size());
     }
     BindTexture(0);
+    UseProgram(false);
   }
   void BindTexture(TextureId texture) {
     glUniform1f(u.textured, texture ? 1.f : 0.f);
@@ -372,14 +460,21 @@ bool Renderer::Init(bool gles, std::string& error) {
                                  : "#version 330 core\n";
   r.lit = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, error);
   if (!r.lit) return false;
+  r.shaded = Link(prefix, shaders::kShadedVertex, shaders::kShadedFragment, error);
+  if (!r.shaded) return false;
   r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  r.u = {at(r.lit, "uViewProj"),   at(r.lit, "uLit"),           at(r.lit, "uWater"),
-         at(r.lit, "uFog"),        at(r.lit, "uTextured"),      at(r.lit, "uTexture"),
-         at(r.lit, "uTime"),       at(r.lit, "uTowardSun"),     at(r.lit, "uSunColor"),
-         at(r.lit, "uSkyAmbient"), at(r.lit, "uGroundAmbient"), at(r.lit, "uAmbient"),
-         at(r.lit, "uFogColor"),   at(r.lit, "uFogParams"),     at(r.lit, "uCameraPos")};
+  auto uniforms = [&](GLuint p) {
+    return Impl::Uniforms{at(p, "uViewProj"),   at(p, "uLit"),           at(p, "uWater"),
+                          at(p, "uFog"),        at(p, "uTextured"),      at(p, "uTexture"),
+                          at(p, "uTime"),       at(p, "uTowardSun"),     at(p, "uSunColor"),
+                          at(p, "uSkyAmbient"), at(p, "uGroundAmbient"), at(p, "uAmbient"),
+                          at(p, "uFogColor"),   at(p, "uFogParams"),     at(p, "uCameraPos")};
+  };
+  r.litUniforms = uniforms(r.lit);
+  r.shadedUniforms = uniforms(r.shaded);
+  r.u = r.litUniforms;
   r.s = {at(r.sky, "uInvViewProj"), at(r.sky, "uCameraPos"), at(r.sky, "uSkyTop"),
          at(r.sky, "uSkyHorizon")};
   glGenVertexArrays(1, &r.emptyVao);
@@ -459,6 +554,7 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   r.seeThrough.clear();
   r.shadows.clear();
   r.barQueue.clear();
+  for (auto& [key, m] : r.smallModels) m.queued.clear();
   stats_ = {};
 }
 
@@ -484,6 +580,28 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
                                                 : Detail::Full,
                   w});
 }
+
+bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
+                              const std::function<std::vector<ModelPart>()>& parts) {
+  Impl& r = *impl_;
+  if (r.frame.orthographic) return false;  // a map view from above: few objects, drawn in full
+  const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
+  const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
+  if (size * toPixels >= kSmallModelPixels) return false;
+  if (!r.frustum.Sees(centre, size)) {
+    ++stats_.culled;
+    return true;
+  }
+  auto [it, added] = r.smallModels.try_emplace(key);
+  if (added) {
+    it->second.mesh.Upload(MergeSmallModel(parts()));
+    it->second.mesh.EnableInstancing();
+  }
+  it->second.queued.push_back({w, {world, Vec4{1}}});
+  return true;
+}
+
+std::size_t Renderer::smallModels() const { return impl_->smallModels.size(); }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
   // Draped shapes rise or sink to the ground: a few metres of slack on the sphere.
@@ -613,9 +731,11 @@ void Renderer::Impl::BuildGroundBatch() {
   for (const ShadowDraw& s : shadows) {
     const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
     const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
-    const MeshData& disc = s.radius * PixelsPerMetre(s.base) < kTinyGroundPixels ? tinyDisc
-                           : s.radius < 3                                         ? smallDisc
-                                                                                  : groundDisc;
+    const float pixels = s.radius * PixelsPerMetre(s.base);
+    const MeshData& disc = pixels < kTinyGroundPixels   ? tinyShadow
+                           : s.radius < 3 && pixels < kUnitGroundPixels ? unitShadow
+                           : s.radius < 3                               ? smallDisc
+                                                                        : groundDisc;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     for (const Vertex& v : disc.vertices) {
       const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
@@ -632,9 +752,13 @@ void Renderer::Impl::BuildGroundBatch() {
   std::erase_if(ground, [&](const ShapeDraw& d) {
     const float across = std::max(glm::length(Vec3{d.model[0]}), glm::length(Vec3{d.model[2]}));
     const bool small = across < 6;
-    const bool tiny = across / 2 * PixelsPerMetre(Vec3{d.model[3]}) < kTinyGroundPixels;
+    const float pixels = across / 2 * PixelsPerMetre(Vec3{d.model[3]});
+    const bool tiny = pixels < kTinyGroundPixels;
     const MeshData* shape = d.shape == Shape::Disc   ? (tiny ? &tinyDisc : small ? &smallDisc : &groundDisc)
-                            : d.shape == Shape::Ring ? (tiny ? &tinyRing : small ? &smallRing : &groundRing)
+                            : d.shape == Shape::Ring ? (tiny                                   ? &tinyRing
+                                                        : small && pixels < kUnitGroundPixels ? &unitRing
+                                                        : small                               ? &smallRing
+                                                                                              : &groundRing)
                             : d.shape == Shape::Quad ? (small ? &smallQuad : &groundQuad)
                                                      : nullptr;
     if (!shape) return false;
@@ -698,19 +822,22 @@ void Renderer::EndFrame() {
   }
 
   // Lit geometry.
-  glUseProgram(r.lit);
-  SetMat4(r.u.viewProj, r.viewProj);
-  SetVec3(r.u.cameraPos, r.frame.eye);
-  SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
-  SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
-  SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
-  SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
-  glUniform1f(r.u.ambient, r.lighting.ambientStrength);
-  SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
-  SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
-  glUniform1f(r.u.time, r.time);
-  glUniform1i(r.u.sampler, 0);
-  r.BindTexture(0);
+  for (const bool perVertex : {true, false}) {  // the lit program stays in use
+    r.UseProgram(perVertex);
+    SetMat4(r.u.viewProj, r.viewProj);
+    SetVec3(r.u.cameraPos, r.frame.eye);
+    SetVec3(r.u.towardSun, glm::normalize(r.lighting.towardSun));
+    SetVec3(r.u.sunColor, ToLinear(r.lighting.sunColor));
+    SetVec3(r.u.skyAmbient, ToLinear(r.lighting.skyAmbient));
+    SetVec3(r.u.groundAmbient, ToLinear(r.lighting.groundAmbient));
+    glUniform1f(r.u.ambient, r.lighting.ambientStrength);
+    SetVec3(r.u.fogColor, ToLinear(r.lighting.skyHorizon));
+    SetVec3(r.u.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
+    glUniform1f(r.u.time, r.time);
+    glUniform1i(r.u.sampler, 0);
+    r.UseLit(1, 0, 1);
+    r.BindTexture(0);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -723,9 +850,27 @@ void Renderer::EndFrame() {
   // What stands on the terrain goes first, nearest first: the ground under a crowd and the ranks
   // behind its front then fail the depth test before they are shaded (a software renderer's
   // frame is mostly shading).
-  std::stable_sort(r.opaque.begin(), r.opaque.end(),
-                   [](const ShapeDraw& a, const ShapeDraw& b) { return a.depth < b.depth; });
-  r.DrawBatched(r.opaque, stats_);
+  r.order.clear();
+  for (std::size_t i = 0; i < r.opaque.size(); ++i)
+    r.order.push_back({r.opaque[i].depth, static_cast<std::uint32_t>(i)});
+  // By distance, ties in submission order (the index breaks them: the same as a stable sort).
+  std::sort(r.order.begin(), r.order.end());
+  r.DrawBatched(r.opaque, r.order, stats_);
+  r.UseProgram(true);
+  for (auto& [key, m] : r.smallModels) {
+    if (m.queued.empty()) continue;
+    std::stable_sort(m.queued.begin(), m.queued.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m.list.clear();
+    for (const auto& [depth, instance] : m.queued) m.list.push_back(instance);
+    m.mesh.DrawInstanced(m.list);
+    ++stats_.drawCalls;
+    stats_.models += static_cast<int>(m.list.size());
+    stats_.triangles += static_cast<long long>(m.mesh.indexCount / 3) *
+                        static_cast<long long>(m.list.size());
+  }
+  r.UseProgram(false);
+  glCullFace(GL_BACK);
   if (r.terrain.indexCount) {
     r.terrain.Draw(Mat4{1}, Color{});
     ++stats_.drawCalls;
@@ -747,7 +892,9 @@ void Renderer::EndFrame() {
   glPolygonOffset(-2, -4);
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
+  stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
   for (const GroundRun& run : r.groundRuns) {
+    r.UseProgram(run.texture == 0);
     r.BindTexture(run.texture);
     r.groundBatch.Draw(Mat4{1}, Color{}, run.first, run.count);
     ++stats_.drawCalls;
@@ -797,6 +944,8 @@ void Renderer::EndFrame() {
   totals_.bars += stats_.bars;
   totals_.culled += stats_.culled;
   totals_.triangles += stats_.triangles;
+  totals_.groundTriangles += stats_.groundTriangles;
+  totals_.models += stats_.models;
 }
 
 bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {

@@ -6,6 +6,7 @@
 // The shaders are written once and compiled with a "#version 330 core" or a "#version 300 es"
 // prefix, so the same renderer runs on desktop GL and on phones.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ struct FrameView {
 struct DrawStats {
   int drawCalls = 0;
   int shapes = 0;  ///< shapes drawn (after culling)
-  long long triangles = 0;  ///< of the shapes drawn (their meshes at the detail picked)
+  long long triangles = 0;  ///< of the shapes and small models drawn (at the detail picked)
+  long long groundTriangles = 0;  ///< of the shapes and shadows laid on the ground
+  int models = 0;  ///< small models drawn whole (see DrawSmallModel), their parts not counted in shapes
   int bars = 0;
   int culled = 0;  ///< shapes and shadows left out because the view cannot see them
 };
@@ -93,6 +96,28 @@ class Renderer {
   }
   /// A lit shape; `model` places the unit shape (see mesh.h for its size).
   void DrawShape(Shape shape, const Mat4& model, Color color, TextureId texture = 0);
+  /// One part of a model in the model's own space, as DrawSmallModel merges it.
+  struct ModelPart {
+    Shape shape;
+    Mat4 local;  ///< places the unit shape in the model's space
+    Color color;
+  };
+  /// A model of several opaque parts drawn as one small mesh when it stands less than
+  /// kSmallModelPixels tall on screen: its parts merged once (a handful of facets for each round
+  /// one, no faces turned to the ground) and kept under `key`, then drawn with the others of the
+  /// same key in one instanced call. `world` places the model; `centre` and `size` (its longest
+  /// side, metres) are its bounds in the world. `parts` gives the parts in the model's space the first time a key
+  /// is drawn. False when the model is too large for it (draw its parts instead); true when it
+  /// was queued or is out of view.
+  bool DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
+                      const std::function<std::vector<ModelPart>()>& parts);
+  /// How large (pixels, its longest side) a model may look on screen to be drawn whole: at that height a limb is a
+  /// few pixels wide and its swing cannot be followed, while each of its round parts would cost
+  /// dozens of triangles.
+  static constexpr float kSmallModelPixels = 40;
+  /// Merged small models held (a kind in one faction's colours is one).
+  std::size_t smallModels() const;
+
   /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
   /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory
   /// disc follows the hills instead of cutting into them.

@@ -1,6 +1,7 @@
 #include "client/scene_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 #include <glm/gtc/matrix_transform.hpp>
@@ -181,14 +182,31 @@ void TerrainView::Sync(const Scene& scene, Renderer& renderer) {
   shown_ = true;
 }
 
+void PoseCache::Index(const Scene& scene) {
+  indexed_ = true;
+  // The first of each type on an object, as its component list has them (creation order).
+  for (const Animator* a : scene.FindObjectsOfType<Animator>(true)) {
+    Found& f = found_.Get(&a->gameObject());
+    if (!f.animator) f.animator = a;
+  }
+  for (const AnimatedPart* p : scene.FindObjectsOfType<AnimatedPart>(true)) {
+    Found& f = found_.Get(&p->gameObject());
+    if (!f.part) f.part = p;
+  }
+  for (const MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>(true))
+    found_.Get(&r->gameObject()).draws = true;
+}
+
 const PoseCache::Node& PoseCache::Of(const GameObject& object) {
-  if (auto it = nodes_.find(&object); it != nodes_.end()) return it->second;
+  if (const std::uint32_t* at = index_.Find(&object)) return chunks_[*at / kChunk][*at % kChunk];
   Node node;
   const Transform& t = object.transform();
   if (const GameObject* parent = object.parent()) {
     node = Of(*parent);
-    node.world = node.world * glm::translate(Mat4(1), t.localPosition()) *
-                 glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
+    const Mat4 local = glm::translate(Mat4(1), t.localPosition()) *
+                       glm::mat4_cast(t.localRotation()) * glm::scale(Mat4(1), t.localScale());
+    node.world = node.world * local;
+    node.rest = node.shadowOwner ? node.rest * local : Mat4{1};
   } else if (blend) {
     node.world = blend->RootMatrix(object);
   } else {
@@ -197,17 +215,28 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
   }
   if (!sunk_.empty())
     if (auto it = sunk_.find(&object); it != sunk_.end())
+    {
       node.world = glm::translate(Mat4(1), Vec3{0, -it->second, 0}) * node.world;
+      node.sunk = true;
+    }
   // One pass over the object's components for the three this needs (each lookup by type would
   // walk them again; a unit's root carries a few dozen).
   const Animator* animator = nullptr;
   const AnimatedPart* part = nullptr;
   bool draws = false;
-  for (const auto& c : object.components()) {
-    if (c->destroyed()) continue;
-    if (!animator) animator = dynamic_cast<const Animator*>(c.get());
-    if (!part) part = dynamic_cast<const AnimatedPart*>(c.get());
-    if (!draws) draws = dynamic_cast<const MeshRenderer*>(c.get()) != nullptr;
+  if (indexed_) {
+    if (const Found* f = found_.Find(&object)) {
+      animator = f->animator;
+      part = f->part;
+      draws = f->draws;
+    }
+  } else {
+    for (const auto& c : object.components()) {
+      if (c->destroyed()) continue;
+      if (!animator) animator = dynamic_cast<const Animator*>(c.get());
+      if (!part) part = dynamic_cast<const AnimatedPart*>(c.get());
+      if (!draws) draws = dynamic_cast<const MeshRenderer*>(c.get()) != nullptr;
+    }
   }
   if (animator) node.animator = animator;
   if (part && part->enabled()) {
@@ -216,16 +245,39 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
     node.opacity *= pose.opacity;
   }
   if (!node.shadowOwner && draws) node.shadowOwner = &object;
-  return nodes_.emplace(&object, node).first->second;
+  if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Node[]>(kChunk));
+  index_.Get(&object, static_cast<std::uint32_t>(count_));
+  Node& stored = chunks_[count_ / kChunk][count_ % kChunk];
+  ++count_;
+  stored = node;
+  return stored;
 }
 
 void PoseCache::Clear() {
-  // Keep the buckets for as many objects as last frame: the map is filled again at once.
-  const std::size_t last = nodes_.size();
-  nodes_.clear();
-  nodes_.reserve(last);
+  // The chunks and the table's size stay for the next frame, which fills them again at once.
+  count_ = 0;
+  index_.Clear();
+  found_.Clear();
+  indexed_ = false;
   sunk_.clear();
 }
+
+namespace {
+
+/// The world box of the unit shape placed by `model`.
+SceneShapes::Bounds BoxOf(const Mat4& model) {
+  Vec3 lo{1e30f}, hi{-1e30f};
+  for (float x : {-0.5f, 0.5f})
+    for (float y : {-0.5f, 0.5f})
+      for (float z : {-0.5f, 0.5f}) {
+        const Vec3 p{model * Vec4{x, y, z, 1}};
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+  return {lo, hi};
+}
+
+}  // namespace
 
 void SceneDrawer::Add(const MeshRenderer& r) {
   if (!r.enabled()) return;
@@ -237,11 +289,47 @@ void SceneDrawer::Add(const MeshRenderer& r) {
     shapes_.flats.push_back({r.sortingOrder, layerBit, d});
     return;
   }
+  Vec3 extents = r.size;
+  const Mat4 rest = node.rest * glm::translate(Mat4(1), r.offset) * glm::scale(Mat4(1), extents);
+  // The model it belongs to, to be drawn whole when small.
+  SceneShapes::Model* model = nullptr;
+  if (node.shadowOwner) {
+    const std::size_t known = shapes_.models.size();
+    const std::size_t at = modelOf_.Get(node.shadowOwner, known);
+    if (at == known) {
+      SceneShapes::Model m;
+      m.owner = node.shadowOwner;
+      m.world = poses_.Of(*node.shadowOwner).world;
+      shapes_.models.push_back(std::move(m));
+    }
+    model = &shapes_.models[at];
+  }
+  auto join = [&](const ShapeDrawing& shape, const Mat4& at) {
+    if (!model) return;
+    model->parts.push_back(shapes_.standing.size() - 1);
+    if (shape.color.a < 0.999f || shape.texture != 0 || node.sunk ||
+        (!model->parts.empty() && shapes_.standing[model->parts.front()].layerBit != layerBit))
+      model->whole = false;
+    // What the model's merged mesh is made of: its shapes, their places and colours, bit for bit.
+    auto mix = [&](const float* v, int n) {
+      for (int i = 0; i < n; ++i)
+        model->key = (model->key ^ std::bit_cast<std::uint32_t>(v[i])) * 1099511628211ull;
+    };
+    model->key = (model->key ^ static_cast<std::uint64_t>(shape.shape)) * 1099511628211ull;
+    mix(&at[0][0], 16);
+    mix(&shape.color.r, 4);
+  };
   // Faint (fading) shapes cast no shadow.
-  shapes_.standing.push_back({d, layerBit, d.color.a < 0.5f ? nullptr : node.shadowOwner});
+  shapes_.standing.push_back(
+      {d, layerBit, d.color.a < 0.5f ? nullptr : node.shadowOwner, rest, BoxOf(d.model)});
+  join(d, rest);
   ShapeDrawing accent;
-  if (AccentOf(r, d.model, node.opacity, accent, textures) && accent.color.a > 0)
-    shapes_.standing.push_back({accent, layerBit, nullptr});
+  if (AccentOf(r, d.model, node.opacity, accent, textures) && accent.color.a > 0) {
+    ShapeDrawing restAccent;
+    AccentOf(r, rest, 1, restAccent, {});
+    shapes_.standing.push_back({accent, layerBit, nullptr, restAccent.model, BoxOf(accent.model)});
+    join(accent, restAccent.model);
+  }
 }
 
 namespace {
@@ -280,11 +368,30 @@ void SceneDrawer::Raise(const RisingModel& m, std::vector<const MeshRenderer*>& 
 void SceneDrawer::Collect(const Scene& scene) {
   shapes_.Clear();
   poses_.Clear();
+  poses_.Index(scene);
+  modelOf_.Clear();
   poses_.blend = blend;
-  std::vector<const MeshRenderer*> hidden;  // rising models' parts the scene does not show
-  for (const RisingModel& m : rising) Raise(m, hidden);
-  for (const MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) Add(*r);
-  for (const MeshRenderer* r : hidden) Add(*r);
+  std::vector<const MeshRenderer*> hiddenParts;  // rising models' parts the scene does not show
+  for (const RisingModel& m : rising) Raise(m, hiddenParts);
+  std::vector<const MeshRenderer*> left;  // the parts of what is left out this frame
+  for (const GameObject* o : hidden)
+    if (o && !o->destroyed()) PartsUnder(*o, left);
+  std::sort(left.begin(), left.end());
+  auto isLeft = [&](const MeshRenderer* r) {
+    return !left.empty() && std::binary_search(left.begin(), left.end(), r);
+  };
+  for (const MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>())
+    if (!isLeft(r)) Add(*r);
+  for (const MeshRenderer* r : hiddenParts)
+    if (!isLeft(r)) Add(*r);
+  for (const GameObject* o : shown) {
+    if (!o || o->destroyed() || o->activeInHierarchy()) continue;
+    if (const GameObject* parent = o->parent(); parent && !parent->activeInHierarchy()) continue;
+    std::vector<const MeshRenderer*> parts;
+    PartsUnder(*o, parts);
+    for (const MeshRenderer* r : parts)
+      if (!isLeft(r)) Add(*r);
+  }
   std::stable_sort(shapes_.flats.begin(), shapes_.flats.end(),
                    [](const SceneShapes::Flat& a, const SceneShapes::Flat& b) {
                      return a.order < b.order;
@@ -293,24 +400,39 @@ void SceneDrawer::Collect(const Scene& scene) {
 
 void SceneDrawer::Submit(Renderer& renderer, const HeightGrid* ground,
                          std::uint32_t cullingMask) const {
+  const std::vector<SceneShapes::Standing>& standing = shapes_.standing;
+  // Models small on screen go whole, as one mesh each; their parts are not drawn one by one.
+  std::vector<bool> drawnWhole(standing.size(), false);
+  for (const SceneShapes::Model& m : shapes_.models) {
+    if (!m.whole || m.parts.empty() || !(cullingMask & standing[m.parts.front()].layerBit))
+      continue;
+    SceneShapes::Bounds b{Vec3{1e30f}, Vec3{-1e30f}};
+    for (std::size_t i : m.parts) {
+      b.lo = glm::min(b.lo, standing[i].box.lo);
+      b.hi = glm::max(b.hi, standing[i].box.hi);
+    }
+    const Vec3 side = b.hi - b.lo;
+    const auto parts = [&] {
+      std::vector<Renderer::ModelPart> out;
+      for (std::size_t i : m.parts) out.push_back({standing[i].d.shape, standing[i].rest, standing[i].d.color});
+      return out;
+    };
+    if (renderer.DrawSmallModel(m.key, m.world, (b.lo + b.hi) / 2.f,
+                                std::max({side.x, side.y, side.z}), parts))
+      for (std::size_t i : m.parts) drawnWhole[i] = true;
+  }
   struct Shadow {
     Vec3 lo, hi;
   };
   std::vector<Shadow> shadows;  // in the order their owners first drew
   std::unordered_map<const GameObject*, std::size_t> shadowOf;  // looked up, never iterated
-  for (const SceneShapes::Standing& s : shapes_.standing) {
+  for (std::size_t i = 0; i < standing.size(); ++i) {
+    const SceneShapes::Standing& s = standing[i];
     if (!(cullingMask & s.layerBit)) continue;
     const ShapeDrawing& d = s.d;
-    renderer.DrawShape(d.shape, d.model, d.color, d.texture);
+    if (!drawnWhole[i]) renderer.DrawShape(d.shape, d.model, d.color, d.texture);
     if (!ground || !s.shadowOwner) continue;
-    Vec3 lo{1e30f}, hi{-1e30f};
-    for (float x : {-0.5f, 0.5f})
-      for (float y : {-0.5f, 0.5f})
-        for (float z : {-0.5f, 0.5f}) {
-          const Vec3 p{d.model * Vec4{x, y, z, 1}};
-          lo = glm::min(lo, p);
-          hi = glm::max(hi, p);
-        }
+    const Vec3 lo = s.box.lo, hi = s.box.hi;
     const auto [at, added] = shadowOf.try_emplace(s.shadowOwner, shadows.size());
     if (added) {
       shadows.push_back({lo, hi});

@@ -1,8 +1,11 @@
 #pragma once
 // Draws a scene's render model: every active, enabled MeshRenderer as its simple shape. The
 // drawer reads the model and decides nothing about the game.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace rts {
 class Scene;
 class GameObject;
 class Animator;
+class AnimatedPart;
 class MeshRenderer;
 class Texture;
 class Terrain;
@@ -62,6 +66,61 @@ std::uint64_t TerrainKey(const Terrain& terrain);
 /// The terrain's heights in world space, as the renderer takes them.
 HeightGrid GridOf(const Terrain& terrain);
 
+/// A table from objects to small values, filled anew each frame: open addressing on the
+/// object's address, so a crowd's tens of thousands of look-ups allocate nothing and stay close
+/// in memory. Looked up only, never iterated (its order is the addresses').
+template <class V>
+class ObjectTable {
+ public:
+  /// The value kept for `key`, or null.
+  V* Find(const void* key) {
+    if (entries_.empty()) return nullptr;
+    for (std::size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
+      if (entries_[i].key == key) return &entries_[i].value;
+      if (!entries_[i].key) return nullptr;
+    }
+  }
+  /// The value for `key`, added as `fresh` when it has none.
+  V& Get(const void* key, const V& fresh = V{}) {
+    if (V* v = Find(key)) return *v;
+    if (2 * (count_ + 1) > entries_.size()) Grow();  // at most half full: probes end soon
+    std::size_t i = Home(key);
+    while (entries_[i].key) i = (i + 1) & (entries_.size() - 1);
+    entries_[i] = {key, fresh};
+    ++count_;
+    return entries_[i].value;
+  }
+  /// Empties it, keeping its size for the next frame.
+  void Clear() {
+    if (count_ == 0) return;
+    std::fill(entries_.begin(), entries_.end(), Entry{});
+    count_ = 0;
+  }
+
+ private:
+  struct Entry {
+    const void* key = nullptr;
+    V value{};
+  };
+  std::size_t Home(const void* key) const {
+    // Fibonacci hashing: heap addresses share their low bits, the product's high bits mix them.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 11400714819323198485ull) >> 24) &
+           (entries_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Entry> old(std::max<std::size_t>(entries_.size() * 2, 1024));
+    old.swap(entries_);
+    for (const Entry& e : old) {
+      if (!e.key) continue;
+      std::size_t i = Home(e.key);
+      while (entries_[i].key) i = (i + 1) & (entries_.size() - 1);
+      entries_[i] = e;
+    }
+  }
+  std::vector<Entry> entries_;
+  std::size_t count_ = 0;
+};
+
 /// The posed world matrices of one frame's objects, each worked out once from its parent's:
 /// a model of a dozen parts would otherwise walk its chain of parents for every part.
 class PoseCache {
@@ -71,8 +130,16 @@ class PoseCache {
     float opacity = 1;
     const Animator* animator = nullptr;  ///< the nearest on the object or above
     const GameObject* shadowOwner = nullptr;  ///< the topmost object above (or this) that draws
+    /// Where the object stands in its shadow owner's space with no pose applied (the owner
+    /// itself: none), as a model drawn whole is built.
+    Mat4 rest{1};
+    bool sunk = false;  ///< it or an object above it is drawn sunk
   };
   void Clear();
+  /// Notes the scene's animators, animated parts and mesh renderers, for this frame's Of calls
+  /// on its objects (after Clear; without it each object's components are looked through).
+  void Index(const Scene& scene);
+  /// The object's node, worked out on the first call of a frame; the reference holds until Clear.
   const Node& Of(const GameObject& object);
   /// Draws `object` and everything under it `metres` lower (before the first Of of it).
   void Sink(const GameObject& object, float metres) { sunk_[&object] = metres; }
@@ -80,7 +147,22 @@ class PoseCache {
   const FrameBlend* blend = nullptr;
 
  private:
-  std::unordered_map<const GameObject*, Node> nodes_;
+  // A crowd has tens of thousands of objects, each looked up a few times a frame: the nodes live
+  // in chunks kept from frame to frame (no allocation per object, and a node never moves), found
+  // through an open-addressed table of (object, node) pairs. Looked up only, never iterated.
+  static constexpr std::size_t kChunk = 1024;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::size_t count_ = 0;  ///< nodes in use this frame
+  ObjectTable<std::uint32_t> index_;  ///< object: its node's number
+  /// What Of needs of an object's components, from the scene's lists of those types (see Index):
+  /// walking every component of every object instead would touch each of them every frame.
+  struct Found {
+    const Animator* animator = nullptr;
+    const AnimatedPart* part = nullptr;
+    bool draws = false;
+  };
+  bool indexed_ = false;
+  ObjectTable<Found> found_;
   std::unordered_map<const GameObject*, float> sunk_;  // looked up, never iterated
 };
 
@@ -94,10 +176,23 @@ struct RisingModel {
 
 /// One frame's shapes of a scene, gathered once and drawn by every camera that shows them.
 struct SceneShapes {
+  struct Bounds {
+    Vec3 lo, hi;
+  };
   struct Standing {
     ShapeDrawing d;
     std::uint32_t layerBit;
     const GameObject* shadowOwner;  ///< the model it belongs to; null: casts no shadow
+    Mat4 rest{1};  ///< its shape in its model's space, unposed
+    Bounds box;    ///< its posed box in the world
+  };
+  /// The standing shapes of one model (a shadow owner's), drawn whole when it looks small.
+  struct Model {
+    const GameObject* owner = nullptr;
+    Mat4 world{1};  ///< the owner's posed matrix
+    std::uint64_t key = 1469598103934665603ull;  ///< what its parts, their places at rest and colours hash to
+    bool whole = true;  ///< can be drawn whole: opaque, untextured, not sunk, on one layer
+    std::vector<std::size_t> parts;  ///< into `standing`
   };
   struct Flat {
     int order;
@@ -106,9 +201,11 @@ struct SceneShapes {
   };
   std::vector<Standing> standing;  ///< in creation order, each accent band after its body
   std::vector<Flat> flats;         ///< in ascending sortingOrder, ties in creation order
+  std::vector<Model> models;       ///< in the order their first parts were added
   void Clear() {
     standing.clear();
     flats.clear();
+    models.clear();
   }
 };
 
@@ -135,12 +232,16 @@ class SceneDrawer {
   TextureLookup textures;  ///< how images are found; none: every texture shows its colour
   const FrameBlend* blend = nullptr;  ///< motion between match frames; null: none
   std::vector<RisingModel> rising;    ///< this frame's models on their way up
+  /// This frame's overrides of what the scene shows (a building's construction stage): objects
+  /// drawn although inactive (under an active parent), and objects left out although active.
+  std::vector<const GameObject*> shown, hidden;
 
  private:
   void Add(const MeshRenderer& r);
   void Raise(const RisingModel& m, std::vector<const MeshRenderer*>& hidden);
   PoseCache poses_;  // per Collect; kept to reuse its storage
   SceneShapes shapes_;
+  ObjectTable<std::size_t> modelOf_;  // into shapes_.models
 };
 
 }  // namespace rts::client

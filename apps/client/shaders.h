@@ -114,6 +114,66 @@ void main() {
 }
 )";
 
+// The same light, worked out once a vertex instead of once a fragment, for untextured shapes
+// that are not water. Their faces are flat or nearly so (a crowd's boxes and five-sided parts),
+// so a vertex's colour is the face's: the software renderers pay for a tiny triangle's shading in
+// blocks of sixteen pixels or more, and for each of its vertices once.
+inline constexpr const char* kShadedVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aInstanceColor;
+uniform mat4 uViewProj;
+uniform float uLit;
+uniform float uFog;
+uniform vec3 uTowardSun;
+uniform vec3 uSunColor;       // these four linear already
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform float uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform vec3 uCameraPos;
+out vec4 vColor;
+
+vec3 toDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+vec3 toneMap(vec3 c) {
+  c *= 1.25;
+  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+}
+
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vec3 n = normalize(m * (aNormal / max(axes, vec3(1e-8))));
+  vec4 srgb = aColor * aInstanceColor;
+  vec3 colour = pow(max(srgb.rgb, vec3(0.0)), vec3(2.2));
+  if (uLit > 0.5) {
+    float sun = max(dot(n, uTowardSun), 0.0);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * uAmbient;
+    colour = colour * (ambient + uSunColor * sun);
+  }
+  float distanceToEye = distance(uCameraPos, world.xyz);
+  float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+  colour = mix(colour, uFogColor, fog * uFogParams.z * uFog);
+  if (uLit > 0.5) colour = toneMap(colour);
+  vColor = vec4(toDisplay(colour), srgb.a);
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kShadedFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
 // A triangle that covers the screen; each pixel looks up its view direction for the gradient.
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;

@@ -6,6 +6,11 @@
 // out. Prints "name: value unit", one a line; each size's extra cost is beside the target that
 // 2000 extra units cost at most as much again as the map as shipped.
 //
+// The wall time is what a player sees, but on a shared machine it moves with the neighbours'
+// load: the rasteriser's threads wait for cores. So each case also gives the CPU time of all the
+// process's threads in its draw (ours and the rasteriser's), which counts the work whoever else
+// runs, and its extra cost beside the map's in the same way.
+//
 // --screenshots DIR keeps each case's last frame; --samples N asks for N-sample anti-aliasing
 // (default: as the game does; 0: none); --size WxH runs that size alone. Run it with a display (`./rts bench client` starts a virtual one when there is none).
 #include <SDL.h>
@@ -16,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,11 +81,19 @@ int gSamples = WindowOptions{}.samples;  ///< --samples N: multisampling as the 
 struct Timing {
   double frameMs = 0;  ///< median wall time of the draw
   double cpuMs = 0;    ///< median CPU time of this thread in it: our own work, not the GPU's
+  double workMs = 0;   ///< median CPU time of every thread in it: ours and the rasteriser's
 };
+
+/// Milliseconds of CPU time of all this process's threads since an arbitrary start.
+double ProcessMs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
 
 /// The median frame of the world's draw, after a warm-up.
 Timing MedianFrameMs(ClientLoop& loop, MatchWorld& world, Vec2 viewport, const std::string& shot) {
-  std::vector<double> frames, cpu;
+  std::vector<double> frames, cpu, work;
   for (int f = 0; f < kWarmUpFrames + kTimedFrames; ++f) {
     SDL_PumpEvents();
     // The pointer rests mid-screen: at a corner, edge scrolling would carry the view away.
@@ -87,13 +101,14 @@ Timing MedianFrameMs(ClientLoop& loop, MatchWorld& world, Vec2 viewport, const s
     input.pointer = viewport / 2.f;
     world.Frame(input, viewport);
     loop.renderer().ClearTotals();
-    const double t0 = WallMs(), c0 = rts::bench::ThreadMs();
+    const double t0 = WallMs(), c0 = rts::bench::ThreadMs(), p0 = ProcessMs();
     world.Render(loop.renderer(), viewport);
     const double c1 = rts::bench::ThreadMs();
     gl::glFinish();
     if (f >= kWarmUpFrames) {
       frames.push_back(WallMs() - t0);
       cpu.push_back(c1 - c0);
+      work.push_back(ProcessMs() - p0);
     }
     std::string error;
     if (f + 1 == kWarmUpFrames + kTimedFrames && !gShots.empty() &&
@@ -104,7 +119,8 @@ Timing MedianFrameMs(ClientLoop& loop, MatchWorld& world, Vec2 viewport, const s
   }
   std::sort(frames.begin(), frames.end());
   std::sort(cpu.begin(), cpu.end());
-  return {frames[frames.size() / 2], cpu[cpu.size() / 2]};
+  std::sort(work.begin(), work.end());
+  return {frames[frames.size() / 2], cpu[cpu.size() / 2], work[work.size() / 2]};
 }
 
 bool RunSize(const Content& content, int width, int height) {
@@ -124,7 +140,7 @@ bool RunSize(const Content& content, int width, int height) {
                                            ? fmt::format(" {}x MSAA", loop.window().samples())
                                            : std::string());
 
-  double shipped = 0;
+  double shipped = 0, shippedWork = 0;
   for (int extra : {0, 500, 1000, 2000}) {
     MatchWorld world(content);
     MatchOptions match;
@@ -138,14 +154,19 @@ bool RunSize(const Content& content, int width, int height) {
     const double ms = t.frameMs;
     if (extra == 0) {
       shipped = ms;
-      fmt::print("client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting ({} draw calls, {} "
-                 "shapes, {} triangles, {} culled)\n", size, ms, t.cpuMs, stats.drawCalls,
-                 stats.shapes, stats.triangles, stats.culled);
+      shippedWork = t.workMs;
+      fmt::print("client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} ms of CPU "
+                 "in all threads ({} draw calls, {} shapes, {} whole models, {} triangles, {} on "
+                 "the ground, {} culled)\n", size, ms, t.cpuMs, t.workMs, stats.drawCalls,
+                 stats.shapes, stats.models, stats.triangles, stats.groundTriangles, stats.culled);
     } else {
-      fmt::print("client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting ({} draw "
-                 "calls, {} shapes, {} triangles, {} culled), beside {:.2f} ms as shipped: {:+.0f}%",
-                 size, extra, ms, t.cpuMs, stats.drawCalls, stats.shapes, stats.triangles,
-                 stats.culled, shipped, 100 * (ms / shipped - 1));
+      fmt::print("client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
+                 "ms of CPU in all threads ({} draw calls, {} shapes, {} whole models, {} "
+                 "triangles, {} on the ground, {} culled), beside {:.2f} ms as shipped: {:+.0f}%, "
+                 "CPU beside {:.2f} ms: {:+.0f}%",
+                 size, extra, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models,
+                 stats.triangles, stats.groundTriangles, stats.culled, shipped,
+                 100 * (ms / shipped - 1), shippedWork, 100 * (t.workMs / shippedWork - 1));
       if (extra == 2000) fmt::print(" (target: at most +100%)");
       fmt::print("\n");
     }

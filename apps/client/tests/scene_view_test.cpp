@@ -18,6 +18,27 @@
 namespace rts::client {
 namespace {
 
+TEST(ObjectTable, KeepsEveryKeysValueAsItGrowsAndForgetsThemAllOnClear) {
+  // Neighbouring addresses, as a crowd's objects have them, through several growths.
+  std::vector<std::uint64_t> objects(5000);
+  ObjectTable<std::size_t> table;
+  for (int frame = 0; frame < 2; ++frame) {
+    for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(table.Get(&objects[i], i), i);
+    // A second Get finds the first value, whatever it is offered.
+    EXPECT_EQ(table.Get(&objects[17], 999), 17u);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const std::size_t* found = table.Find(&objects[i]);
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, i);
+    }
+    const std::uint64_t stranger = 0;
+    EXPECT_EQ(table.Find(&stranger), nullptr);
+    table.Clear();
+    EXPECT_EQ(table.Find(&objects[0]), nullptr);
+    EXPECT_EQ(table.Find(&objects[4999]), nullptr);
+  }
+}
+
 TEST(SceneView, DescribesARendererByItsShapeMatrixAndFirstMaterial) {
   GameObject o("Tower");
   o.transform().SetLocalPosition({10, 0, 5});
@@ -208,6 +229,71 @@ TEST_F(ShippedSceneView, AHouseUnderConstructionRisesWithItsProgress) {
   drawer.rising.clear();
   drawer.Collect(s);
   EXPECT_GT(DrawnTop(drawer, model), tops.back());
+}
+
+// A building with several construction stages shows the one for its progress alone: the lowest
+// threshold at or above its health, whatever the match has switched on; once built, none.
+TEST_F(ShippedSceneView, ABuildingShowsTheConstructionStageForItsProgressAlone) {
+  scene.reset();  // the match brings its own
+  MatchWorld world(*content);
+  MatchOptions match;
+  match.map = "green_valley";
+  ASSERT_TRUE(world.Start(match));
+  Scene& s = *world.scene();
+  const GameObject* kind = content->FindTemplate("house");
+  ASSERT_NE(kind, nullptr);
+  const Vec3 capital = GameManager::Instance->Factions[0].CapitalPos;
+  Building* house = BuildingManager::CreatePlacedInstance(kind->GetComponent<Building>(),
+                                                          capital + Vec3{12, 0, 0}, 0, false);
+  ASSERT_NE(house, nullptr);
+  BuildingHealth& health = *house->HealthComp;
+  ASSERT_EQ(health.constructionStates.size(), 1u);  // the scaffold, up to the maximum
+  const int full = health.MaxHealth();
+  // Two earlier stages, each a box of its own colour, hidden as a designer leaves them.
+  auto stage = [&](const char* name, int threshold, float red) -> GameObject& {
+    GameObject& o = s.CreateObject(name, &house->gameObject());
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.shape = RenderShape::Box;
+    r.size = {1, 1, 1};
+    r.materials() = {{{red, 0, 0, 1}, {}}};
+    o.SetActive(false);
+    BuildingHealth::State st;
+    st.maxHealth = threshold;
+    st.showAndHide = false;
+    st.ChildObject = &o;
+    health.constructionStates.push_back(st);
+    health.inactiveStates.insert(health.inactiveStates.begin(),
+                                 static_cast<int>(health.constructionStates.size()) - 1);
+    return o;
+  };
+  const GameObject& early = stage("Early", full / 4, 0.25f);
+  const GameObject& middle = stage("Middle", full / 2, 0.5f);
+  const GameObject* scaffold = health.constructionStates[0].ChildObject.get();
+  ASSERT_NE(scaffold, nullptr);
+  SceneDrawer drawer;
+  auto drawn = [&](const GameObject& o) {
+    for (const SceneShapes::Standing& st : drawer.shapes().standing)
+      if (st.shadowOwner == &o || (st.shadowOwner && st.shadowOwner->parent() == &o)) return true;
+    return false;
+  };
+  struct Case {
+    int health;
+    const GameObject* shows;
+  };
+  for (const Case& c : {Case{full / 8, &early}, Case{full / 4, &early}, Case{full / 3, &middle},
+                        Case{full * 3 / 4, scaffold}}) {
+    SCOPED_TRACE(c.health);
+    health.AddHealth(c.health - health.CurrHealth, nullptr);
+    ConstructionStages(s, drawer.shown, drawer.hidden);
+    drawer.Collect(s);
+    for (const GameObject* o : {&early, &middle, scaffold})
+      EXPECT_EQ(drawn(*o), o == c.shows) << o->name();
+  }
+  health.AddHealth(full, nullptr);
+  ASSERT_TRUE(house->IsBuilt);
+  ConstructionStages(s, drawer.shown, drawer.hidden);
+  EXPECT_TRUE(drawer.shown.empty());
+  EXPECT_TRUE(drawer.hidden.empty());
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+// Models far away drawn whole: one merged mesh for each look, in the model's own colours, and
+// the same model up close drawn part by part.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "client/client_loop.h"
+#include "client/scene_view.h"
+#include "gl_context.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace rts::client {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+
+/// A two-metre figure at `at`: a body in `body`, a head and an arm, as a unit's model is built.
+GameObject& Figure(Scene& scene, Vec3 at, Color body) {
+  GameObject& model = scene.CreateObject("Model");
+  model.transform().SetLocalPosition(at);
+  auto part = [](GameObject& o, RenderShape shape, Vec3 size, Vec3 offset, Color colour) {
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.shape = shape;
+    r.size = size;
+    r.offset = offset;
+    r.materials() = {{colour, {}}};
+  };
+  part(model, RenderShape::Capsule, {0.7f, 1.1f, 0.5f}, {0, 0.9f, 0}, body);
+  GameObject& head = scene.CreateObject("Head");
+  head.SetParent(&model);
+  head.transform().SetLocalPosition({0, 1.7f, 0});
+  part(head, RenderShape::Sphere, {0.5f, 0.5f, 0.5f}, {}, {0.9f, 0.8f, 0.7f, 1});
+  GameObject& arm = scene.CreateObject("Arm");
+  arm.SetParent(&model);
+  arm.transform().SetLocalPosition({0.45f, 1.2f, 0});
+  part(arm, RenderShape::Box, {0.16f, 0.7f, 0.18f}, {0, -0.3f, 0}, body);
+  return model;
+}
+
+class SceneWorld : public World {
+ public:
+  Scene* scene = nullptr;
+  float distance = 30;
+  SceneDrawer drawer;
+  std::string shot;  ///< where the frame drawn goes as a PNG
+  DrawStats stats;   ///< of the frame drawn
+  void Render(Renderer& renderer, Vec2 viewport) override {
+    World::Render(renderer, viewport);
+    stats = renderer.stats();
+    std::string error;
+    EXPECT_TRUE(SaveScreenshot(shot, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
+                               error))
+        << error;
+  }
+  void Frame(const FrameInput&, Vec2) override {}
+  ViewCamera View(Vec2) override { return OrbitView{{0, 1, 0}, distance, 50, 0}.ToCamera(); }
+  void Draw(Renderer& r, Vec2) override { drawer.Draw(*scene, r, nullptr); }
+};
+
+class SmallModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+
+  /// Draws one frame of `world` from `distance`: the frame's figures and its red pixels (the
+  /// bodies' colour, lit).
+  struct Shot {
+    DrawStats stats;
+    int red = 0;
+  };
+  static Shot Draw(ClientLoop& loop, SceneWorld& world, float distance) {
+    world.distance = distance;
+    const auto png = std::filesystem::temp_directory_path() / "rts_small_model_test.png";
+    world.shot = png.string();
+    int status = 0;
+    EXPECT_TRUE(loop.Step(world, status));
+    Shot shot{world.stats};
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    EXPECT_NE(data, nullptr);
+    if (!data) return shot;
+    for (int i = 0; i < w * h; ++i) {
+      const unsigned char* p = data + i * 3;
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++shot.red;
+    }
+    stbi_image_free(data);
+    std::filesystem::remove(png);
+    return shot;
+  }
+};
+
+TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPart) {
+  LoopOptions options;
+  options.window.width = kWidth;
+  options.window.height = kHeight;
+  options.window.vsync = false;
+  options.uiScale = 1;
+  ClientLoop loop;
+  RTS_OPEN_GL_OR_SKIP(loop, options);
+  Scene scene;
+  const Color red{0.9f, 0.1f, 0.08f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
+  Figure(scene, {-1.5f, 0, 0}, red);
+  Figure(scene, {1.5f, 0, 0}, blue);
+  Figure(scene, {0, 0, 2}, red);
+  SceneWorld world;
+  world.scene = &scene;
+
+  // Up close every part is drawn as its own shape (three figures of three parts).
+  const Shot near = Draw(loop, world, 8);
+  EXPECT_EQ(near.stats.models, 0);
+  EXPECT_EQ(near.stats.shapes, 9);
+  EXPECT_GT(near.red, 400);
+
+  // Far away each figure is one mesh: one for each look (the two red ones share theirs), still
+  // in its body's colour.
+  const Shot far = Draw(loop, world, 40);
+  EXPECT_EQ(far.stats.models, 3);
+  EXPECT_EQ(far.stats.shapes, 0);
+  EXPECT_EQ(loop.renderer().smallModels(), 2u);
+  EXPECT_GT(far.red, 10);
+  EXPECT_LT(far.stats.triangles, 3 * 150);
+
+  // A figure that fades is drawn part by part at any distance (its merged mesh would be opaque).
+  scene.Find("Model")->GetComponent<MeshRenderer>()->materials()[0].color.a = 0.5f;
+  const Shot fading = Draw(loop, world, 40);
+  EXPECT_EQ(fading.stats.models, 2);
+  EXPECT_EQ(fading.stats.shapes, 3);
+}
+
+}  // namespace
+}  // namespace rts::client
