@@ -61,6 +61,14 @@ class NPCMatchTest : public testing::ShippedMatchTest {
     return nullptr;
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
+  /// A unit of `code` for faction `id`, placed as if it stood in the map from the start.
+  Unit& Spawn(const std::string& code, int id, Vec3 at) {
+    GameObject& copy =
+        runner->scene()->Instantiate(*content->FindTemplate(code), at, IdentityQuat());
+    Unit& u = *copy.GetComponent<Unit>();
+    u.factionID = id;
+    return u;
+  }
 
 };
 
@@ -343,9 +351,11 @@ TEST_F(NPCMatchTest, EveryHandlerTakesMissingAndDyingPayloads) {
     bus.OnMaxPopulationUpdated(nullptr, 0);
   };
   raiseAll(nullptr, nullptr, nullptr, nullptr, nullptr);
-  // Dying: destroyed this frame, still reachable until the frame's end.
-  Unit* soldier = FirstUnit(kCrimson, "soldier");
-  ASSERT_TRUE(soldier);
+  // Dying: destroyed this frame, still reachable until the frame's end. The map starts with
+  // workers only, so the army unit (on an army regulator's books) is brought in here.
+  Unit* soldier = &Spawn("soldier", kCrimson, Vec3(106, 0, 101));
+  Run(0.1);
+  ASSERT_EQ(FirstUnit(kCrimson, "soldier"), soldier);
   soldier->HealthComp->DestroyFactionEntity(false);
   runner->scene()->Destroy(resource->gameObject());
   raiseAll(soldier, nullptr, resource, nullptr, nullptr);
