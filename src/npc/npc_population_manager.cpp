@@ -1,5 +1,12 @@
 // The population manager. It reads the slot's maximum population before the first frame, so
 // its first decisions see the real capacity rather than 0.
+//
+// Free slots are checked when the maximum changes and also when units take slots: with only the
+// first, a faction whose last population building finished while it had room to spare never
+// asks again once units fill that room without a creation being refused (its workers at their
+// maximum, no army launcher yet), and stays at a full population for good. Slots are taken
+// before the unit's cost is charged, so that check waits for the next frame: made at once, it
+// would pay for a building with what the unit is about to take.
 #include "npc/npc_population_manager.h"
 
 #include <fmt/format.h>
@@ -25,16 +32,21 @@ void NPCPopulationManager::VisitState(FieldVisitor& v) {
   v("targetPopulation", targetPopulation);
   v("maxPopulation", maxPopulation);
   v("isActive", isActive);
+  v("freeSlotsCheckDue", freeSlotsCheckDue);
 }
 
 void NPCPopulationManager::OnEnable() {
   CustomEvents::MaxPopulationUpdated.Subscribe(
       PopulationEventHandler::Bind<&NPCPopulationManager::OnMaxPopulationUpdated>(this));
+  CustomEvents::CurrentPopulationUpdated.Subscribe(
+      PopulationEventHandler::Bind<&NPCPopulationManager::OnCurrentPopulationUpdated>(this));
 }
 
 void NPCPopulationManager::OnDisable() {
   CustomEvents::MaxPopulationUpdated.Unsubscribe(
       PopulationEventHandler::Bind<&NPCPopulationManager::OnMaxPopulationUpdated>(this));
+  CustomEvents::CurrentPopulationUpdated.Unsubscribe(
+      PopulationEventHandler::Bind<&NPCPopulationManager::OnCurrentPopulationUpdated>(this));
 }
 
 GameManager::FactionInfo* NPCPopulationManager::Slot() const {
@@ -78,6 +90,19 @@ void NPCPopulationManager::OnMaxPopulationUpdated(GameManager::FactionInfo* slot
   if (!slot || !factionMgr || slot->FactionMgr.get() != factionMgr.get()) return;
   maxPopulation = slot->GetMaxPopulation();
   CheckFreePopulationSlots(slot->GetMaxPopulation() - slot->GetCurrentPopulation());
+}
+
+void NPCPopulationManager::OnCurrentPopulationUpdated(GameManager::FactionInfo* slot, int value) {
+  // Only slots taken can bring the free ones down to the threshold.
+  if (value <= 0 || !slot || !factionMgr || slot->FactionMgr.get() != factionMgr.get()) return;
+  freeSlotsCheckDue = true;
+}
+
+void NPCPopulationManager::Update() {
+  if (!freeSlotsCheckDue) return;
+  freeSlotsCheckDue = false;
+  if (const GameManager::FactionInfo* slot = Slot())
+    CheckFreePopulationSlots(slot->GetMaxPopulation() - slot->GetCurrentPopulation());
 }
 
 void NPCPopulationManager::CheckFreePopulationSlots(int slotsLeft) {

@@ -35,6 +35,7 @@ class NPCPopulationManager : public NPCComponent {
   int targetPopulation = 0;
   int maxPopulation = 0;
   bool isActive = false;
+  bool freeSlotsCheckDue = false;  ///< units took slots; checked on the next frame
 
   /// Activates the population regulator for every building centre; logs and does nothing when
   /// the faction type names no population building.
@@ -46,12 +47,14 @@ class NPCPopulationManager : public NPCComponent {
 
   void OnEnable() override;
   void Start() override;
+  void Update() override;
   void OnDisable() override;
   void VisitFields(FieldVisitor& v) override;
   void VisitState(FieldVisitor& v) override;
 
  private:
   void OnMaxPopulationUpdated(GameManager::FactionInfo* slot, int value);
+  void OnCurrentPopulationUpdated(GameManager::FactionInfo* slot, int value);
   void RequestPopulationBuilding();
   GameManager::FactionInfo* Slot() const;
 };

@@ -33,19 +33,35 @@ class MatchCheckTest : public testing::ShippedMatchTest {
   void SetUp() override {
     ShippedMatchTest::SetUp();
     if (HasFatalFailure()) return;
-    for (int i = 0; i < 60; ++i) runner->Frame();  // every entity has joined its faction
     scene = runner->scene();
+    // The map starts with workers only; the rules about army units need one of the player's
+    // (no NPC books to upset) and one on an NPC's army books.
+    Spawn("soldier", "Player Soldier", 0, Vec3(24, 0, 27));
+    Spawn("soldier", "Verdant Soldier", 2, Vec3(106, 0, 27));
+    for (int i = 0; i < 60; ++i) runner->Frame();  // every entity has joined its faction
     gm = scene->FindObjectOfType<GameManager>();
     ASSERT_TRUE(gm);
   }
 
-  Unit& UnitNamed(const char* name) { return *scene->Find(name)->GetComponent<Unit>(); }
+  void Spawn(const char* code, const char* name, int factionID, Vec3 at) {
+    GameObject& copy = scene->Instantiate(*content->FindTemplate(code), at, IdentityQuat());
+    copy.SetName(name);
+    copy.GetComponent<Unit>()->factionID = factionID;
+  }
+  /// Null, and the test failed, when the match has no such unit.
+  Unit* UnitNamed(const char* name) {
+    GameObject* o = scene->Find(name);
+    Unit* u = o ? o->GetComponent<Unit>() : nullptr;
+    if (!u) ADD_FAILURE() << "no unit named " << name;
+    return u;
+  }
   /// A unit taken out of play as a death does (off its faction's books), its object destroyed.
   Ref<Unit> DestroyedUnit(const char* name) {
-    Unit& u = UnitNamed(name);
-    Ref<Unit> kept(&u);
-    u.RemoveFromFaction(true);
-    scene->DestroyImmediate(u.gameObject());
+    Unit* u = UnitNamed(name);
+    if (!u) return {};
+    Ref<Unit> kept(u);
+    u->RemoveFromFaction(true);
+    scene->DestroyImmediate(u->gameObject());
     return kept;
   }
   FactionManager& Faction(int id) { return *gm->Factions[id].FactionMgr; }
@@ -70,24 +86,24 @@ TEST_F(MatchCheckTest, EachBrokenRuleIsNamedWithTheEntities) {
   };
   const Case cases[] = {
       {"an enemy in the player's list",
-       [&] { Faction(0).Units.push_back(&UnitNamed("Crimson Worker 1")); },
-       "faction lists", "Player's Units[7] is Crimson Worker 1"},
+       [&] { Faction(0).Units.push_back(UnitNamed("Crimson Worker 1")); },
+       "faction lists", "Player's Units[5] is Crimson Worker 1"},
       {"a destroyed unit in a list",
-       [&] { Faction(2).Army.push_back(DestroyedUnit("Verdant Soldier 2")); },
-       "faction lists", "Verdant's Army[2] is a destroyed entity"},
+       [&] { Faction(2).Army.push_back(DestroyedUnit("Verdant Soldier")); },
+       "faction lists", "Verdant's Army[0] is a destroyed entity"},
       {"a population slot not paid for", [&] { gm->Factions[1].UpdateCurrentPopulation(1); },
        "population",
-       "Crimson has 8 population in use, but its units take 7 and its queues reserve 0"},
+       "Crimson has 5 population in use, but its units take 4 and its queues reserve 0"},
       {"a negative stock",
        [&] { gm->ResourceMgr->FactionResourcesInfo[3].ResourcesTypes[2].Amount = -4; },
        "stocks", "Violet has -4 gold"},
       {"a soldier on a worker position",
        [&] {
          WorkerManager& wm = *scene->Find("Resources/Player Tree 1")->GetComponent<WorkerManager>();
-         wm.workerPositions[0].CurrUnit = &UnitNamed("Player Soldier 1");
+         wm.workerPositions[0].CurrUnit = UnitNamed("Player Soldier");
          ++wm.currWorkers;
        },
-       "worker positions", "Player Soldier 1"},
+       "worker positions", "Player Soldier"},
       {"a taken count off by one",
        [&] { ++scene->Find("Resources/Player Tree 2")->GetComponent<WorkerManager>()->currWorkers; },
        "worker positions", "counts 1 workers but 0 positions are held"},
@@ -114,8 +130,9 @@ TEST_F(MatchCheckTest, EachBrokenRuleIsNamedWithTheEntities) {
 }
 
 TEST_F(MatchCheckTest, ADestroyedTargetHasOneFrameToBeLetGo) {
-  Unit& soldier = UnitNamed("Player Soldier 1");
-  AttackEntity* attack = soldier.GetComponent<AttackEntity>();
+  Unit* soldier = UnitNamed("Player Soldier");
+  ASSERT_TRUE(soldier);
+  AttackEntity* attack = soldier->GetComponent<AttackEntity>();
   ASSERT_TRUE(attack);
   attack->Target = DestroyedUnit("Player Worker 3");  // the player has no NPC books to upset
 
@@ -123,7 +140,7 @@ TEST_F(MatchCheckTest, ADestroyedTargetHasOneFrameToBeLetGo) {
   MatchChecker keeps;
   EXPECT_EQ(keeps.AfterFrame(*scene, 91), "");
   EXPECT_THAT(keeps.AfterFrame(*scene, 92),
-              StartsWith("held targets broken at frame 92: Player Soldier 1"));
+              StartsWith("held targets broken at frame 92: Player Soldier"));
   // Let go by then: holds.
   MatchChecker letsGo;
   EXPECT_EQ(letsGo.AfterFrame(*scene, 91), "");

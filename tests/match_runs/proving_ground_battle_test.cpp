@@ -82,6 +82,9 @@ class ProvingGroundBattleTest : public testing::MatchFixture {
       for (const Ref<Unit>& u : std::vector<Ref<Unit>>(gm.Factions[f].FactionMgr->Units))
         if (u) u->HealthComp->DestroyFactionEntity(false);
     Step();
+    // The fight's own draws start here: what the removed controllers drew when they started
+    // depends on the NPC templates, which are tuned apart from these fights.
+    Random::InitState(seed);
     std::vector<Ref<Unit>> all;
     const Army* armies[2] = {&a, &b};
     for (int side = 0; side < 2; ++side) {

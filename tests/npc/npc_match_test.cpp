@@ -61,6 +61,14 @@ class NPCMatchTest : public testing::ShippedMatchTest {
     return nullptr;
   }
   std::string Books() { return CheckNPCBooks(*runner->scene()); }
+  /// A unit of `code` for faction `id`, placed as if it stood in the map from the start.
+  Unit& Spawn(const std::string& code, int id, Vec3 at) {
+    GameObject& copy =
+        runner->scene()->Instantiate(*content->FindTemplate(code), at, IdentityQuat());
+    Unit& u = *copy.GetComponent<Unit>();
+    u.factionID = id;
+    return u;
+  }
 
 };
 
@@ -293,6 +301,45 @@ TEST_F(NPCMatchTest, ALimitReachedDuringARequestAsksForNoPopulation) {
       << "the reached limit was taken for a population shortage";
 }
 
+// Units filling the room a finished house left, with no creation refused, must still bring the
+// next house: otherwise the faction stays at a full population for good.
+TEST_F(NPCMatchTest, UnitsTakingTheLastFreeSlotsAskForAPopulationBuilding) {
+  Run(60);
+  GameManager::FactionInfo& slot = GM().Factions[kCrimson];
+  NPCPopulationManager& pop = *NPC(kCrimson).populationManager_NPC;
+  NPCBuildingPlacer& placer = *NPC(kCrimson).buildingPlacer_NPC;
+  pop.targetPopulation = 1000;
+  pop.minFreePopulationSlots = 3;
+  ResourceManager& stocks = *ResourceManager::instance.get();
+  stocks.AddResource(kCrimson, "wood", 1000);
+  stocks.AddResource(kCrimson, "stone", 1000);
+  NPCBuildingRegulator* houses =
+      NPC(kCrimson).buildingCreator_NPC->GetActiveInstance(pop.populationBuilding.get());
+  ASSERT_TRUE(houses);
+  ASSERT_EQ(houses->pendingAmount, 0);
+  // Four free: the change of the maximum asks for nothing.
+  slot.UpdateMaxPopulation(slot.GetCurrentPopulation() + 4, false);
+  const std::size_t jobs = placer.pendingBuildings.size();
+  ASSERT_EQ(houses->pendingAmount, 0);
+  // A slot released asks for nothing either; one taken brings the free ones to the threshold,
+  // checked on the manager's next frame (the unit's cost is charged after its slot is taken).
+  slot.UpdateCurrentPopulation(-1);
+  pop.Update();
+  slot.UpdateCurrentPopulation(1);
+  pop.Update();
+  EXPECT_EQ(placer.pendingBuildings.size(), jobs);
+  slot.UpdateCurrentPopulation(1);
+  EXPECT_EQ(placer.pendingBuildings.size(), jobs);
+  pop.Update();
+  ASSERT_EQ(placer.pendingBuildings.size(), jobs + 1);
+  EXPECT_EQ(houses->pendingAmount, 1);
+  // The house on its way is the one asked for: the next slot taken does not ask for another.
+  slot.UpdateCurrentPopulation(1);
+  pop.Update();
+  EXPECT_EQ(placer.pendingBuildings.size(), jobs + 1);
+  EXPECT_EQ(Books(), "");
+}
+
 TEST_F(NPCMatchTest, MissingRegulatorsAreReportedAndNothingIsDereferenced) {
   Run(1);
   NPCManager& npc = NPC(kCrimson);
@@ -341,11 +388,14 @@ TEST_F(NPCMatchTest, EveryHandlerTakesMissingAndDyingPayloads) {
     bus.OnTaskLauncherAdded(l, -1, -1);
     bus.OnTaskLauncherRemoved(l, -1, -1);
     bus.OnMaxPopulationUpdated(nullptr, 0);
+    bus.OnCurrentPopulationUpdated(nullptr, 1);
   };
   raiseAll(nullptr, nullptr, nullptr, nullptr, nullptr);
-  // Dying: destroyed this frame, still reachable until the frame's end.
-  Unit* soldier = FirstUnit(kCrimson, "soldier");
-  ASSERT_TRUE(soldier);
+  // Dying: destroyed this frame, still reachable until the frame's end. The map starts with
+  // workers only, so the army unit (on an army regulator's books) is brought in here.
+  Unit* soldier = &Spawn("soldier", kCrimson, Vec3(106, 0, 101));
+  Run(0.1);
+  ASSERT_EQ(FirstUnit(kCrimson, "soldier"), soldier);
   soldier->HealthComp->DestroyFactionEntity(false);
   runner->scene()->Destroy(resource->gameObject());
   raiseAll(soldier, nullptr, resource, nullptr, nullptr);
