@@ -193,21 +193,31 @@ TEST_F(ShippedSceneView, ARisingModelIsDrawnSunkByWhatIsLeftOfItsHeight) {
   EXPECT_TRUE(drawer.shapes().standing.empty());
 }
 
+// A match of green_valley with a house placed for construction beside the player's capital.
+Building* PlaceHouseOnGreenValley(MatchWorld& world, const Content& content) {
+  MatchOptions match;
+  match.map = "green_valley";
+  EXPECT_TRUE(world.Start(match));
+  const GameObject* kind = content.FindTemplate("house");
+  if (!kind || !world.scene()) {
+    ADD_FAILURE() << "no green_valley match or no house template";
+    return nullptr;
+  }
+  const Vec3 capital = GameManager::Instance->Factions[0].CapitalPos;
+  Building* house = BuildingManager::CreatePlacedInstance(kind->GetComponent<Building>(),
+                                                          capital + Vec3{12, 0, 0}, 0, false);
+  if (!house) ADD_FAILURE() << "the house could not be placed";
+  return house;
+}
+
 // The match side: a house placed for construction rises with its health, and once built it
 // stands whole as the match shows it, no longer rising.
 TEST_F(ShippedSceneView, AHouseUnderConstructionRisesWithItsProgress) {
   scene.reset();  // the match brings its own
   MatchWorld world(*content);
-  MatchOptions match;
-  match.map = "green_valley";
-  ASSERT_TRUE(world.Start(match));
-  Scene& s = *world.scene();
-  const GameObject* kind = content->FindTemplate("house");
-  ASSERT_NE(kind, nullptr);
-  const Vec3 capital = GameManager::Instance->Factions[0].CapitalPos;
-  Building* house = BuildingManager::CreatePlacedInstance(kind->GetComponent<Building>(),
-                                                          capital + Vec3{12, 0, 0}, 0, false);
+  Building* house = PlaceHouseOnGreenValley(world, *content);
   ASSERT_NE(house, nullptr);
+  Scene& s = *world.scene();
   const GameObject& model = *house->model;
   BuildingHealth& health = *house->HealthComp;
   SceneDrawer drawer;
@@ -236,16 +246,9 @@ TEST_F(ShippedSceneView, AHouseUnderConstructionRisesWithItsProgress) {
 TEST_F(ShippedSceneView, ABuildingShowsTheConstructionStageForItsProgressAlone) {
   scene.reset();  // the match brings its own
   MatchWorld world(*content);
-  MatchOptions match;
-  match.map = "green_valley";
-  ASSERT_TRUE(world.Start(match));
-  Scene& s = *world.scene();
-  const GameObject* kind = content->FindTemplate("house");
-  ASSERT_NE(kind, nullptr);
-  const Vec3 capital = GameManager::Instance->Factions[0].CapitalPos;
-  Building* house = BuildingManager::CreatePlacedInstance(kind->GetComponent<Building>(),
-                                                          capital + Vec3{12, 0, 0}, 0, false);
+  Building* house = PlaceHouseOnGreenValley(world, *content);
   ASSERT_NE(house, nullptr);
+  Scene& s = *world.scene();
   BuildingHealth& health = *house->HealthComp;
   ASSERT_EQ(health.constructionStates.size(), 1u);  // the scaffold, up to the maximum
   const int full = health.MaxHealth();
