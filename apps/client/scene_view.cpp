@@ -1,7 +1,7 @@
 #include "client/scene_view.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <unordered_map>
 #include <glm/gtc/matrix_transform.hpp>
@@ -312,8 +312,11 @@ void SceneDrawer::Add(const MeshRenderer& r) {
       model->whole = false;
     // What the model's merged mesh is made of: its shapes, their places and colours, bit for bit.
     auto mix = [&](const float* v, int n) {
-      for (int i = 0; i < n; ++i)
-        model->key = (model->key ^ std::bit_cast<std::uint32_t>(v[i])) * 1099511628211ull;
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t bits;  // memcpy, not std::bit_cast: the browser build's library lacks it
+        std::memcpy(&bits, &v[i], sizeof bits);
+        model->key = (model->key ^ bits) * 1099511628211ull;
+      }
     };
     model->key = (model->key ^ static_cast<std::uint64_t>(shape.shape)) * 1099511628211ull;
     mix(&at[0][0], 16);
