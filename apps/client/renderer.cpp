@@ -127,11 +127,10 @@ GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
   return shader;
 }
 
-GLuint Link(const std::string& prefix, const char* vertex, const char* fragment,
-            std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, prefix + vertex, error);
+GLuint Link(const std::string& vertex, const std::string& fragment, std::string& error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
   if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prefix + fragment, error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -276,11 +275,15 @@ struct Renderer::Impl {
   Uniforms litUniforms{}, shadedUniforms{}, u{};
   /// Untextured draws lit once a vertex (`shaded`), or the rest once a fragment (`lit`).
   void UseProgram(bool perVertex) {
-    glUseProgram(perVertex ? shaded : lit);
+    const GLuint program = perVertex ? shaded : lit;
+    if (program == inUse) return;
+    inUse = program;
+    glUseProgram(program);
     u = perVertex ? shadedUniforms : litUniforms;
     UseLit(litState.x, litState.y, litState.z);  // what was asked carries over
   }
   Vec3 litState{1, 0, 1};  ///< the last UseLit's
+  GLuint inUse = 0;        ///< the lit or shaded program in use; 0 once another took over
   struct {
     GLint invViewProj, cameraPos, skyTop, skyHorizon;
   } s{};
@@ -458,11 +461,14 @@ bool Renderer::Init(bool gles, std::string& error) {
   const std::string prefix = gles
                                  ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                  : "#version 330 core\n";
-  r.lit = Link(prefix, shaders::kLitVertex, shaders::kLitFragment, error);
+  const std::string instanced = prefix + shaders::kInstanceInputs;
+  r.lit = Link(instanced + shaders::kLitVertex, prefix + shaders::kLight + shaders::kLitFragment,
+               error);
   if (!r.lit) return false;
-  r.shaded = Link(prefix, shaders::kShadedVertex, shaders::kShadedFragment, error);
+  r.shaded = Link(instanced + shaders::kLight + shaders::kShadedVertex,
+                  prefix + shaders::kShadedFragment, error);
   if (!r.shaded) return false;
-  r.sky = Link(prefix, shaders::kSkyVertex, shaders::kSkyFragment, error);
+  r.sky = Link(prefix + shaders::kSkyVertex, prefix + shaders::kSkyFragment, error);
   if (!r.sky) return false;
   auto at = [&](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
   auto uniforms = [&](GLuint p) {
@@ -822,6 +828,7 @@ void Renderer::EndFrame() {
   }
 
   // Lit geometry.
+  r.inUse = 0;  // the sky's program or none may be in use
   for (const bool perVertex : {true, false}) {  // the lit program stays in use
     r.UseProgram(perVertex);
     SetMat4(r.u.viewProj, r.viewProj);

@@ -7,8 +7,8 @@ namespace rts::client::shaders {
 
 // Shapes are drawn instanced: each instance brings its model matrix (locations 3 to 6) and its
 // colour (7). Single meshes (terrain, water, batches) leave those arrays off and set the generic
-// attribute values instead.
-inline constexpr const char* kLitVertex = R"(
+// attribute values instead. Both lit programs' vertex stages start with these.
+inline constexpr const char* kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -17,8 +17,56 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aInstanceColor;
-layout(location = 8) in vec2 aUv;
 uniform mat4 uViewProj;
+
+// For rotation times scale the inverse transpose is M S^-2: divide by the squared axis lengths
+// instead of inverting a matrix per vertex.
+vec3 worldNormal(mat4 model, vec3 normal) {
+  mat3 m = mat3(model);
+  vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  return m * (normal / max(axes, vec3(1e-8)));
+}
+)";
+
+// Colours arrive in sRGB and are lit in linear space (the vertex stage and the renderer convert
+// them: the software renderers phones fall back on pay for every operation of every fragment).
+// The sun is a directional light; the ambient blends a sky and a ground colour by how much a
+// surface faces up, which is most of what makes flat-shaded shapes read well from an RTS camera.
+// The stage that lights (a fragment's or a vertex's) starts with these.
+inline constexpr const char* kLight = R"(
+uniform float uLit;
+uniform float uFog;
+uniform vec3 uTowardSun;
+uniform vec3 uSunColor;       // these four linear already
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform float uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform vec3 uCameraPos;
+
+vec3 toDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// A filmic shoulder (Narkowicz's fit of ACES): bright saturated colours keep their shading
+// instead of clipping flat.
+vec3 toneMap(vec3 c) {
+  c *= 1.25;
+  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+}
+vec3 sunAndSky(vec3 colour, vec3 n) {
+  float sun = max(dot(n, uTowardSun), 0.0);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * uAmbient;
+  return colour * (ambient + uSunColor * sun);
+}
+vec3 fogged(vec3 colour, vec3 worldPos) {
+  float distanceToEye = distance(uCameraPos, worldPos);
+  float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+  return mix(colour, uFogColor, fog * uFogParams.z * uFog);
+}
+)";
+
+// Follows kInstanceInputs.
+inline constexpr const char* kLitVertex = R"(
+layout(location = 8) in vec2 aUv;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec4 vColor;
@@ -27,11 +75,7 @@ void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
-  // For rotation times scale the inverse transpose is M S^-2: divide by the squared axis lengths
-  // instead of inverting a matrix per vertex.
-  mat3 m = mat3(model);
-  vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vNormal = m * (aNormal / max(axes, vec3(1e-8)));
+  vNormal = worldNormal(model, aNormal);
   // Linear here, once a vertex, not once a fragment: (a b)^2.2 = a^2.2 b^2.2, so a texel is
   // linearised on its own and multiplied in.
   vec4 srgb = aColor * aInstanceColor;
@@ -41,10 +85,7 @@ void main() {
 }
 )";
 
-// Colours arrive in sRGB and are lit in linear space (the vertex stage and the renderer convert
-// them: the software renderers phones fall back on pay for every operation of every fragment). The sun is a directional light; the
-// ambient blends a sky and a ground colour by how much a surface faces up, which is most of what
-// makes flat-shaded shapes read well from an RTS camera.
+// Follows kLight.
 inline constexpr const char* kLitFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -52,28 +93,11 @@ in vec4 vColor;
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform float uTextured;
-uniform float uLit;
 uniform float uWater;
-uniform float uFog;
 uniform float uTime;
-uniform vec3 uTowardSun;
-uniform vec3 uSunColor;       // these four linear already
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform float uAmbient;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform vec3 uCameraPos;
 out vec4 fragColor;
 
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 toDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
-// A filmic shoulder (Narkowicz's fit of ACES): bright saturated colours keep their shading
-// instead of clipping flat.
-vec3 toneMap(vec3 c) {
-  c *= 1.25;
-  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-}
 
 void main() {
   vec4 base = vColor;
@@ -92,12 +116,8 @@ void main() {
     n = normalize(n + vec3(0.06 * sin(p.x * 0.9 + p.y * 0.35 + uTime * 1.3), 0.0,
                            0.06 * cos(p.y * 0.8 - p.x * 0.25 + uTime * 1.1)));
   }
-  if (uLit > 0.5) {
-    float sun = max(dot(n, uTowardSun), 0.0);
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * uAmbient;
-    colour = colour * (ambient + uSunColor * sun);
-  }
   bool lit = uLit > 0.5;
+  if (lit) colour = sunAndSky(colour, n);
   if (uWater > 0.5) {
     float facing = max(dot(n, toEye), 0.0);
     float fresnel = pow(1.0 - facing, 4.0);
@@ -106,9 +126,7 @@ void main() {
     colour = mix(colour, uSkyAmbient, fresnel * 0.6) + uSunColor * glint * 0.9;
     alpha = mix(alpha, 1.0, fresnel);
   }
-  float distanceToEye = distance(uCameraPos, vWorldPos);
-  float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-  colour = mix(colour, uFogColor, fog * uFogParams.z * uFog);
+  colour = fogged(colour, vWorldPos);
   if (lit) colour = toneMap(colour);
   fragColor = vec4(toDisplay(colour), alpha);
 }
@@ -117,52 +135,20 @@ void main() {
 // The same light, worked out once a vertex instead of once a fragment, for untextured shapes
 // that are not water. Their faces are flat or nearly so (a crowd's boxes and five-sided parts),
 // so a vertex's colour is the face's: the software renderers pay for a tiny triangle's shading in
-// blocks of sixteen pixels or more, and for each of its vertices once.
+// blocks of sixteen pixels or more, and for each of its vertices once. Follows kInstanceInputs
+// and kLight.
 inline constexpr const char* kShadedVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec4 aModel3;
-layout(location = 7) in vec4 aInstanceColor;
-uniform mat4 uViewProj;
-uniform float uLit;
-uniform float uFog;
-uniform vec3 uTowardSun;
-uniform vec3 uSunColor;       // these four linear already
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform float uAmbient;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform vec3 uCameraPos;
 out vec4 vColor;
-
-vec3 toDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
-vec3 toneMap(vec3 c) {
-  c *= 1.25;
-  return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-}
-
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  mat3 m = mat3(model);
-  vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vec3 n = normalize(m * (aNormal / max(axes, vec3(1e-8))));
+  vec3 n = normalize(worldNormal(model, aNormal));
   vec4 srgb = aColor * aInstanceColor;
   vec3 colour = pow(max(srgb.rgb, vec3(0.0)), vec3(2.2));
-  if (uLit > 0.5) {
-    float sun = max(dot(n, uTowardSun), 0.0);
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * uAmbient;
-    colour = colour * (ambient + uSunColor * sun);
-  }
-  float distanceToEye = distance(uCameraPos, world.xyz);
-  float fog = clamp((distanceToEye - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-  colour = mix(colour, uFogColor, fog * uFogParams.z * uFog);
-  if (uLit > 0.5) colour = toneMap(colour);
+  bool lit = uLit > 0.5;
+  if (lit) colour = sunAndSky(colour, n);
+  colour = fogged(colour, world.xyz);
+  if (lit) colour = toneMap(colour);
   vColor = vec4(toDisplay(colour), srgb.a);
   gl_Position = uViewProj * world;
 }
