@@ -23,6 +23,16 @@ inline bool OpenGlLoop(ClientLoop& loop, const LoopOptions& options, std::string
   return false;
 }
 
+/// A test's window: `width` × `height`, no vsync, the interface at scale 1.
+inline LoopOptions TestWindow(int width, int height) {
+  LoopOptions options;
+  options.window.width = width;
+  options.window.height = height;
+  options.window.vsync = false;
+  options.uiScale = 1;
+  return options;
+}
+
 inline bool InCi() {
   const char* ci = std::getenv("CI");
   return ci && *ci;

@@ -56,11 +56,7 @@ BarShot Shoot(const Content& content, bool paused) {
   camera->LookAt(worker->transform().position());
 
   const auto png = std::filesystem::temp_directory_path() / (paused ? "rts_bars_paused.png" : "rts_bars.png");
-  LoopOptions options;
-  options.window.width = kWidth;
-  options.window.height = kHeight;
-  options.window.vsync = false;
-  options.uiScale = 1;
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.frames = 3;
   options.screenshot = png.string();
   // Paused once the HUD has started (its start hides the panel).

@@ -89,11 +89,7 @@ TEST(MatchWorld, TouchesDriveTheGamesButtonsAndDropDowns) {
   std::vector<std::string> edits;
   population.onEndEdit.AddListener([&](const std::string& t) { edits.push_back(t); });
 
-  LoopOptions options;
-  options.window.width = kWidth;
-  options.window.height = kHeight;
-  options.window.vsync = false;
-  options.uiScale = 1;
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.frames = 40;
   Vec2 option{0, 0};
   options.script = [&](long frame, InputMapper&, Vec2) {
@@ -155,11 +151,7 @@ TEST(MatchWorld, DrawsEachSceneCameraIntoItsRectangleWithItsMask) {
   match.map = "cameras";
   ASSERT_TRUE(world.Start(match));
   const auto png = std::filesystem::temp_directory_path() / "rts_client_cameras.png";
-  LoopOptions options;
-  options.window.width = kWidth;
-  options.window.height = kHeight;
-  options.window.vsync = false;
-  options.uiScale = 1;
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.frames = 2;
   options.screenshot = png.string();
   ClientLoop loop;

@@ -55,12 +55,8 @@ class BoxesWorld : public World {
 
 TEST(Shading, APlainShapeIsLitAsTheSameShapeUnderAWhiteTexture) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  LoopOptions options;
-  options.window.width = kWidth;
-  options.window.height = kHeight;
-  options.window.vsync = false;
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.window.samples = 0;  // no edge blending between the boxes and the sky
-  options.uiScale = 1;
   ClientLoop loop;
   RTS_OPEN_GL_OR_SKIP(loop, options);
   BoxesWorld world;

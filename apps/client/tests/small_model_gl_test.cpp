@@ -93,11 +93,7 @@ class SmallModelTest : public ::testing::Test {
 };
 
 TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPart) {
-  LoopOptions options;
-  options.window.width = kWidth;
-  options.window.height = kHeight;
-  options.window.vsync = false;
-  options.uiScale = 1;
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
   ClientLoop loop;
   RTS_OPEN_GL_OR_SKIP(loop, options);
   Scene scene;
