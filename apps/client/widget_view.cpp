@@ -64,7 +64,7 @@ void DrawText(ImDrawList& list, ImFont& font, const Text& text, const ImVec2 (&q
   const float unitsHigh = rt ? rt->rect().height() : 0;
   // Canvas units to points, from how tall the rectangle came out.
   const float scale = unitsHigh > 0 ? (bottom - top) / unitsHigh : 1;
-  const float size = static_cast<float>(text.fontSize) * scale;
+  const float size = FitTextSize(font, static_cast<float>(text.fontSize) * scale, text.text, right - left);
   if (size < 1 || text.text.empty()) return;
   const std::vector<std::string> lines = LayoutText(font, size, text.text, right - left);
   const float lineHeight = size;
@@ -124,6 +124,22 @@ std::vector<std::string> LayoutText(const ImFont& font, float size, const std::s
     start = end + 1;
   }
   return lines;
+}
+
+float FitTextSize(const ImFont& font, float size, const std::string& text, float width) {
+  if (!(width > 0) || !(size > 0)) return size;
+  const std::string plain = StripTags(text);
+  float widest = 0;
+  std::size_t start = 0;
+  while (start < plain.size()) {
+    const std::size_t end = std::min(plain.find_first_of(" \n", start), plain.size());
+    if (end > start)
+      widest = std::max(widest, font.CalcTextSizeA(size, FLT_MAX, 0, plain.c_str() + start, plain.c_str() + end).x);
+    start = end + 1;
+  }
+  if (widest <= width) return size;
+  // A hair under the exact ratio: the wrap counts a word that ends right on the edge as over it.
+  return size * std::max(width / widest * 0.99f, kSmallestTextScale);
 }
 
 void WidgetDrawer::Draw(const Scene& scene, const ScreenProjection& camera, const UiFrame& frame,
