@@ -1,8 +1,10 @@
 // The NPC attack manager.
 //
-// States: no target -> (target chosen) preparing -> (attack power above a drawn threshold)
+// States: no target -> (target chosen) preparing -> (attack power above a drawn threshold, raised
+// for each rival in play beyond the first until the wait since the last launch is over)
 // attacking -> (power at or below a drawn surrender threshold, target eliminated, or the defence
 // manager calling it off, or every unit sent fallen) no target. Peace time freezes every timer.
+// Among several rivals the weakest is picked again at the launch: it may have changed since.
 //
 // Target buildings are chosen nearest to the faction's capital as it stood at launch. Under
 // `eliminateAll` the capital may be gone while the faction still plays: the reference point then
@@ -36,6 +38,8 @@ void NPCAttackManager::VisitFields(FieldVisitor& v) {
   VisitRange(v, "setTargetFactionDelay", setTargetFactionDelay, Between(0, 3600));
   VisitRange(v, "launchAttackReloadRange", launchAttackReloadRange, Between(0, 3600));
   VisitRange(v, "launchAttackPowerRange", launchAttackPowerRange, Between(0, 100000));
+  v("launchAttackPowerPerRival", launchAttackPowerPerRival, Between(0, 100000));
+  v("rivalPowerWaitTime", rivalPowerWaitTime, Between(0, 3600));
   VisitRange(v, "attackOrderReloadRange", attackOrderReloadRange, Between(0, 3600));
   v("targetBuildings", targetBuildings, Count(64));
   VisitRange(v, "surrenderAttackPowerRange", surrenderAttackPowerRange, Between(0, 100000));
@@ -47,6 +51,7 @@ void NPCAttackManager::VisitState(FieldVisitor& v) {
   v("targetFaction", targetFaction);
   v("isAttacking", isAttacking);
   v("launchAttackTimer", launchAttackTimer);
+  v("preparingTime", preparingTime);
   v("attackOrderTimer", attackOrderTimer);
   v("lastAttackPos", lastAttackPos);
   v("currentAttackUnits", currentAttackUnits);
@@ -84,6 +89,7 @@ void NPCAttackManager::Start() {
   targetFaction = nullptr;
   setTargetFactionTimer = setTargetFactionDelay.getRandomValue();
   launchAttackTimer = launchAttackReloadRange.getRandomValue();
+  preparingTime = 0;
   UpdateTargetBuildingCodes();
 }
 
@@ -194,11 +200,32 @@ void NPCAttackManager::LaunchAttackProgress() {
         defense && defense->IsDefending())
       return;
   launchAttackTimer -= Time::deltaTime;
+  preparingTime += Time::deltaTime;
   if (launchAttackTimer > 0) return;
   launchAttackTimer = launchAttackReloadRange.getRandomValue();
-  const int threshold = launchAttackPowerRange.getRandomValue();
-  if (const FactionManager* fm = factionMgr.get(); fm && fm->GetCurrentAttackPower() > threshold)
-    LaunchAttack();
+  const int threshold = launchAttackPowerRange.getRandomValue() + RivalLaunchPower();
+  const FactionManager* fm = factionMgr.get();
+  if (!fm || fm->GetCurrentAttackPower() <= threshold) return;
+  // Preparing can take minutes, and the rival that was weakest when it began may not be now.
+  if (pickWeakestFaction && RivalsInPlay() > 1) SetTargetFaction();
+  LaunchAttack();
+}
+
+int NPCAttackManager::RivalLaunchPower() const {
+  const int rivals = RivalsInPlay();
+  if (launchAttackPowerPerRival <= 0 || rivals <= 1) return 0;
+  if (rivalPowerWaitTime > 0 && preparingTime >= rivalPowerWaitTime) return 0;
+  return launchAttackPowerPerRival * (rivals - 1);
+}
+
+int NPCAttackManager::RivalsInPlay() const {
+  const GameManager* gm = gameMgr.get();
+  if (!gm) return 0;
+  int rivals = 0;
+  for (std::size_t i = 0; i < gm->Factions.size(); ++i)
+    if (static_cast<int>(i) != FactionID() && !gm->Factions[i].Lost && gm->Factions[i].FactionMgr)
+      ++rivals;
+  return rivals;
 }
 
 Vec3 NPCAttackManager::AttackReferencePoint() const {
@@ -224,6 +251,7 @@ Vec3 NPCAttackManager::AttackReferencePoint() const {
 void NPCAttackManager::LaunchAttack() {
   if (!targetFaction) return;
   isAttacking = true;
+  preparingTime = 0;
   float keepHome = 0;
   if (NPCManager* manager = npcMgr.get())
     if (const NPCDefenseManager* defense = manager->defenseManager_NPC.get())

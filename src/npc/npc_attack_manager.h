@@ -28,6 +28,13 @@ class NPCAttackManager : public NPCComponent {
   FloatRange setTargetFactionDelay{10, 15};   ///< between attempts to pick a target [0, 3600 s]
   FloatRange launchAttackReloadRange{10, 15}; ///< between two launch checks [0, 3600 s]
   IntRange launchAttackPowerRange{300, 400};  ///< attack power to exceed to launch [0, 100000)
+  /// Added to the drawn launch threshold for each rival in play beyond the first [0, 100000]:
+  /// an army sent against one of several rivals leaves its base open to the others.
+  int launchAttackPowerPerRival = 0;
+  /// Seconds of preparing since the last launch after which that addition is dropped, so that an
+  /// army that cannot grow that far (resources or population run out) still attacks; 0: it is
+  /// never dropped [0, 3600 s].
+  float rivalPowerWaitTime = 0;
   FloatRange attackOrderReloadRange{3, 7};    ///< between two attack orders [0, 3600 s]
   std::vector<TemplateRef> targetBuildings;   ///< building templates whose kinds are attacked
   IntRange surrenderAttackPowerRange{100, 200};  ///< at or below it the attack ends [0, 100000)
@@ -37,6 +44,7 @@ class NPCAttackManager : public NPCComponent {
   Ref<FactionManager> targetFaction;
   bool isAttacking = false;
   float launchAttackTimer = 0;
+  float preparingTime = 0;  ///< war time spent preparing (not defending) since the last launch
   float attackOrderTimer = 0;
   Vec3 lastAttackPos{0, 0, 0};  ///< target buildings are chosen nearest to it
   std::vector<Ref<Unit>> currentAttackUnits;
@@ -75,6 +83,10 @@ class NPCAttackManager : public NPCComponent {
   void OnFactionEliminated(GameManager::FactionInfo* slot);
   /// Where target buildings are measured from at launch.
   Vec3 AttackReferencePoint() const;
+  /// Factions other than this one that have not lost.
+  int RivalsInPlay() const;
+  /// What the rivals beyond the first add to the launch threshold now.
+  int RivalLaunchPower() const;
   /// Where a faction stands: its capital, else its first surviving centre.
   std::optional<Vec3> FactionHome(const FactionManager& fm) const;
 };

@@ -89,6 +89,7 @@ class NPCWarTest : public testing::ShippedMatchTest {
     a.launchAttackReloadRange = {0, 0};
     a.attackOrderReloadRange = {0, 0};
     a.launchAttackPowerRange = {launchPower, launchPower};
+    a.launchAttackPowerPerRival = 0;  // Crimson has three rivals: the threshold is `launchPower`
     a.surrenderAttackPowerRange = {surrenderPower, surrenderPower};
     a.setTargetFactionTimer = a.launchAttackTimer = a.attackOrderTimer = 0;
   }
@@ -189,6 +190,74 @@ TEST_F(NPCWarTest, TheLaunchNeedsMorePowerThanTheThresholdAndSendsAllButTheShare
   ASSERT_TRUE(attack);
   EXPECT_EQ(attack->Target.get(), Attack().currentTargetBuilding.get());
   EXPECT_EQ(Books(), "");
+}
+
+// Crimson starts with three rivals in play; each one lost lowers what it waits for, and with a
+// single rival left the launch is the plain threshold whatever the addition.
+TEST_F(NPCWarTest, EachRivalInPlayBeyondTheFirstRaisesTheLaunchThreshold) {
+  FactionManager& fm = FM(kCrimson);
+  Soldiers(kCrimson, 12, Home(kCrimson) + Vec3(-8, 0, -8));
+  const int power = fm.currentAttackPower;
+  ASSERT_GT(power, 100);
+  Defense().defenseRatioRange = {0, 0};
+  NPCAttackManager& a = Attack();
+  struct Case {
+    int base, perRival, lose;  ///< `lose`: the slot defeated before the case, or -1
+    bool launches;
+  };
+  for (const Case& c : {Case{power - 100, 60, -1, false},  // 3 rivals: power + 20
+                        Case{power - 100, 49, -1, true},   // power - 2
+                        Case{power - 100, 60, kViolet, true},  // 2 rivals: power - 40
+                        Case{power - 40, 60, -1, false},       // power + 20
+                        Case{power - 1, 100000, kVerdant, true}}) {  // 1 rival: power - 1
+    if (c.lose >= 0) GM().OnFactionDefeated(c.lose);
+    a.CancelAttack();
+    War(c.base, -1);
+    a.launchAttackPowerPerRival = c.perRival;
+    Run(0.3);
+    ASSERT_TRUE(a.targetFaction) << c.base << " " << c.perRival;
+    EXPECT_EQ(a.IsAttacking(), c.launches) << c.base << " " << c.perRival;
+  }
+}
+
+TEST_F(NPCWarTest, TheRivalsAdditionIsWaivedOnceTheWaitSinceTheLastLaunchIsOver) {
+  FactionManager& fm = FM(kCrimson);
+  Soldiers(kCrimson, 4, Home(kCrimson) + Vec3(-8, 0, -8));
+  Defense().defenseRatioRange = {0, 0};
+  NPCAttackManager& a = Attack();
+  War(fm.currentAttackPower - 1, -1);
+  a.launchAttackPowerPerRival = 100000;
+  a.rivalPowerWaitTime = 3;
+  Run(2.5);
+  ASSERT_TRUE(a.targetFaction);
+  EXPECT_FALSE(a.IsAttacking());
+  Run(1);
+  ASSERT_TRUE(a.IsAttacking());
+  // Called off: the wait starts again from the launch.
+  a.CancelAttack();
+  Run(2.5);
+  EXPECT_FALSE(a.IsAttacking());
+  Run(1);
+  EXPECT_TRUE(a.IsAttacking());
+}
+
+// Preparing can last minutes: the launch goes against the rival that is weakest then, not the one
+// that was when preparing began; a random pick is kept.
+TEST_F(NPCWarTest, TheWeakestRivalIsPickedAgainAtTheLaunch) {
+  Soldiers(kCrimson, 4, Home(kCrimson) + Vec3(-8, 0, -8));
+  NPCAttackManager& a = Attack();
+  for (const bool weakest : {true, false}) {
+    a.CancelAttack();
+    a.pickWeakestFaction = weakest;
+    War(0, -1);
+    a.targetFaction = &FM(kVerdant);
+    FM(kVerdant).currentAttackPower = 500;
+    FM(kViolet).currentAttackPower = 10;
+    FM(kPlayer).currentAttackPower = 500;
+    Run(0.1);
+    ASSERT_TRUE(a.IsAttacking());
+    EXPECT_EQ(a.targetFaction.get(), weakest ? &FM(kViolet) : &FM(kVerdant));
+  }
 }
 
 TEST_F(NPCWarTest, PowerAtTheSurrenderThresholdCallsTheAttackOffAndSendsTheUnitsHome) {
