@@ -226,23 +226,31 @@ Vec4 ShadowColour(Vec3 onDisc) {
   return {0.05f, 0.07f, 0.03f, 0.38f * (1 - r * r) * (1 - r * r)};
 }
 
-/// The parts of a small model as one mesh in the model's space: each round part with a handful
-/// of facets, in its own colour (the instance brings white), without the faces that look
-/// straight down (a camera over the field never sees them).
-MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts) {
+/// The parts of a small model that hang from one joint, as one mesh in the model's space: each
+/// round part with a handful of facets (`fine`: a few more on parts that look large when the
+/// model stands `pixels` tall), in its own colour (the instance brings white), without the faces
+/// that look straight down (a camera over the field never sees them) and without parts too
+/// small to cover a pixel.
+MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uint8_t joint,
+                         float size, float pixels, bool fine) {
   static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
-                        cone = MakeCone(5);
+                        cone = MakeCone(5), fineSphere = MakeSphere(5, 8),
+                        fineCylinder = MakeCylinder(8), fineCone = MakeCone(8);
   MeshData out;
+  const float toPixels = size > 0 ? pixels / size : 0;
   for (const Renderer::ModelPart& p : parts) {
+    if (p.joint != joint || ShapeRadius(p.local) * toPixels < kDropBelowPixels) continue;
+    const bool coarse = fine && ShapeHalfExtent(p.local) * toPixels >= kTinyBelowPixels;
     MeshData capsule;
     const MeshData* shape = &box;
     switch (p.shape) {
-      case Shape::Sphere: shape = &sphere; break;
-      case Shape::Cylinder: shape = &cylinder; break;
-      case Shape::Cone: shape = &cone; break;
+      case Shape::Sphere: shape = coarse ? &fineSphere : &sphere; break;
+      case Shape::Cylinder: shape = coarse ? &fineCylinder : &cylinder; break;
+      case Shape::Cone: shape = coarse ? &fineCone : &cone; break;
       case Shape::Capsule: {
         const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
-        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1, 5, 2);
+        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1,
+                              coarse ? 8 : 5, 2);
         shape = &capsule;
         break;
       }
@@ -351,8 +359,16 @@ struct Renderer::Impl {
   std::vector<std::pair<float, std::uint32_t>> order;
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
-    GpuMesh mesh;
-    std::vector<std::pair<float, Instance>> queued;  ///< with their distances along the view
+    /// By detail (see DrawSmallModel), a mesh for each joint, made when first drawn at it.
+    std::array<std::vector<GpuMesh>, 2> pieces;
+    struct Queued {
+      float depth;  ///< distance along the view
+      std::uint32_t detail;
+      std::uint32_t first;  ///< its joints' matrices in `joints`
+    };
+    std::vector<Queued> queued;
+    std::vector<Mat4> joints;  ///< this frame's, `jointCount` for each instance queued
+    std::size_t jointCount = 0;
     std::vector<Instance> list;
   };
   std::map<std::uint64_t, SmallModel> smallModels;
@@ -398,7 +414,9 @@ struct Renderer::Impl {
     for (auto& set : meshes)
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
-    for (auto& [key, m] : smallModels) m.mesh.Release();
+    for (auto& [key, m] : smallModels)
+      for (auto& set : m.pieces)
+        for (auto& piece : set) piece.Release();
     for (auto& m : shadowMeshes) m.Release();
     for (auto& m : ringMeshes) m.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
@@ -584,7 +602,10 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   r.seeThrough.clear();
   r.shadows.clear();
   r.barQueue.clear();
-  for (auto& [key, m] : r.smallModels) m.queued.clear();
+  for (auto& [key, m] : r.smallModels) {
+    m.queued.clear();
+    m.joints.clear();
+  }
   stats_ = {};
 }
 
@@ -611,23 +632,36 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
                   w});
 }
 
-bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
+bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t jointCount,
+                              Vec3 centre, float size,
                               const std::function<std::vector<ModelPart>()>& parts) {
   Impl& r = *impl_;
-  if (r.frame.orthographic) return false;  // a map view from above: few objects, drawn in full
+  // A map view from above has few objects: they are drawn in full.
+  if (r.frame.orthographic || jointCount == 0) return false;
   const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
   const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
-  if (size * toPixels >= kSmallModelPixels) return false;
+  const float pixels = size * toPixels;
+  if (pixels >= kPosedModelPixels) return false;
   if (!r.frustum.Sees(centre, size)) {
     ++stats_.culled;
     return true;
   }
-  auto [it, added] = r.smallModels.try_emplace(key);
-  if (added) {
-    it->second.mesh.Upload(MergeSmallModel(parts()));
-    it->second.mesh.EnableInstancing();
+  const std::uint32_t detail = pixels < kSmallModelPixels ? 0 : 1;
+  Impl::SmallModel& m = r.smallModels[key];
+  std::vector<GpuMesh>& pieces = m.pieces[detail];
+  if (pieces.empty()) {
+    const std::vector<ModelPart> all = parts();
+    pieces.resize(jointCount);
+    for (std::size_t j = 0; j < jointCount; ++j) {
+      pieces[j].Upload(MergeSmallModel(all, static_cast<std::uint8_t>(j), size,
+                                       detail == 0 ? kSmallModelPixels : kPosedModelPixels,
+                                       detail == 1));
+      pieces[j].EnableInstancing();
+    }
   }
-  it->second.queued.push_back({w, {world, Vec4{1}}});
+  m.jointCount = jointCount;
+  m.queued.push_back({w, detail, static_cast<std::uint32_t>(m.joints.size())});
+  m.joints.insert(m.joints.end(), joints, joints + jointCount);
   return true;
 }
 
@@ -918,14 +952,22 @@ void Renderer::EndFrame() {
   for (auto& [key, m] : r.smallModels) {
     if (m.queued.empty()) continue;
     std::stable_sort(m.queued.begin(), m.queued.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    m.list.clear();
-    for (const auto& [depth, instance] : m.queued) m.list.push_back(instance);
-    m.mesh.DrawInstanced(m.list);
-    ++stats_.drawCalls;
-    stats_.models += static_cast<int>(m.list.size());
-    stats_.triangles += static_cast<long long>(m.mesh.indexCount / 3) *
-                        static_cast<long long>(m.list.size());
+                     [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    stats_.models += static_cast<int>(m.queued.size());
+    for (std::uint32_t detail = 0; detail < 2; ++detail) {
+      const std::vector<GpuMesh>& pieces = m.pieces[detail];
+      for (std::size_t j = 0; j < pieces.size() && j < m.jointCount; ++j) {
+        if (pieces[j].indexCount == 0) continue;
+        m.list.clear();
+        for (const auto& q : m.queued)
+          if (q.detail == detail) m.list.push_back({m.joints[q.first + j], Vec4{1}});
+        if (m.list.empty()) continue;
+        pieces[j].DrawInstanced(m.list);
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<long long>(pieces[j].indexCount / 3) *
+                            static_cast<long long>(m.list.size());
+      }
+    }
   }
   r.UseProgram(false);
   glCullFace(GL_BACK);
