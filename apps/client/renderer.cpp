@@ -227,30 +227,26 @@ Vec4 ShadowColour(Vec3 onDisc) {
 }
 
 /// The parts of a small model that hang from one joint, as one mesh in the model's space: each
-/// round part with a handful of facets (`fine`: a few more on parts that look large when the
-/// model stands `pixels` tall), in its own colour (the instance brings white), without the faces
-/// that look straight down (a camera over the field never sees them) and without parts too
-/// small to cover a pixel.
+/// round part with a handful of facets, in its own colour (the instance brings white), without
+/// the faces that look straight down (a camera over the field never sees them) and without parts
+/// too small to cover a pixel when the model stands `pixels` tall (its longest side `size`).
 MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uint8_t joint,
-                         float size, float pixels, bool fine) {
+                         float size, float pixels) {
   static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
-                        cone = MakeCone(5), fineSphere = MakeSphere(5, 8),
-                        fineCylinder = MakeCylinder(8), fineCone = MakeCone(8);
+                        cone = MakeCone(5);
   MeshData out;
   const float toPixels = size > 0 ? pixels / size : 0;
   for (const Renderer::ModelPart& p : parts) {
     if (p.joint != joint || ShapeRadius(p.local) * toPixels < kDropBelowPixels) continue;
-    const bool coarse = fine && ShapeHalfExtent(p.local) * toPixels >= kTinyBelowPixels;
     MeshData capsule;
     const MeshData* shape = &box;
     switch (p.shape) {
-      case Shape::Sphere: shape = coarse ? &fineSphere : &sphere; break;
-      case Shape::Cylinder: shape = coarse ? &fineCylinder : &cylinder; break;
-      case Shape::Cone: shape = coarse ? &fineCone : &cone; break;
+      case Shape::Sphere: shape = &sphere; break;
+      case Shape::Cylinder: shape = &cylinder; break;
+      case Shape::Cone: shape = &cone; break;
       case Shape::Capsule: {
         const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
-        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1,
-                              coarse ? 8 : 5, 2);
+        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1, 5, 2);
         shape = &capsule;
         break;
       }
@@ -359,11 +355,9 @@ struct Renderer::Impl {
   std::vector<std::pair<float, std::uint32_t>> order;
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
-    /// By detail (see DrawSmallModel), a mesh for each joint, made when first drawn at it.
-    std::array<std::vector<GpuMesh>, 2> pieces;
+    std::vector<GpuMesh> pieces;  ///< a mesh for each joint (see DrawSmallModel)
     struct Queued {
       float depth;  ///< distance along the view
-      std::uint32_t detail;
       std::uint32_t first;  ///< its joints' matrices in `joints`
     };
     std::vector<Queued> queued;
@@ -415,8 +409,7 @@ struct Renderer::Impl {
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
     for (auto& [key, m] : smallModels)
-      for (auto& set : m.pieces)
-        for (auto& piece : set) piece.Release();
+      for (auto& piece : m.pieces) piece.Release();
     for (auto& m : shadowMeshes) m.Release();
     for (auto& m : ringMeshes) m.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
@@ -640,27 +633,23 @@ bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t
   if (r.frame.orthographic || jointCount == 0) return false;
   const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
   const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
-  const float pixels = size * toPixels;
-  if (pixels >= kPosedModelPixels) return false;
+  if (size * toPixels >= kSmallModelPixels) return false;
   if (!r.frustum.Sees(centre, size)) {
     ++stats_.culled;
     return true;
   }
-  const std::uint32_t detail = pixels < kSmallModelPixels ? 0 : 1;
   Impl::SmallModel& m = r.smallModels[key];
-  std::vector<GpuMesh>& pieces = m.pieces[detail];
-  if (pieces.empty()) {
+  if (m.pieces.empty()) {
     const std::vector<ModelPart> all = parts();
-    pieces.resize(jointCount);
+    m.pieces.resize(jointCount);
     for (std::size_t j = 0; j < jointCount; ++j) {
-      pieces[j].Upload(MergeSmallModel(all, static_cast<std::uint8_t>(j), size,
-                                       detail == 0 ? kSmallModelPixels : kPosedModelPixels,
-                                       detail == 1));
-      pieces[j].EnableInstancing();
+      m.pieces[j].Upload(
+          MergeSmallModel(all, static_cast<std::uint8_t>(j), size, kSmallModelPixels));
+      m.pieces[j].EnableInstancing();
     }
   }
   m.jointCount = jointCount;
-  m.queued.push_back({w, detail, static_cast<std::uint32_t>(m.joints.size())});
+  m.queued.push_back({w, static_cast<std::uint32_t>(m.joints.size())});
   m.joints.insert(m.joints.end(), joints, joints + jointCount);
   return true;
 }
@@ -954,19 +943,14 @@ void Renderer::EndFrame() {
     std::stable_sort(m.queued.begin(), m.queued.end(),
                      [](const auto& a, const auto& b) { return a.depth < b.depth; });
     stats_.models += static_cast<int>(m.queued.size());
-    for (std::uint32_t detail = 0; detail < 2; ++detail) {
-      const std::vector<GpuMesh>& pieces = m.pieces[detail];
-      for (std::size_t j = 0; j < pieces.size() && j < m.jointCount; ++j) {
-        if (pieces[j].indexCount == 0) continue;
-        m.list.clear();
-        for (const auto& q : m.queued)
-          if (q.detail == detail) m.list.push_back({m.joints[q.first + j], Vec4{1}});
-        if (m.list.empty()) continue;
-        pieces[j].DrawInstanced(m.list);
-        ++stats_.drawCalls;
-        stats_.triangles += static_cast<long long>(pieces[j].indexCount / 3) *
-                            static_cast<long long>(m.list.size());
-      }
+    for (std::size_t j = 0; j < m.pieces.size() && j < m.jointCount; ++j) {
+      if (m.pieces[j].indexCount == 0) continue;
+      m.list.clear();
+      for (const auto& q : m.queued) m.list.push_back({m.joints[q.first + j], Vec4{1}});
+      m.pieces[j].DrawInstanced(m.list);
+      ++stats_.drawCalls;
+      stats_.triangles += static_cast<long long>(m.pieces[j].indexCount / 3) *
+                          static_cast<long long>(m.list.size());
     }
   }
   r.UseProgram(false);

@@ -108,7 +108,7 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   world.scene = &scene;
 
   // Up close every part is drawn as its own shape (three figures of three parts).
-  const Shot near = Draw(loop, world, 3);
+  const Shot near = Draw(loop, world, 8);
   EXPECT_EQ(near.stats.models, 0);
   EXPECT_EQ(near.stats.shapes, 9);
   EXPECT_GT(near.red, 400);
@@ -121,13 +121,6 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   EXPECT_EQ(loop.renderer().smallModels(), 2u);
   EXPECT_GT(far.red, 10);
   EXPECT_LT(far.stats.triangles, 3 * 150);
-
-  // Between the two, whole still, with a few more facets on its round body.
-  const Shot middle = Draw(loop, world, 8);
-  EXPECT_EQ(middle.stats.models, 3);
-  EXPECT_EQ(middle.stats.shapes, 0);
-  EXPECT_GT(middle.stats.triangles, far.stats.triangles);
-  EXPECT_GT(middle.red, far.red);
 
   // A figure that fades is drawn part by part at any distance (its merged mesh would be opaque).
   scene.Find("Model")->GetComponent<MeshRenderer>()->materials()[0].color.a = 0.5f;
@@ -153,7 +146,7 @@ TEST_F(SmallModelTest, AFigureDrawnWholeMovesItsArm) {
       {.state = "Swing", .axis = {0, 0, 1}, .degrees = 120, .cycles = 0, .duration = 1}};
   SceneWorld world;
   world.scene = &scene;
-  for (const float distance : {8.f, 30.f}) {  // at both details of a model drawn whole
+  for (const float distance : {14.f, 30.f}) {
     SCOPED_TRACE(distance);
     figure.GetComponent<Animator>()->Play("Swing");
     const Shot down = Draw(loop, world, distance);
