@@ -219,14 +219,25 @@ struct BarDraw {
 
 Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 
-/// The parts of a small model as one mesh in the model's space: each round part with a handful
-/// of facets, in its own colour (the instance brings white), without the faces that look
-/// straight down (a camera over the field never sees them).
-MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts) {
+/// A soft shadow's colour at a point of the unit disc: darkest at the centre, fading to nothing
+/// at the rim.
+Vec4 ShadowColour(Vec3 onDisc) {
+  const float r = glm::length(Vec2{onDisc.x, onDisc.z}) * 2;  // 0 centre, 1 rim
+  return {0.05f, 0.07f, 0.03f, 0.38f * (1 - r * r) * (1 - r * r)};
+}
+
+/// The parts of a small model that hang from one joint, as one mesh in the model's space: each
+/// round part with a handful of facets, in its own colour (the instance brings white), without
+/// the faces that look straight down (a camera over the field never sees them) and without parts
+/// too small to cover a pixel when the model stands `pixels` tall (its longest side `size`).
+MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uint8_t joint,
+                         float size, float pixels) {
   static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
                         cone = MakeCone(5);
   MeshData out;
+  const float toPixels = size > 0 ? pixels / size : 0;
   for (const Renderer::ModelPart& p : parts) {
+    if (p.joint != joint || ShapeRadius(p.local) * toPixels < kDropBelowPixels) continue;
     MeshData capsule;
     const MeshData* shape = &box;
     switch (p.shape) {
@@ -309,6 +320,11 @@ struct Renderer::Impl {
   MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(10, 1), unitRing = MakeRing(0.85f, 12);
   /// Below this radius on screen a unit's ring and shadow are drawn from those.
   static constexpr float kUnitGroundPixels = 24;
+  /// The small shadows and opaque rings of a crowd, drawn instanced from these (by detail: tiny,
+  /// unit, small) on the plane of the ground under their centres: bending each over the ground
+  /// vertex by vertex costs a dozen ground samples apiece and a fresh upload every frame.
+  std::array<GpuMesh, 3> shadowMeshes, ringMeshes;
+  std::array<std::vector<Instance>, 3> shadowLists, ringLists;
   /// Below this radius on screen a ground shape is drawn from the tiny set.
   static constexpr float kTinyGroundPixels = 8;
   /// Pixels on screen of a metre at `at` (across the view, under the view's projection).
@@ -339,8 +355,14 @@ struct Renderer::Impl {
   std::vector<std::pair<float, std::uint32_t>> order;
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
-    GpuMesh mesh;
-    std::vector<std::pair<float, Instance>> queued;  ///< with their distances along the view
+    std::vector<GpuMesh> pieces;  ///< a mesh for each joint (see DrawSmallModel)
+    struct Queued {
+      float depth;  ///< distance along the view
+      std::uint32_t first;  ///< its joints' matrices in `joints`
+    };
+    std::vector<Queued> queued;
+    std::vector<Mat4> joints;  ///< this frame's, `jointCount` for each instance queued
+    std::size_t jointCount = 0;
     std::vector<Instance> list;
   };
   std::map<std::uint64_t, SmallModel> smallModels;
@@ -386,7 +408,10 @@ struct Renderer::Impl {
     for (auto& set : meshes)
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
-    for (auto& [key, m] : smallModels) m.mesh.Release();
+    for (auto& [key, m] : smallModels)
+      for (auto& piece : m.pieces) piece.Release();
+    for (auto& m : shadowMeshes) m.Release();
+    for (auto& m : ringMeshes) m.Release();
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
     water.Release();
@@ -505,6 +530,16 @@ bool Renderer::Init(bool gles, std::string& error) {
   for (auto& set : r.meshes)
     for (auto& m : set)
       if (m.vao) m.EnableInstancing();
+  const std::array<const MeshData*, 3> shadows{&r.tinyShadow, &r.unitShadow, &r.smallDisc},
+      rings{&r.tinyRing, &r.unitRing, &r.smallRing};
+  for (std::size_t i = 0; i < 3; ++i) {
+    MeshData shadow = *shadows[i];
+    for (Vertex& v : shadow.vertices) v.color = ShadowColour(v.position);
+    r.shadowMeshes[i].Upload(shadow);
+    r.shadowMeshes[i].EnableInstancing();
+    r.ringMeshes[i].Upload(*rings[i]);
+    r.ringMeshes[i].EnableInstancing();
+  }
   r.ready = true;
   return true;
 }
@@ -560,7 +595,10 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
   r.seeThrough.clear();
   r.shadows.clear();
   r.barQueue.clear();
-  for (auto& [key, m] : r.smallModels) m.queued.clear();
+  for (auto& [key, m] : r.smallModels) {
+    m.queued.clear();
+    m.joints.clear();
+  }
   stats_ = {};
 }
 
@@ -587,10 +625,12 @@ void Renderer::DrawShape(Shape shape, const Mat4& model, Color color, TextureId 
                   w});
 }
 
-bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
+bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t jointCount,
+                              Vec3 centre, float size,
                               const std::function<std::vector<ModelPart>()>& parts) {
   Impl& r = *impl_;
-  if (r.frame.orthographic) return false;  // a map view from above: few objects, drawn in full
+  // A map view from above has few objects: they are drawn in full.
+  if (r.frame.orthographic || jointCount == 0) return false;
   const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
   const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
   if (size * toPixels >= kSmallModelPixels) return false;
@@ -598,12 +638,19 @@ bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre,
     ++stats_.culled;
     return true;
   }
-  auto [it, added] = r.smallModels.try_emplace(key);
-  if (added) {
-    it->second.mesh.Upload(MergeSmallModel(parts()));
-    it->second.mesh.EnableInstancing();
+  Impl::SmallModel& m = r.smallModels[key];
+  if (m.pieces.empty()) {
+    const std::vector<ModelPart> all = parts();
+    m.pieces.resize(jointCount);
+    for (std::size_t j = 0; j < jointCount; ++j) {
+      m.pieces[j].Upload(
+          MergeSmallModel(all, static_cast<std::uint8_t>(j), size, kSmallModelPixels));
+      m.pieces[j].EnableInstancing();
+    }
   }
-  it->second.queued.push_back({w, {world, Vec4{1}}});
+  m.jointCount = jointCount;
+  m.queued.push_back({w, static_cast<std::uint32_t>(m.joints.size())});
+  m.joints.insert(m.joints.end(), joints, joints + jointCount);
   return true;
 }
 
@@ -731,6 +778,19 @@ void Renderer::Impl::BuildGroundBatch() {
     return y;
   };
   constexpr float kLift = 0.08f;  // above the ground, against the gap between samples and triangles
+  // A small shape laid on the plane of the ground under its origin: `model`'s footprint kept,
+  // its heights replaced by that plane's `lift` above the surface. A metre or two across, the
+  // ground is flat enough for it, and the polygon offset covers the rest.
+  auto onGround = [&](Mat4 model, float lift) {
+    const float ox = model[3][0], oz = model[3][2], e = 0.5f;
+    const float gx = (surface(ox + e, oz) - surface(ox - e, oz)) / (2 * e);
+    const float gz = (surface(ox, oz + e) - surface(ox, oz - e)) / (2 * e);
+    for (int c = 0; c < 3; ++c) model[c][1] = gx * model[c][0] + gz * model[c][2];
+    model[3][1] = surface(ox, oz) + lift;
+    return model;
+  };
+  for (auto& list : shadowLists) list.clear();
+  for (auto& list : ringLists) list.clear();
   // Shadows first, so ground shapes (selection rings) show over them.
   const Vec3 sun = glm::normalize(lighting.towardSun);
   const Vec2 lean = Vec2{-sun.x, -sun.z} / std::max(sun.y, 0.3f);
@@ -738,19 +798,21 @@ void Renderer::Impl::BuildGroundBatch() {
     const Vec2 centre = Vec2{s.base.x, s.base.z} + lean * (s.height * 0.35f);
     const Vec2 stretch = Vec2{1, 1} * s.radius * 1.15f;
     const float pixels = s.radius * PixelsPerMetre(s.base);
-    const MeshData& disc = pixels < kTinyGroundPixels   ? tinyShadow
-                           : s.radius < 3 && pixels < kUnitGroundPixels ? unitShadow
-                           : s.radius < 3                               ? smallDisc
-                                                                        : groundDisc;
+    if (s.radius < 3) {
+      const std::size_t detail = pixels < kTinyGroundPixels ? 0 : pixels < kUnitGroundPixels ? 1 : 2;
+      Mat4 model = glm::scale(glm::translate(Mat4{1}, Vec3{centre.x, s.base.y, centre.y}),
+                              Vec3{2 * stretch.x, 1, 2 * stretch.y});
+      if (hasGrid || hasWater) model = onGround(model, kLift * 0.5f);
+      shadowLists[detail].push_back({model, Vec4{1}});
+      continue;
+    }
+    const MeshData& disc = groundDisc;
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     for (const Vertex& v : disc.vertices) {
-      const float r = glm::length(Vec2{v.position.x, v.position.z}) * 2;  // 0 centre, 1 rim
-      const float alpha = 0.38f * (1 - r * r) * (1 - r * r);
       const float x = centre.x + v.position.x * 2 * stretch.x,
                   z = centre.y + v.position.z * 2 * stretch.y;
       const float y = (hasGrid || hasWater) ? surface(x, z) : s.base.y;
-      groundMesh.vertices.push_back(
-          {{x, y + kLift * 0.5f, z}, {0, 1, 0}, {0.05f, 0.07f, 0.03f, alpha}});
+      groundMesh.vertices.push_back({{x, y + kLift * 0.5f, z}, {0, 1, 0}, ShadowColour(v.position)});
     }
     for (std::uint32_t i : disc.indices) groundMesh.indices.push_back(base + i);
     extendRun(0, disc.indices.size());
@@ -772,6 +834,18 @@ void Renderer::Impl::BuildGroundBatch() {
     // A shape well above the ground (a flying unit's ring) stays where it is.
     const bool drape =
         (hasGrid || hasWater) && std::abs(origin.y - surface(origin.x, origin.z)) < 3;
+    // An opaque unit's ring goes with the others of its size in one instanced draw, over the
+    // see-through ground shapes (drawn last: nothing shows through it anyway).
+    if (d.shape == Shape::Ring && small && d.texture == 0 && d.color.a >= 0.999f) {
+      const std::size_t detail = shape == &tinyRing ? 0 : shape == &unitRing ? 1 : 2;
+      Mat4 model = d.model;
+      if (drape)
+        model = onGround(model, kLift);
+      else
+        model[3][1] += kLift;
+      ringLists[detail].push_back({model, ToVec4(d.color)});
+      return true;
+    }
     const auto base = static_cast<std::uint32_t>(groundMesh.vertices.size());
     // A wide plain disc (a territory) is drawn softly: fainter inside, a little stronger toward
     // its rim, then fading out over the last tenth instead of ending in a hard edge.
@@ -867,14 +941,17 @@ void Renderer::EndFrame() {
   for (auto& [key, m] : r.smallModels) {
     if (m.queued.empty()) continue;
     std::stable_sort(m.queued.begin(), m.queued.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    m.list.clear();
-    for (const auto& [depth, instance] : m.queued) m.list.push_back(instance);
-    m.mesh.DrawInstanced(m.list);
-    ++stats_.drawCalls;
-    stats_.models += static_cast<int>(m.list.size());
-    stats_.triangles += static_cast<long long>(m.mesh.indexCount / 3) *
-                        static_cast<long long>(m.list.size());
+                     [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    stats_.models += static_cast<int>(m.queued.size());
+    for (std::size_t j = 0; j < m.pieces.size() && j < m.jointCount; ++j) {
+      if (m.pieces[j].indexCount == 0) continue;
+      m.list.clear();
+      for (const auto& q : m.queued) m.list.push_back({m.joints[q.first + j], Vec4{1}});
+      m.pieces[j].DrawInstanced(m.list);
+      ++stats_.drawCalls;
+      stats_.triangles += static_cast<long long>(m.pieces[j].indexCount / 3) *
+                          static_cast<long long>(m.list.size());
+    }
   }
   r.UseProgram(false);
   glCullFace(GL_BACK);
@@ -900,6 +977,18 @@ void Renderer::EndFrame() {
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
   stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
+  auto instanced = [&](const std::array<GpuMesh, 3>& meshes,
+                       const std::array<std::vector<Instance>, 3>& lists) {
+    r.UseProgram(true);
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (lists[i].empty()) continue;
+      meshes[i].DrawInstanced(lists[i]);
+      ++stats_.drawCalls;
+      stats_.groundTriangles += static_cast<long long>(meshes[i].indexCount / 3) *
+                                static_cast<long long>(lists[i].size());
+    }
+  };
+  instanced(r.shadowMeshes, r.shadowLists);
   for (const GroundRun& run : r.groundRuns) {
     r.UseProgram(run.texture == 0);
     r.BindTexture(run.texture);
@@ -908,6 +997,10 @@ void Renderer::EndFrame() {
   }
   r.BindTexture(0);
   r.DrawBatched(r.ground, stats_);  // solid shapes asked to lie on the ground
+  r.UseLit(0, 0, 1);
+  glDisable(GL_BLEND);
+  instanced(r.ringMeshes, r.ringLists);
+  glEnable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // See-through standing shapes (smoke, ghosts of buildings being placed): lit, far ones first,

@@ -99,21 +99,25 @@ class Renderer {
   /// One part of a model in the model's own space, as DrawSmallModel merges it.
   struct ModelPart {
     Shape shape;
-    Mat4 local;  ///< places the unit shape in the model's space
+    Mat4 local;  ///< places the unit shape in the model's space, at rest
     Color color;
+    std::uint8_t joint = 0;  ///< what it hangs from: 0 the model itself, else a moving part
   };
-  /// A model of several opaque parts drawn as one small mesh when it stands less than
-  /// kSmallModelPixels tall on screen: its parts merged once (a handful of facets for each round
-  /// one, no faces turned to the ground) and kept under `key`, then drawn with the others of the
-  /// same key in one instanced call. `world` places the model; `centre` and `size` (its longest
-  /// side, metres) are its bounds in the world. `parts` gives the parts in the model's space the first time a key
-  /// is drawn. False when the model is too large for it (draw its parts instead); true when it
-  /// was queued or is out of view.
-  bool DrawSmallModel(std::uint64_t key, const Mat4& world, Vec3 centre, float size,
-                      const std::function<std::vector<ModelPart>()>& parts);
-  /// How large (pixels, its longest side) a model may look on screen to be drawn whole: at that height a limb is a
-  /// few pixels wide and its swing cannot be followed, while each of its round parts would cost
-  /// dozens of triangles.
+  /// A model of several opaque parts drawn as a few small meshes when it stands less than
+  /// kSmallModelPixels tall on screen: its parts merged once for each joint they hang from (a
+  /// handful of facets for each round one, no faces turned to the ground) and kept under `key`,
+  /// then drawn with the others of the same key in one instanced call a joint. So a crowd seen
+  /// from afar still swings its legs and strikes with its arms, at the cost of a matrix a joint
+  /// instead of a draw a part. `joints` places each joint's parts in the world: [0] is the
+  /// model's posed matrix, the others map the model's space at rest to where the joint has moved
+  /// them. `centre` and `size` (its longest side, metres) are its bounds in the world. `parts`
+  /// gives the parts in the model's space the first time a key is drawn. False when the model is
+  /// too large for it (draw its parts instead); true when it was queued or is out of view.
+  bool DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t jointCount, Vec3 centre,
+                      float size, const std::function<std::vector<ModelPart>()>& parts);
+  /// How large (pixels, its longest side) a model may look on screen to be drawn whole: at that
+  /// height a limb is a few pixels wide, while each of its round parts would cost dozens of
+  /// triangles.
   static constexpr float kSmallModelPixels = 40;
   /// Merged small models held (a kind in one faction's colours is one).
   std::size_t smallModels() const;

@@ -240,6 +240,7 @@ const PoseCache::Node& PoseCache::Of(const GameObject& object) {
   }
   if (animator) node.animator = animator;
   if (part && part->enabled()) {
+    if (node.shadowOwner) node.joint = &object;  // below the owner: moves apart from it
     const PartPose pose = part->Pose(node.animator);
     node.world = node.world * pose.local;
     node.opacity *= pose.opacity;
@@ -310,6 +311,17 @@ void SceneDrawer::Add(const MeshRenderer& r) {
     if (shape.color.a < 0.999f || shape.texture != 0 || node.sunk ||
         (!model->parts.empty() && shapes_.standing[model->parts.front()].layerBit != layerBit))
       model->whole = false;
+    std::size_t joint = 0;
+    while (joint < model->jointCount && model->joints[joint] != node.joint) ++joint;
+    if (joint == model->jointCount) {
+      if (joint == SceneShapes::Model::kMaxJoints) {
+        model->whole = false;
+        joint = 0;
+      } else {
+        model->joints[model->jointCount++] = node.joint;
+      }
+    }
+    shapes_.standing.back().joint = static_cast<std::uint8_t>(joint);
     // What the model's merged mesh is made of: its shapes, their places and colours, bit for bit.
     auto mix = [&](const float* v, int n) {
       for (int i = 0; i < n; ++i) {
@@ -319,6 +331,7 @@ void SceneDrawer::Add(const MeshRenderer& r) {
       }
     };
     model->key = (model->key ^ static_cast<std::uint64_t>(shape.shape)) * 1099511628211ull;
+    model->key = (model->key ^ joint) * 1099511628211ull;
     mix(&at[0][0], 16);
     mix(&shape.color.r, 4);
   };
@@ -399,6 +412,17 @@ void SceneDrawer::Collect(const Scene& scene) {
                    [](const SceneShapes::Flat& a, const SceneShapes::Flat& b) {
                      return a.order < b.order;
                    });
+  // Each joint carries the model's space at rest to where its parts are now: a part's posed
+  // matrix is its joint's world times the rest of its chain, and its rest is the joint's rest
+  // times the same chain.
+  for (SceneShapes::Model& m : shapes_.models) {
+    m.firstJoint = shapes_.jointWorld.size();
+    shapes_.jointWorld.push_back(m.world);
+    for (std::size_t j = 1; j < m.jointCount; ++j) {
+      const PoseCache::Node& joint = poses_.Of(*m.joints[j]);
+      shapes_.jointWorld.push_back(joint.world * glm::inverse(joint.rest));
+    }
+  }
 }
 
 void SceneDrawer::Submit(Renderer& renderer, const HeightGrid* ground,
@@ -417,11 +441,13 @@ void SceneDrawer::Submit(Renderer& renderer, const HeightGrid* ground,
     const Vec3 side = b.hi - b.lo;
     const auto parts = [&] {
       std::vector<Renderer::ModelPart> out;
-      for (std::size_t i : m.parts) out.push_back({standing[i].d.shape, standing[i].rest, standing[i].d.color});
+      for (std::size_t i : m.parts)
+        out.push_back(
+            {standing[i].d.shape, standing[i].rest, standing[i].d.color, standing[i].joint});
       return out;
     };
-    if (renderer.DrawSmallModel(m.key, m.world, (b.lo + b.hi) / 2.f,
-                                std::max({side.x, side.y, side.z}), parts))
+    if (renderer.DrawSmallModel(m.key, &shapes_.jointWorld[m.firstJoint], m.jointCount,
+                                (b.lo + b.hi) / 2.f, std::max({side.x, side.y, side.z}), parts))
       for (std::size_t i : m.parts) drawnWhole[i] = true;
   }
   struct Shadow {

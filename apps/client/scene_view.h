@@ -2,6 +2,7 @@
 // Draws a scene's render model: every active, enabled MeshRenderer as its simple shape. The
 // drawer reads the model and decides nothing about the game.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -134,6 +135,9 @@ class PoseCache {
     /// itself: none), as a model drawn whole is built.
     Mat4 rest{1};
     bool sunk = false;  ///< it or an object above it is drawn sunk
+    /// The nearest moving part at or above it, below its shadow owner: the joint its shapes
+    /// hang from in a model drawn whole. Null: the owner itself (or it has none).
+    const GameObject* joint = nullptr;
   };
   void Clear();
   /// Notes the scene's animators, animated parts and mesh renderers, for this frame's Of calls
@@ -185,6 +189,7 @@ struct SceneShapes {
     const GameObject* shadowOwner;  ///< the model it belongs to; null: casts no shadow
     Mat4 rest{1};  ///< its shape in its model's space, unposed
     Bounds box;    ///< its posed box in the world
+    std::uint8_t joint = 0;  ///< into its model's joints
   };
   /// The standing shapes of one model (a shadow owner's), drawn whole when it looks small.
   struct Model {
@@ -193,6 +198,13 @@ struct SceneShapes {
     std::uint64_t key = 1469598103934665603ull;  ///< what its parts, their places at rest and colours hash to
     bool whole = true;  ///< can be drawn whole: opaque, untextured, not sunk, on one layer
     std::vector<std::size_t> parts;  ///< into `standing`
+    /// What its parts hang from: [0] the owner (null), then its moving parts in the order their
+    /// shapes were added. A model with more is drawn part by part.
+    static constexpr std::size_t kMaxJoints = 16;
+    std::array<const GameObject*, kMaxJoints> joints{};
+    std::size_t jointCount = 1;
+    /// Where each joint's parts are this frame, into `jointWorld` (see Renderer::DrawSmallModel).
+    std::size_t firstJoint = 0;
   };
   struct Flat {
     int order;
@@ -202,10 +214,12 @@ struct SceneShapes {
   std::vector<Standing> standing;  ///< in creation order, each accent band after its body
   std::vector<Flat> flats;         ///< in ascending sortingOrder, ties in creation order
   std::vector<Model> models;       ///< in the order their first parts were added
+  std::vector<Mat4> jointWorld;    ///< the models' joints, each model's together
   void Clear() {
     standing.clear();
     flats.clear();
     models.clear();
+    jointWorld.clear();
   }
 };
 

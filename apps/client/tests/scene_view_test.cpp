@@ -154,6 +154,35 @@ TEST_F(ShippedSceneView, AShippedWorkersLegsSwingWhileItWalks) {
   EXPECT_LT(glm::distance(resting, legAt()), 1e-5f);
 }
 
+// A model drawn whole places each part by its joint's matrix times the part's place at rest:
+// for a walking worker in mid-stride that is where the part is drawn on its own.
+TEST_F(ShippedSceneView, AWalkingWorkersJointsPlaceEachPartWhereItIsDrawnOnItsOwn) {
+  GameObject* worker = Model("worker");
+  ASSERT_NE(worker, nullptr);
+  Animator& animator = *worker->GetComponent<Animator>();
+  animator.SetBool("IsIdle", false);
+  animator.SetBool("IsMoving", true);
+  for (int i = 0; i < 7; ++i) scene->Tick(1.f / 30);
+  ASSERT_EQ(animator.currentStateHash(), AnimatorHash("Moving"));
+  SceneDrawer drawer;
+  drawer.Collect(*scene);
+  const SceneShapes& shapes = drawer.shapes();
+  ASSERT_EQ(shapes.models.size(), 1u);
+  const SceneShapes::Model& model = shapes.models.front();
+  EXPECT_TRUE(model.whole);
+  EXPECT_GE(model.jointCount, 3u);  // the body and at least two swinging legs
+  float swing = 0;  // how far the farthest-moved part is from its place at rest
+  for (std::size_t i : model.parts) {
+    const SceneShapes::Standing& s = shapes.standing[i];
+    const Mat4 whole = shapes.jointWorld[model.firstJoint + s.joint] * s.rest;
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) EXPECT_NEAR(whole[c][r], s.d.model[c][r], 1e-4f) << i;
+    const Vec3 atRest{model.world * s.rest[3]};
+    swing = std::max(swing, glm::distance(Vec3{s.d.model[3]}, atRest));
+  }
+  EXPECT_GT(swing, 0.02f);  // in mid-stride, something has moved off its place at rest
+}
+
 /// The top of what the drawer collected for `model`'s parts (metres), or -inf with none.
 float DrawnTop(const SceneDrawer& drawer, const GameObject& model) {
   float top = -1e30f;

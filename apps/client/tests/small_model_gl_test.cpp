@@ -1,5 +1,5 @@
-// Models far away drawn whole: one merged mesh for each look, in the model's own colours, and
-// the same model up close drawn part by part.
+// Models far away drawn whole: merged meshes for each look, in the model's own colours, with
+// their moving parts still moving; the same model up close drawn part by part.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -9,6 +9,7 @@
 #include "client/client_loop.h"
 #include "client/scene_view.h"
 #include "gl_context.h"
+#include "platform/animator.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 
@@ -70,6 +71,7 @@ class SmallModelTest : public ::testing::Test {
   struct Shot {
     DrawStats stats;
     int red = 0;
+    std::vector<unsigned char> rgb;
   };
   static Shot Draw(ClientLoop& loop, SceneWorld& world, float distance) {
     world.distance = distance;
@@ -82,6 +84,7 @@ class SmallModelTest : public ::testing::Test {
     unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
     EXPECT_NE(data, nullptr);
     if (!data) return shot;
+    shot.rgb.assign(data, data + static_cast<std::size_t>(w) * h * 3);
     for (int i = 0; i < w * h; ++i) {
       const unsigned char* p = data + i * 3;
       if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++shot.red;
@@ -124,6 +127,41 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   const Shot fading = Draw(loop, world, 40);
   EXPECT_EQ(fading.stats.models, 2);
   EXPECT_EQ(fading.stats.shapes, 3);
+}
+
+// A figure drawn whole still moves its parts: its arm swings about the shoulder between two
+// frames, and the figure stays one merged model in both.
+TEST_F(SmallModelTest, AFigureDrawnWholeMovesItsArm) {
+  LoopOptions options = testing::TestWindow(kWidth, kHeight);
+  ClientLoop loop;
+  RTS_OPEN_GL_OR_SKIP(loop, options);
+  Scene scene;
+  scene.MakeActive();
+  AnimatorController graph;
+  graph.states = {{"Swing", {}, 1, {}}};
+  GameObject& figure = Figure(scene, {0, 0, 0}, {0.9f, 0.1f, 0.08f, 1});
+  figure.AddComponent<Animator>().SetController(&graph);
+  GameObject& arm = *figure.Find("Arm");
+  arm.AddComponent<AnimatedPart>().motions = {
+      {.state = "Swing", .axis = {0, 0, 1}, .degrees = 120, .cycles = 0, .duration = 1}};
+  SceneWorld world;
+  world.scene = &scene;
+  for (const float distance : {14.f, 30.f}) {
+    SCOPED_TRACE(distance);
+    figure.GetComponent<Animator>()->Play("Swing");
+    const Shot down = Draw(loop, world, distance);
+    for (int i = 0; i < 4; ++i) scene.Tick(0.25f);  // the arm raised out to the side
+    const Shot raised = Draw(loop, world, distance);
+    EXPECT_EQ(down.stats.models, 1);
+    EXPECT_EQ(raised.stats.models, 1);
+    EXPECT_EQ(raised.stats.shapes, 0);
+    ASSERT_EQ(down.rgb.size(), raised.rgb.size());
+    int changed = 0;
+    for (std::size_t i = 0; i + 2 < down.rgb.size(); i += 3)
+      changed += down.rgb[i] != raised.rgb[i] || down.rgb[i + 1] != raised.rgb[i + 1] ||
+                 down.rgb[i + 2] != raised.rgb[i + 2];
+    EXPECT_GT(changed, distance < 20 ? 40 : 10);
+  }
 }
 
 }  // namespace
