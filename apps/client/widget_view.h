@@ -49,10 +49,10 @@ std::vector<std::string> LayoutText(const ImFont& font, float size, const std::s
                                     float width);
 
 /// How far a text may shrink to keep its words whole.
-inline constexpr float kSmallestTextScale = 0.7f;
+inline constexpr float kSmallestTextScale = 0.55f;
 
 /// The size to draw `text` at in a box `width` points wide: `size`, or smaller so that its widest
-/// word fits on one line (a number such as "136/200" must not break between digits), but not
+/// word fits on one line (a population such as "100/100" must not break between digits), but not
 /// below `kSmallestTextScale` of `size`; past that the word breaks as `LayoutText` breaks it.
 float FitTextSize(const ImFont& font, float size, const std::string& text, float width);
 
