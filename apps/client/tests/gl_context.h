@@ -4,7 +4,10 @@
 // machine, and a skip would let every GL test pass without running.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "client/client_loop.h"
@@ -32,6 +35,37 @@ inline LoopOptions TestWindow(int width, int height) {
   options.uiScale = 1;
   return options;
 }
+
+/// A file in the temporary folder for this test alone: `stem`, the test's name and the process,
+/// so that tests run side by side (ctest -j, or two builds' suites at once) never share one.
+inline std::filesystem::path TempPath(const std::string& stem, const std::string& extension = ".png") {
+  std::string name = stem;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    name += std::string("_") + info->test_suite_name() + "_" + info->name();
+  name += "_" + std::to_string(::getpid()) + extension;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return std::filesystem::temp_directory_path() / name;
+}
+
+/// A world that takes no input and saves every frame it renders to `shot` as a PNG, after
+/// `Rendered` has read what it wants of the renderer.
+class ShotWorld : public World {
+ public:
+  std::string shot;
+  void Render(Renderer& renderer, Vec2 viewport) override {
+    World::Render(renderer, viewport);
+    Rendered(renderer);
+    std::string error;
+    EXPECT_TRUE(SaveScreenshot(shot, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
+                               error))
+        << error;
+  }
+  void Frame(const FrameInput&, Vec2) override {}
+
+ protected:
+  virtual void Rendered(Renderer&) {}
+};
 
 inline bool InCi() {
   const char* ci = std::getenv("CI");

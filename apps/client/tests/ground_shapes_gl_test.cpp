@@ -28,18 +28,9 @@ HeightGrid Hill(float slope) {
   return grid;
 }
 
-class HillWorld : public World {
+class HillWorld : public testing::ShotWorld {
  public:
   float slope = 0;
-  std::string shot;
-  void Render(Renderer& renderer, Vec2 viewport) override {
-    World::Render(renderer, viewport);
-    std::string error;
-    EXPECT_TRUE(SaveScreenshot(shot, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
-                               error))
-        << error;
-  }
-  void Frame(const FrameInput&, Vec2) override {}
   ViewCamera View(Vec2) override { return OrbitView{{0, 0, 0}, 9, 50, 0}.ToCamera(); }
   void Draw(Renderer& r, Vec2) override {
     r.SetTerrain(Hill(slope), TerrainStyle{.waterLevel = -100});
@@ -52,7 +43,7 @@ class HillWorld : public World {
 
 /// The red pixels (the ring's) of one frame of `world`.
 int RingPixels(ClientLoop& loop, HillWorld& world) {
-  const auto png = std::filesystem::temp_directory_path() / "rts_ground_shapes_test.png";
+  const auto png = testing::TempPath("rts_ground_shapes_test");
   world.shot = png.string();
   int status = 0;
   EXPECT_TRUE(loop.Step(world, status));

@@ -55,7 +55,7 @@ BarShot Shoot(const Content& content, bool paused) {
   selection->SelectUnit(*worker, false);
   camera->LookAt(worker->transform().position());
 
-  const auto png = std::filesystem::temp_directory_path() / (paused ? "rts_bars_paused.png" : "rts_bars.png");
+  const auto png = testing::TempPath(paused ? "rts_bars_paused" : "rts_bars");
   LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.frames = 3;
   options.screenshot = png.string();

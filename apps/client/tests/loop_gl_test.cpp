@@ -69,7 +69,7 @@ void PushFinger(Uint32 type, float x, float y) {
 }
 
 TEST_F(ClientLoopTest, RunsExactlyTheScriptedFramesAndWritesTheLastAsAPng) {
-  const auto png = std::filesystem::temp_directory_path() / "rts_client_loop_test.png";
+  const auto png = testing::TempPath("rts_client_loop_test");
   std::filesystem::remove(png);
   LoopOptions options;
   options.frames = 12;
@@ -106,7 +106,7 @@ TEST_F(ClientLoopTest, RunsExactlyTheScriptedFramesAndWritesTheLastAsAPng) {
 // ground, textured left half blue and right half yellow, shows blue on its left and yellow on its
 // right (and so the right way round).
 TEST_F(ClientLoopTest, TexturedShapesShowTheirImage) {
-  const auto dir = std::filesystem::temp_directory_path() / "rts_client_texture_test";
+  const auto dir = testing::TempPath("rts_client_texture_test", "");
   std::filesystem::create_directories(dir / "textures");
   const unsigned char pixels[] = {0, 0, 255, 255, 255, 255, 0, 255};  // 2 x 1: blue, yellow
   ASSERT_TRUE(stbi_write_png((dir / "textures/halves.png").string().c_str(), 2, 1, 4, pixels, 8));
@@ -195,7 +195,7 @@ TEST_F(ClientLoopTest, TapOnTheViewIsAPrimaryClickAtThatPixel) {
 // Anti-aliasing is asked for, never required: a sample count no driver offers still gives a
 // working window (without it), and the screenshot reads the resolved picture either way.
 TEST_F(ClientLoopTest, MultisamplingFallsBackToAPlainContextWhenRefused) {
-  const auto png = std::filesystem::temp_directory_path() / "rts_client_msaa_test.png";
+  const auto png = testing::TempPath("rts_client_msaa_test");
   for (int samples : {4, 64}) {
     SCOPED_TRACE(samples);
     std::filesystem::remove(png);

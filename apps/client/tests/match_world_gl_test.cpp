@@ -150,7 +150,7 @@ TEST(MatchWorld, DrawsEachSceneCameraIntoItsRectangleWithItsMask) {
   MatchOptions match;
   match.map = "cameras";
   ASSERT_TRUE(world.Start(match));
-  const auto png = std::filesystem::temp_directory_path() / "rts_client_cameras.png";
+  const auto png = testing::TempPath("rts_client_cameras");
   LoopOptions options = testing::TestWindow(kWidth, kHeight);
   options.frames = 2;
   options.screenshot = png.string();

@@ -22,18 +22,9 @@ constexpr int kWidth = 320, kHeight = 240;
 /// Boxes in a row along x, turned so a far, narrow camera sees the same top and two sides of each
 /// (its view nearly parallel, so each face covers about as many pixels on every box); each colour drawn
 /// twice, plain and under a white texture.
-class BoxesWorld : public World {
+class BoxesWorld : public testing::ShotWorld {
  public:
   std::vector<Color> colours;
-  std::string shot;
-  void Render(Renderer& renderer, Vec2 viewport) override {
-    World::Render(renderer, viewport);
-    std::string error;
-    EXPECT_TRUE(SaveScreenshot(shot, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
-                               error))
-        << error;
-  }
-  void Frame(const FrameInput&, Vec2) override {}
   ViewCamera View(Vec2) override { return OrbitView{{0, 0, 0}, 45, 40, 30}.ToCamera(15); }
   void Draw(Renderer& r, Vec2) override {
     if (!white_) {
@@ -61,7 +52,7 @@ TEST(Shading, APlainShapeIsLitAsTheSameShapeUnderAWhiteTexture) {
   RTS_OPEN_GL_OR_SKIP(loop, options);
   BoxesWorld world;
   world.colours = {{0.16f, 0.42f, 1, 1}, {0.85f, 0.19f, 0.09f, 1}};
-  const auto png = std::filesystem::temp_directory_path() / "rts_shading_test.png";
+  const auto png = testing::TempPath("rts_shading_test");
   world.shot = png.string();
   int status = 0;
   ASSERT_TRUE(loop.Step(world, status));

@@ -41,22 +41,13 @@ GameObject& Figure(Scene& scene, Vec3 at, Color body) {
   return model;
 }
 
-class SceneWorld : public World {
+class SceneWorld : public testing::ShotWorld {
  public:
   Scene* scene = nullptr;
   float distance = 30;
   SceneDrawer drawer;
-  std::string shot;  ///< where the frame drawn goes as a PNG
   DrawStats stats;   ///< of the frame drawn
-  void Render(Renderer& renderer, Vec2 viewport) override {
-    World::Render(renderer, viewport);
-    stats = renderer.stats();
-    std::string error;
-    EXPECT_TRUE(SaveScreenshot(shot, static_cast<int>(viewport.x), static_cast<int>(viewport.y),
-                               error))
-        << error;
-  }
-  void Frame(const FrameInput&, Vec2) override {}
+  void Rendered(Renderer& renderer) override { stats = renderer.stats(); }
   ViewCamera View(Vec2) override { return OrbitView{{0, 1, 0}, distance, 50, 0}.ToCamera(); }
   void Draw(Renderer& r, Vec2) override { drawer.Draw(*scene, r, nullptr); }
 };
@@ -75,7 +66,7 @@ class SmallModelTest : public ::testing::Test {
   };
   static Shot Draw(ClientLoop& loop, SceneWorld& world, float distance) {
     world.distance = distance;
-    const auto png = std::filesystem::temp_directory_path() / "rts_small_model_test.png";
+    const auto png = testing::TempPath("rts_small_model_test");
     world.shot = png.string();
     int status = 0;
     EXPECT_TRUE(loop.Step(world, status));
