@@ -19,6 +19,8 @@
 #include "entities/building_placer.h"
 #include "entities/terrain_manager.h"
 #include "match/custom_events.h"
+#include "npc/way_out.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -31,6 +33,7 @@ void NPCBuildingPlacer::VisitFields(FieldVisitor& v) {
   v("moveTimer", moveTimer, Between(0, 3600));
   v("timerInc", timerInc, Between(0, 3600));
   v("moveDistance", moveDistance, Between(0, 100));
+  v("keepWayOut", keepWayOut);
 }
 
 void NPCBuildingPlacer::VisitState(FieldVisitor& v) {
@@ -180,7 +183,7 @@ void NPCBuildingPlacer::Update() {
     checker->CheckBuildingPos();
     const bool ownCenter = copy->CurrentCenter.get() == border;
     copy->CurrentCenter = const_cast<Border*>(border);
-    if (checker->CanPlace && ownCenter) {
+    if (checker->CanPlace && ownCenter && LeavesWayOut(job, *copy, *center, *border)) {
       PlaceBuilding();
       return;
     }
@@ -205,6 +208,17 @@ void NPCBuildingPlacer::Update() {
   const Vec3 turned(rel.x * c + rel.z * s, rel.y, -rel.x * s + rel.z * c);
   t.SetPosition(job.buildAroundPos + turned);
   if (BuildingPlacer* checker = copy->PlacerComp.get()) checker->NewPos = true;
+}
+
+bool NPCBuildingPlacer::LeavesWayOut(const PendingBuilding& job, const Building& copy,
+                                     const Building& center, const Border& border) const {
+  const Scene* s = scene();
+  if (!keepWayOut || !s || !job.buildingPrefab) return true;
+  // The copy carves nothing while it looks for a site: the template says what it will carve.
+  // The territory and a little past it are looked at: a pocket reaching further out is open.
+  return rts::LeavesWayOut(*s, job.buildingPrefab->GetComponent<NavMeshObstacle>(),
+                           copy.gameObject(), center.transform().position(),
+                           border.GetSize() + kWayOutMargin);
 }
 
 void NPCBuildingPlacer::PlaceBuilding() {

@@ -11,6 +11,7 @@
 
 namespace rts {
 
+class Border;
 class Building;
 class ResourceManager;
 
@@ -32,6 +33,10 @@ class NPCBuildingPlacer : public NPCComponent {
   float moveTimer = 10;       ///< base interval between outward steps [0, 3600 s]
   float timerInc = 2;         ///< added to the interval after each step [0, 3600 s]
   float moveDistance = 1;     ///< one outward step [0, 100 m]
+  /// Refuse a site that would wall a piece of ground off from the rest (buildings flush with
+  /// each other and the map's edge closing a corner, with the units trained there inside).
+  bool keepWayOut = true;
+  static constexpr float kWayOutMargin = 4;  ///< metres past the territory the check looks
 
   // --- Run-time state ---
   std::vector<PendingBuilding> pendingBuildings;  ///< the first is being placed
@@ -54,6 +59,9 @@ class NPCBuildingPlacer : public NPCComponent {
   /// The job's copy is gone or on its way out (an upgrade replaces it after a delay).
   static bool CopyLost(const PendingBuilding& job);
   void StartPlacingNextBuilding();
+  /// Whether placing `copy` where it stands leaves every free piece of the territory a way out.
+  bool LeavesWayOut(const PendingBuilding& job, const Building& copy, const Building& center,
+                    const Border& border) const;
   void PlaceBuilding();
   void StopPlacingBuilding();
   /// Ends a job taken off the queue without placing it: its copy leaves play, its cost goes
