@@ -54,7 +54,7 @@ void FitToScreen::Fit() {
     designTaken_ = true;
     designPosition_ = rt->anchoredPosition();
     design_.push_back({rt, rt->anchoredPosition(), rt->sizeDelta});
-    for (const PortraitPlace& p : Portrait)
+    for (const UprightPlace& p : Portrait)
       if (RectTransform* t = p.Target.get()) design_.push_back({t, t->anchoredPosition(), t->sizeDelta});
   }
   const Rect safe = canvas->SafeRect();
@@ -71,7 +71,7 @@ void FitToScreen::Fit() {
     rt->sizeDelta = fullSize_ = design_.front().size;
     if (upright) {
       rt->sizeDelta = fullSize_ = PortraitSize;
-      for (const PortraitPlace& p : Portrait)
+      for (const UprightPlace& p : Portrait)
         if (RectTransform* t = p.Target.get()) {
           t->sizeDelta = {p.Size.x != 0 ? p.Size.x : t->sizeDelta.x, p.Size.y != 0 ? p.Size.y : t->sizeDelta.y};
           t->SetAnchoredPosition(p.Position);

@@ -48,6 +48,18 @@ class OptionStepper : public Component {
   void CheckContent(std::vector<ContentProblem>& out) const override;
 };
 
+/// Where one part of a panel goes while the screen is upright.
+struct UprightPlace {
+  Ref<RectTransform> Target;
+  Vec2 Position{0, 0};  ///< anchored position, as the design's
+  Vec2 Size{0, 0};      ///< 0 on an axis keeps the design's
+  void Fields(FieldVisitor& v) {
+    v("Target", Target);
+    v("Position", Position);
+    v("Size", Size);
+  }
+};
+
 /// Scales its rectangle (about its pivot) so that it fits inside its canvas's safe area (clear of
 /// notches and home bars) with `Margin` to spare, up to `MaxScale`, and centres it there. A
 /// panel wider than a phone held upright is tall and narrow instead: with a `PortraitSize`, a
@@ -59,24 +71,12 @@ class FitToScreen : public Component {
   RTS_COMPONENT(FitToScreen)
 
  public:
-  /// Where one part of the panel goes when the panel is upright.
-  struct PortraitPlace {
-    Ref<RectTransform> Target;
-    Vec2 Position{0, 0};  ///< anchored position, as the design's
-    Vec2 Size{0, 0};      ///< 0 on an axis keeps the design's
-    void Fields(FieldVisitor& v) {
-      v("Target", Target);
-      v("Position", Position);
-      v("Size", Size);
-    }
-  };
-
   // --- Designer data ---
   float Margin = 10;    ///< canvas units kept free on each side [>= 0]
   float MaxScale = 1;   ///< never larger than this [> 0]
   float MinScale = 0;   ///< 0: shrinks as far as it must; else cut short below this [>= 0]
   Vec2 PortraitSize{0, 0};  ///< the panel's size when upright; 0: one arrangement only [>= 0]
-  std::vector<PortraitPlace> Portrait;
+  std::vector<UprightPlace> Portrait;
 
   // --- Run-time state ---
   bool portrait = false;  ///< the upright arrangement is applied
@@ -106,18 +106,10 @@ class UprightPlaces : public Component {
   RTS_COMPONENT(UprightPlaces)
 
  public:
-  struct Place {
-    Ref<RectTransform> Target;
-    Vec2 Position{0, 0};  ///< anchored position, as the design's
-    Vec2 Size{0, 0};      ///< 0 on an axis keeps the design's
+  struct Place : UprightPlace {
     // The design's place, taken before the first turn; copied with the tree, so a copy made
     // while upright still knows its way back.
     Vec2 designPosition{0, 0}, designSize{0, 0};
-    void Fields(FieldVisitor& v) {
-      v("Target", Target);
-      v("Position", Position);
-      v("Size", Size);
-    }
   };
 
   // --- Designer data ---

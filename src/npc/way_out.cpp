@@ -110,7 +110,7 @@ bool LeavesWayOut(const Scene& scene, const NavMeshObstacle* obstacle, const Gam
   const float radius = std::ceil(settings.agentRadius / voxel) * voxel + 0.5f * voxel;
   WayOutGrid grid(centre, reach, voxel * 0.5f, radius);
   if (const Terrain* terrain = scene.FindObjectOfType<Terrain>()) grid.BlockOffGround(*terrain);
-  const GameObject& mine = const_cast<GameObject&>(site).root();
+  const GameObject& mine = site.root();
   for (const NavMeshObstacle* other : scene.FindObjectsOfType<NavMeshObstacle>()) {
     if (!other->enabled() || !other->carving || &other->gameObject().root() == &mine) continue;
     // Other placement copies (other factions looking for a site) stand nowhere yet.

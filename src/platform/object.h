@@ -289,6 +289,7 @@ class GameObject {
   /// A descendant by slash-separated path of names ("Model/Turret"); first match wins.
   GameObject* Find(std::string_view path) const;
   GameObject& root();
+  const GameObject& root() const { return const_cast<GameObject*>(this)->root(); }
   /// Takes ownership of a tree that is not in any scene yet (loaders and copiers).
   void AdoptChild(std::unique_ptr<GameObject> child);
   bool IsChildOf(const GameObject& ancestor) const;

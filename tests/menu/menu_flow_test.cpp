@@ -303,10 +303,7 @@ TEST_F(MenuFlowTest, TheMenusKeepTheirButtonsInsideTheSafeAreaOnEveryScreen) {
       MatchOptions options;
       options.map = menu;
       ASSERT_TRUE(runner.Start(options));
-      PlayerFrame frame;
-      frame.screenSize = screen.pixels;
-      frame.dpi = screen.dpi;
-      frame.safeInsets = screen.insets;
+      PlayerFrame frame = testing::FrameOn(screen);
       for (int i = 0; i < 2; ++i) {
         runner.Feed(frame);
         runner.Frame();
@@ -342,10 +339,7 @@ TEST_F(MenuFlowTest, TheSetupMenuHasFingerSizedControlsAndReachesEveryFactionOnE
     MatchOptions options;
     options.map = "SinglePlayer";
     ASSERT_TRUE(runner.Start(options));
-    PlayerFrame frame;
-    frame.screenSize = screen.pixels;
-    frame.dpi = screen.dpi;
-    frame.safeInsets = screen.insets;
+    PlayerFrame frame = testing::FrameOn(screen);
     auto frames = [&](int n) {
       for (int i = 0; i < n; ++i) {
         runner.Feed(frame);

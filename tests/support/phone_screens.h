@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/math.h"
+#include "platform/player_input.h"
 #include "platform/ui/rect_transform.h"
 
 namespace rts::testing {
@@ -27,6 +28,15 @@ inline const ScreenCase kScreens[] = {
     {"tablet landscape", {2560, 1600}, 320, {0, 0, 48, 32}},
     {"desktop window", {1280, 720}, 0, {0, 0, 0, 0}},
 };
+
+/// A frame of input from `s`: its size, density and insets, nothing pressed.
+inline PlayerFrame FrameOn(const ScreenCase& s) {
+  PlayerFrame frame;
+  frame.screenSize = s.pixels;
+  frame.dpi = s.dpi;
+  frame.safeInsets = s.insets;
+  return frame;
+}
 
 /// The screen less its insets.
 inline Rect SafeRectOf(const ScreenCase& s) {

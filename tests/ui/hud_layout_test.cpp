@@ -48,10 +48,7 @@ class ShippedHudLayoutTest : public testing::ShippedContentTest {
     MatchOptions options;
     options.map = "green_valley";
     ASSERT_TRUE(runner.Start(options));
-    PlayerFrame frame;
-    frame.screenSize = screen.pixels;
-    frame.dpi = screen.dpi;
-    frame.safeInsets = screen.insets;
+    PlayerFrame frame = testing::FrameOn(screen);
     runner.Feed(frame);
     runner.Frame();
     GameObject* picked = runner.scene()->Find(select);
