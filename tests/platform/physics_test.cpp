@@ -316,6 +316,29 @@ TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
   EXPECT_EQ(Physics::OverlapSphere({0, h + 1.5f, 0}, 0.5f).size(), 0u);
 }
 
+TEST_F(PhysicsTest, ARaySlantingOntoPerfectlyFlatGroundHitsIt) {
+  // A flat field has no height to its bounds: the ray's way in and out of them is one point, and
+  // rounding must not put the surface just past it (a camera's click would fall through).
+  GameObject& g = scene->CreateObject("ground");
+  g.SetLayer(Layers::kTerrain);
+  g.transform().SetPosition({-40, 0, -40});
+  auto& t = g.AddComponent<Terrain>();
+  t.size = {80, 80};
+  t.resolution = 9;
+  t.Rebuild();
+  g.AddComponent<TerrainCollider>();
+  const Vec3 eye(-0.0375f, 79.7f, 0.0375f);  // a camera over the middle looking down
+  for (float x = -35; x <= 35; x += 2.5f)
+    for (float z = -35; z <= 35; z += 2.5f) {
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::Raycast(eye, glm::normalize(Vec3(x, 0, z) - eye), hit, 1000,
+                                   LayerMask::Of(Layers::kTerrain)))
+          << x << "," << z;
+      EXPECT_NEAR(hit.point.x, x, 1e-3) << x << "," << z;
+      EXPECT_NEAR(hit.point.z, z, 1e-3) << x << "," << z;
+    }
+}
+
 TEST_F(PhysicsTest, AGroundRaySeesWhateverJoinsTheGroundLayer) {
   // Rays with only height fields in their mask skip the tree; anything that joins the mask's
   // layers, or a field that leaves, must change that at once.

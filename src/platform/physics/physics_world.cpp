@@ -709,11 +709,14 @@ bool RayTriangleUp(Vec3 o, Vec3 d, Vec3 a, Vec3 b, Vec3 c, float& t, Vec3& n) {
   if (std::abs(det) < 1e-12f) return false;
   float inv = 1.f / det;
   Vec3 sv = o - a;
+  // A little slack on the edges: a ray onto the edge two cells share, rounded, would otherwise
+  // miss the triangles on both sides of it.
+  constexpr float kEdge = 1e-5f;
   float u = glm::dot(sv, p) * inv;
-  if (u < 0 || u > 1) return false;
+  if (u < -kEdge || u > 1 + kEdge) return false;
   Vec3 q = glm::cross(sv, e1);
   float v = glm::dot(d, q) * inv;
-  if (v < 0 || u + v > 1) return false;
+  if (v < -kEdge || u + v > 1 + kEdge) return false;
   float tt = glm::dot(e2, q) * inv;
   if (tt < 0) return false;
   t = tt;
@@ -726,7 +729,9 @@ bool RayTriangleUp(Vec3 o, Vec3 d, Vec3 a, Vec3 b, Vec3 c, float& t, Vec3& n) {
 bool RayField(const ShapeDesc& f, float fieldMin, float fieldMax, Vec3 o, Vec3 d, float maxT,
               float& hitT, Vec3& hitN) {
   const float sizeX = (f.samplesX - 1) * f.cellSize.x, sizeZ = (f.samplesZ - 1) * f.cellSize.y;
-  const Vec3 lo(0, fieldMin, 0), hi(sizeX, fieldMax, sizeZ);
+  // A millimetre above and below: a flat field's bounds have no height, and the slab test would
+  // give the way in and out as one point that the surface, rounded, can land just past.
+  const Vec3 lo(0, fieldMin - 1e-3f, 0), hi(sizeX, fieldMax + 1e-3f, sizeZ);
   float t0 = 0, t1 = maxT;
   for (int i = 0; i < 3; ++i) {
     if (std::abs(d[i]) < 1e-12f) {
