@@ -113,6 +113,7 @@ class EntityFixture : public MatchFixture {
     Terrain& terrain = ground.AddComponent<Terrain>();
     terrain.size = Vec2(size, size);
     terrain.resolution = 9;
+    terrain.Rebuild();  // Awake built it from the defaults already
     ground.AddComponent<TerrainCollider>();
     ASSERT_TRUE(BuildNavigation(*scene));
   }
