@@ -54,24 +54,30 @@ void FitToScreen::Fit() {
     designTaken_ = true;
     designPosition_ = rt->anchoredPosition();
     design_.push_back({rt, rt->anchoredPosition(), rt->sizeDelta});
-    for (const UprightPlace& p : Portrait)
-      if (RectTransform* t = p.Target.get()) design_.push_back({t, t->anchoredPosition(), t->sizeDelta});
+    for (const auto* places : {&Portrait, &Wide})
+      for (const UprightPlace& p : *places)
+        if (RectTransform* t = p.Target.get()) design_.push_back({t, t->anchoredPosition(), t->sizeDelta});
   }
   const Rect safe = canvas->SafeRect();
+  const Vec2 room = safe.size - Vec2(2 * Margin);
   const bool upright = PortraitSize.x > 0 && PortraitSize.y > 0 && safe.size.y > safe.size.x;
+  const Vec2 designSize = design_.front().size;
+  const bool broad = !upright && WideSize.x > 0 && WideSize.y > 0 && MinScale > 0 &&
+                     room.y < designSize.y * MinScale && room.x >= WideSize.x * MinScale;
   if (fullSize_ == Vec2(0)) fullSize_ = rt->sizeDelta;
-  if (upright != portrait) {
+  if (upright != portrait || broad != wide) {
     portrait = upright;
+    wide = broad;
     // Each arrangement starts from the design's, so turning back restores it exactly.
     for (const Place& p : design_) {
       if (p.rect == rt) continue;
       p.rect->sizeDelta = p.size;
       p.rect->SetAnchoredPosition(p.position);
     }
-    rt->sizeDelta = fullSize_ = design_.front().size;
-    if (upright) {
-      rt->sizeDelta = fullSize_ = PortraitSize;
-      for (const UprightPlace& p : Portrait)
+    rt->sizeDelta = fullSize_ = designSize;
+    if (upright || broad) {
+      rt->sizeDelta = fullSize_ = upright ? PortraitSize : WideSize;
+      for (const UprightPlace& p : upright ? Portrait : Wide)
         if (RectTransform* t = p.Target.get()) {
           t->sizeDelta = {p.Size.x != 0 ? p.Size.x : t->sizeDelta.x, p.Size.y != 0 ? p.Size.y : t->sizeDelta.y};
           t->SetAnchoredPosition(p.Position);
@@ -80,7 +86,6 @@ void FitToScreen::Fit() {
   }
   rt->sizeDelta = fullSize_;  // a cut from an earlier, shorter screen is undone first
   const Vec2 own = rt->rect().size;  // unscaled: the rectangle before its own scale
-  const Vec2 room = safe.size - Vec2(2 * Margin);
   if (own.x <= 0 || own.y <= 0 || room.x <= 0 || room.y <= 0) return;
   float scale = std::min({room.x / own.x, room.y / own.y, MaxScale});
   if (scale < MinScale) {
@@ -101,15 +106,20 @@ void FitToScreen::VisitFields(FieldVisitor& v) {
   v("MinScale", MinScale, AtLeast(0));
   v("PortraitSize", PortraitSize);
   v("Portrait", Portrait);
+  v("WideSize", WideSize);
+  v("Wide", Wide);
 }
 
 void FitToScreen::CheckContent(std::vector<ContentProblem>& out) const {
   if (!GetComponent<RectTransform>()) out.push_back({"", "expected a RectTransform on the same object"});
   if (PortraitSize.x < 0 || PortraitSize.y < 0)
     out.push_back({"/PortraitSize", "expected sizes of 0 or more"});
-  for (std::size_t i = 0; i < Portrait.size(); ++i)
-    if (!Portrait[i].Target)
-      out.push_back({"/Portrait/" + std::to_string(i) + "/Target", "expected a part of the panel"});
+  if (WideSize.x < 0 || WideSize.y < 0) out.push_back({"/WideSize", "expected sizes of 0 or more"});
+  for (const auto& [name, places] : {std::pair{"Portrait", &Portrait}, std::pair{"Wide", &Wide}})
+    for (std::size_t i = 0; i < places->size(); ++i)
+      if (!(*places)[i].Target)
+        out.push_back({std::string("/") + name + "/" + std::to_string(i) + "/Target",
+                       "expected a part of the panel"});
 }
 
 void UprightPlaces::Arrange() {

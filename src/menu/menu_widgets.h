@@ -66,7 +66,10 @@ struct UprightPlace {
 /// safe area taller than wide gets that size and the `Portrait` places of its parts, and turning
 /// back restores the design's. With a `MinScale`, a panel the safe area is too short for keeps
 /// that scale (as far as its width allows) and is cut to the safe area's height instead: its
-/// parts anchored to its bottom or stretched over its height follow.
+/// parts anchored to its bottom or stretched over its height follow. A landscape safe area too
+/// short for the design at `MinScale` but wide enough for `WideSize` gets that size and the
+/// `Wide` places instead (a list beside its buttons keeps more of its rows than one between
+/// them).
 class FitToScreen : public Component {
   RTS_COMPONENT(FitToScreen)
 
@@ -77,9 +80,12 @@ class FitToScreen : public Component {
   float MinScale = 0;   ///< 0: shrinks as far as it must; else cut short below this [>= 0]
   Vec2 PortraitSize{0, 0};  ///< the panel's size when upright; 0: one arrangement only [>= 0]
   std::vector<UprightPlace> Portrait;
+  Vec2 WideSize{0, 0};  ///< the panel's size when short and wide; 0: none [>= 0]
+  std::vector<UprightPlace> Wide;
 
   // --- Run-time state ---
   bool portrait = false;  ///< the upright arrangement is applied
+  bool wide = false;      ///< the wide arrangement is applied
 
   void Fit();
   void Start() override { Fit(); }

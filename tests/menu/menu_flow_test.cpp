@@ -364,7 +364,11 @@ TEST_F(MenuFlowTest, TheSetupMenuHasFingerSizedControlsAndReachesEveryFactionOnE
       back->Click();
       frames(1);
     }
+    int mostAtOnce = 0;
     for (int page = 0; page < 5; ++page) {
+      int atOnce = 0;
+      for (const auto& f : setup.Factions) atOnce += f.FactionUI->gameObject().activeInHierarchy() ? 1 : 0;
+      mostAtOnce = std::max(mostAtOnce, atOnce);
       std::vector<std::pair<std::string, Rect>> controls;
       for (const Selectable* c : SceneManager::Current()->FindObjectsOfType<Selectable>())
         controls.emplace_back(c->gameObject().name(), c->GetComponent<RectTransform>()->ScreenRect());
@@ -387,6 +391,8 @@ TEST_F(MenuFlowTest, TheSetupMenuHasFingerSizedControlsAndReachesEveryFactionOnE
       frames(1);
     }
     EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
+    // A phone on its side has room beside the list for its buttons: two factions at once.
+    if (std::string(screen.name).starts_with("phone landscape")) EXPECT_GE(mostAtOnce, 2);
     EXPECT_THAT(log.Errors(), IsEmpty());
   }
 }

@@ -192,6 +192,53 @@ TEST_F(MenuWidgetsTest, APanelAtItsSmallestScaleIsCutToTheRoomInsteadOfShrinking
   Canvas::SetScreenSize(saved);
 }
 
+// A landscape screen too short for the design at its smallest scale takes the wide arrangement
+// when that fits across; one wide enough for neither, or tall enough for the design, keeps the
+// design, and each turn back restores it.
+TEST_F(MenuWidgetsTest, AShortWideScreenTakesTheWidePlacesOnlyWhereTheyFit) {
+  GameObject& root = scene->CreateObject("Canvas");
+  root.AddComponent<RectTransform>();
+  auto& canvas = root.AddComponent<Canvas>();
+  canvas.scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+  GameObject& panel = scene->CreateObject("Panel", &root);
+  auto& rt = panel.AddComponent<RectTransform>();
+  rt.sizeDelta = {600, 800};
+  GameObject& button = scene->CreateObject("Button", &panel);
+  auto& buttonRect = button.AddComponent<RectTransform>();
+  buttonRect.sizeDelta = {600, 60};
+  auto& fit = panel.AddComponent<FitToScreen>();
+  fit.Margin = 10;
+  fit.MaxScale = 1.5f;
+  fit.MinScale = 1;
+  fit.PortraitSize = {400, 900};
+  fit.WideSize = {800, 500};
+  fit.Wide = {{&buttonRect, {620, 0}, {180, 0}}};
+
+  struct Case {
+    Vec2 screen;  ///< dp: no density reported
+    bool wide, upright;
+  };
+  const Vec2 saved = Canvas::screenSize();
+  for (const Case& c : {Case{{1280, 720}, true, false}, Case{{1280, 1000}, false, false},
+                        Case{{700, 650}, false, false}, Case{{820, 700}, true, false},
+                        Case{{720, 1280}, false, true}, Case{{1280, 720}, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+    Canvas::SetScreenSize(c.screen);
+    fit.Fit();
+    EXPECT_EQ(fit.wide, c.wide);
+    EXPECT_EQ(fit.portrait, c.upright);
+    EXPECT_FLOAT_EQ(rt.rect().size.x, c.wide ? 800 : c.upright ? 400 : 600);
+    EXPECT_EQ(buttonRect.sizeDelta, c.wide ? Vec2(180, 60) : Vec2(600, 60));  // 0: the design's height
+    EXPECT_EQ(buttonRect.anchoredPosition(), c.wide ? Vec2(620, 0) : Vec2(0, 0));
+    const Rect shown = rt.CanvasRect();
+    const Rect all = canvas.rect();
+    EXPECT_GE(shown.min.x, all.min.x + 10 - 1e-3f);
+    EXPECT_LE(shown.max().x, all.max().x - 10 + 1e-3f);
+    EXPECT_LE(shown.max().y, all.max().y - 10 + 1e-3f);
+  }
+  Canvas::SetScreenSize(saved);
+}
+
 // A copy of a tree made while upright (a faction row made from the sample) turns back to the
 // design's places, and one made on a wide screen turns upright, as the original does.
 TEST_F(MenuWidgetsTest, UprightPlacesTravelWithACopyAndTurnBothWays) {
