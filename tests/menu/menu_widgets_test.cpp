@@ -14,7 +14,23 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class MenuWidgetsTest : public testing::SceneFixture {};
+class MenuWidgetsTest : public testing::SceneFixture {
+ protected:
+  /// A panel of `size` on a canvas of physical size, fitted with a margin of 10 at scales up to
+  /// 1.5 and cut short rather than shrunk below 1.
+  FitToScreen& ShortPanel(Vec2 size) {
+    GameObject& root = scene->CreateObject("Canvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<Canvas>().scaleMode = CanvasScaleMode::ConstantPhysicalSize;
+    GameObject& panel = scene->CreateObject("Panel", &root);
+    panel.AddComponent<RectTransform>().sizeDelta = size;
+    auto& fit = panel.AddComponent<FitToScreen>();
+    fit.Margin = 10;
+    fit.MaxScale = 1.5f;
+    fit.MinScale = 1;
+    return fit;
+  }
+};
 
 TEST_F(MenuWidgetsTest, PickerArrowsStepTheDropDownRoundBothEnds) {
   GameObject& menu = scene->CreateObject("Difficulty");
@@ -156,17 +172,10 @@ TEST_F(MenuWidgetsTest, UprightThePanelTakesItsPortraitPlacesAndTurningBackResto
 // Too short for its parts at full size: the panel keeps its scale and is cut to the room, and a
 // taller screen gives the height back.
 TEST_F(MenuWidgetsTest, APanelAtItsSmallestScaleIsCutToTheRoomInsteadOfShrinking) {
-  GameObject& root = scene->CreateObject("Canvas");
-  root.AddComponent<RectTransform>();
-  auto& canvas = root.AddComponent<Canvas>();
-  canvas.scaleMode = CanvasScaleMode::ConstantPhysicalSize;
-  GameObject& panel = scene->CreateObject("Panel", &root);
-  auto& rt = panel.AddComponent<RectTransform>();
-  rt.sizeDelta = {600, 800};
-  auto& fit = panel.AddComponent<FitToScreen>();
-  fit.Margin = 10;
-  fit.MaxScale = 1.5f;
-  fit.MinScale = 1;
+  FitToScreen& fit = ShortPanel({600, 800});
+  GameObject& panel = fit.gameObject();
+  auto& rt = *panel.GetComponent<RectTransform>();
+  const Canvas& canvas = *rt.canvas();
 
   struct Case {
     Vec2 screen;  ///< dp: no density reported
@@ -196,20 +205,13 @@ TEST_F(MenuWidgetsTest, APanelAtItsSmallestScaleIsCutToTheRoomInsteadOfShrinking
 // when that fits across; one wide enough for neither, or tall enough for the design, keeps the
 // design, and each turn back restores it.
 TEST_F(MenuWidgetsTest, AShortWideScreenTakesTheWidePlacesOnlyWhereTheyFit) {
-  GameObject& root = scene->CreateObject("Canvas");
-  root.AddComponent<RectTransform>();
-  auto& canvas = root.AddComponent<Canvas>();
-  canvas.scaleMode = CanvasScaleMode::ConstantPhysicalSize;
-  GameObject& panel = scene->CreateObject("Panel", &root);
-  auto& rt = panel.AddComponent<RectTransform>();
-  rt.sizeDelta = {600, 800};
+  FitToScreen& fit = ShortPanel({600, 800});
+  GameObject& panel = fit.gameObject();
+  auto& rt = *panel.GetComponent<RectTransform>();
+  const Canvas& canvas = *rt.canvas();
   GameObject& button = scene->CreateObject("Button", &panel);
   auto& buttonRect = button.AddComponent<RectTransform>();
   buttonRect.sizeDelta = {600, 60};
-  auto& fit = panel.AddComponent<FitToScreen>();
-  fit.Margin = 10;
-  fit.MaxScale = 1.5f;
-  fit.MinScale = 1;
   fit.PortraitSize = {400, 900};
   fit.WideSize = {800, 500};
   fit.Wide = {{&buttonRect, {620, 0}, {180, 0}}};

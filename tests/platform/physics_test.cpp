@@ -32,6 +32,18 @@ class PhysicsTest : public testing::SceneFixture {
   PhysicsTest() { g_events = &events; }
   ~PhysicsTest() override { g_events = nullptr; }
 
+  /// Flat ground on the terrain layer, its corner at `corner`, with a collider.
+  TerrainCollider& FlatGround(Vec3 corner, float size, int resolution) {
+    GameObject& g = scene->CreateObject("ground");
+    g.SetLayer(Layers::kTerrain);
+    g.transform().SetPosition(corner);
+    auto& t = g.AddComponent<Terrain>();
+    t.size = {size, size};
+    t.resolution = resolution;
+    t.Rebuild();
+    return g.AddComponent<TerrainCollider>();
+  }
+
   GameObject& Sphere(const char* name, Vec3 pos, float r, int layer = 0, bool trigger = false,
                      bool rigid = false) {
     GameObject& o = scene->CreateObject(name);
@@ -319,14 +331,7 @@ TEST_F(PhysicsTest, ADownwardRayFindsTheTerrainHeightEverywhere) {
 TEST_F(PhysicsTest, ARaySlantingOntoPerfectlyFlatGroundHitsIt) {
   // A flat field has no height to its bounds: the ray's way in and out of them is one point, and
   // rounding must not put the surface just past it (a camera's click would fall through).
-  GameObject& g = scene->CreateObject("ground");
-  g.SetLayer(Layers::kTerrain);
-  g.transform().SetPosition({-40, 0, -40});
-  auto& t = g.AddComponent<Terrain>();
-  t.size = {80, 80};
-  t.resolution = 9;
-  t.Rebuild();
-  g.AddComponent<TerrainCollider>();
+  FlatGround({-40, 0, -40}, 80, 9);
   const Vec3 eye(-0.0375f, 79.7f, 0.0375f);  // a camera over the middle looking down
   for (float x = -35; x <= 35; x += 2.5f)
     for (float z = -35; z <= 35; z += 2.5f) {
@@ -342,14 +347,8 @@ TEST_F(PhysicsTest, ARaySlantingOntoPerfectlyFlatGroundHitsIt) {
 TEST_F(PhysicsTest, AGroundRaySeesWhateverJoinsTheGroundLayer) {
   // Rays with only height fields in their mask skip the tree; anything that joins the mask's
   // layers, or a field that leaves, must change that at once.
-  GameObject& g = scene->CreateObject("ground");
-  g.SetLayer(Layers::kTerrain);
-  g.transform().SetPosition({-10, 0, -10});
-  auto& t = g.AddComponent<Terrain>();
-  t.size = {20, 20};
-  t.resolution = 11;
-  t.Rebuild();
-  auto& field = g.AddComponent<TerrainCollider>();
+  TerrainCollider& field = FlatGround({-10, 0, -10}, 20, 11);
+  GameObject& g = field.gameObject();
   GameObject& rock = Sphere("rock", {0, 3, 0}, 1);
   const LayerMask ground = LayerMask::Of(Layers::kTerrain);
   auto hitName = [&] {
