@@ -19,7 +19,6 @@
 #include "entities/building_placer.h"
 #include "entities/terrain_manager.h"
 #include "match/custom_events.h"
-#include "npc/way_out.h"
 #include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -211,14 +210,14 @@ void NPCBuildingPlacer::Update() {
 }
 
 bool NPCBuildingPlacer::LeavesWayOut(const PendingBuilding& job, const Building& copy,
-                                     const Building& center, const Border& border) const {
+                                     const Building& center, const Border& border) {
   const Scene* s = scene();
   if (!keepWayOut || !s || !job.buildingPrefab) return true;
   // The copy carves nothing while it looks for a site: the template says what it will carve.
   // The territory and a little past it are looked at: a pocket reaching further out is open.
-  return rts::LeavesWayOut(*s, job.buildingPrefab->GetComponent<NavMeshObstacle>(),
-                           copy.gameObject(), center.transform().position(),
-                           border.GetSize() + kWayOutMargin);
+  return wayOut.LeavesWayOut(*s, job.buildingPrefab->GetComponent<NavMeshObstacle>(),
+                            copy.gameObject(), center.transform().position(),
+                            border.GetSize() + kWayOutMargin);
 }
 
 void NPCBuildingPlacer::PlaceBuilding() {
@@ -254,6 +253,7 @@ void NPCBuildingPlacer::OnDestroy() {
     for (PendingBuilding& job : pendingBuildings)
       if (Building* copy = job.buildingInstance.get()) s->Destroy(copy->gameObject());
   pendingBuildings.clear();
+  wayOut.Clear();
 }
 
 }  // namespace rts

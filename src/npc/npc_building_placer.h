@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "npc/npc_component.h"
+#include "npc/way_out.h"
 #include "platform/math.h"
 
 namespace rts {
@@ -44,6 +45,8 @@ class NPCBuildingPlacer : public NPCComponent {
   float timer = 0;
   int incVal = 0;
   Ref<ResourceManager> resourceMgr;
+  /// The way-out grid kept between checks; it decides as a fresh one would, so it is no state.
+  WayOutCheck wayOut;
 
   void OnBuildingPlacementRequest(const Building& buildingPrefab, GameObject* buildAround,
                                   Building* buildingCenter, float buildAroundDistance);
@@ -61,7 +64,7 @@ class NPCBuildingPlacer : public NPCComponent {
   void StartPlacingNextBuilding();
   /// Whether placing `copy` where it stands leaves every free piece of the territory a way out.
   bool LeavesWayOut(const PendingBuilding& job, const Building& copy, const Building& center,
-                    const Border& border) const;
+                    const Border& border);
   void PlaceBuilding();
   void StopPlacingBuilding();
   /// Ends a job taken off the queue without placing it: its copy leaves play, its cost goes

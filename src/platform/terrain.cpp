@@ -134,6 +134,7 @@ void Terrain::Awake() { Build(); }
 void Terrain::Build() const {
   if (built_) return;
   built_ = true;
+  heightsStamp_ = ++buildClock_;
   const std::string& name = gameObject().name();
   int res = resolution;
   if (res < 2 || res > 1025) {
@@ -199,6 +200,11 @@ void Terrain::Build() const {
       }
       field_.heights[static_cast<std::size_t>(z) * res + x] = h;
     }
+}
+
+std::uint64_t Terrain::heightsStamp() const {
+  Build();
+  return heightsStamp_;
 }
 
 const HeightField& Terrain::heightField() const {

@@ -2,6 +2,7 @@
 // The map's ground: a height field generated from a few designer parameters (or given as an
 // array), with water below an optional water level. A TerrainCollider on the same object makes
 // it solid for ray casts; the navigation mesh is built from it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ class Terrain : public Component {
   void SetHeights(std::vector<float> values);
   /// Rebuilds the heights from the designer fields.
   void Rebuild();
+  /// Changes each time the heights are built (at first use, then on SetHeights or Rebuild) and
+  /// is never the same for two terrains: an equal stamp means the heights seen before.
+  std::uint64_t heightsStamp() const;
 
  private:
   void Build() const;
@@ -116,6 +120,8 @@ class Terrain : public Component {
   // --- Run-time state ----------------------------------------------------------------------------
   mutable HeightField field_;
   mutable bool built_ = false;
+  mutable std::uint64_t heightsStamp_ = 0;
+  static inline std::uint64_t buildClock_ = 0;
 };
 
 }  // namespace rts
