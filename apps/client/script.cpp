@@ -27,6 +27,8 @@ constexpr double kDefaultMoveSeconds = 0.4;
 constexpr double kDefaultKeySeconds = 0.1;
 constexpr float kPinchHalfSpread = 60;  // pixels from the centre to each finger at the start
 
+constexpr double kMaxAt = 86400;  // game seconds: a day
+
 long Steps(double seconds, double fallback) {
   return std::max(1L, std::lround((seconds > 0 ? seconds : fallback) / kFrame));
 }
@@ -73,6 +75,11 @@ bool ParseEvent(const json& j, ScriptEvent& e, std::string& why) {
   if (!j.contains("at") || !j["at"].is_number() || !(j["at"].get<double>() >= 0) ||
       !std::isfinite(j["at"].get<double>())) {
     why = "\"at\" must be game seconds of 0 or more";
+    return false;
+  }
+  // Beyond a day the frame number would not fit, and a far-off event would fire at once.
+  if (j["at"].get<double>() > kMaxAt) {
+    why = "\"at\" must be at most 86400 game seconds (a day)";
     return false;
   }
   e.at = j["at"].get<double>();

@@ -50,6 +50,7 @@ TEST(Script, AProblemNamesTheEventAndWhatIsWrong) {
       {R"({"at": 1})", "a JSON array"},
       {R"([{"tap": {"px": [1, 2]}}])", "event 1"},
       {R"([{"at": 1, "tap": {"px": [1, 2]}}, {"at": -1, "tap": {"px": [1, 2]}}])", "event 2"},
+      {R"([{"at": 1e30, "tap": {"px": [1, 2]}}])", "at most 86400 game seconds"},
       {R"([{"at": 1, "tap": {"pixels": [1, 2]}}])", "unknown point kind \"pixels\""},
       {R"([{"at": 1, "tap": {"px": [1]}}])", "\"px\" must be two numbers"},
       {R"([{"at": 1, "wave": {"px": [1, 2]}}])", "no gesture"},
