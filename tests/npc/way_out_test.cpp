@@ -141,6 +141,7 @@ class WayOutSceneTest : public testing::SceneFixture {
     Terrain& terrain = ground.AddComponent<Terrain>();
     terrain.size = {40, 40};
     terrain.resolution = 9;
+    terrain.Rebuild();  // Awake built it from the defaults already
     Wall({0, 0, 3.5f}, {8, 1, 1});
     Wall({0, 0, -3.5f}, {8, 1, 1});
     Wall({-3.5f, 0, 0}, {1, 1, 8});
