@@ -289,7 +289,9 @@ bool ClientLoop::Step(World& world, int& status) {
   DrawTouchFeedback(pixelsPerPoint);
   ui_.EndFrame();
 
-  if (lastFrame && !options_.screenshot.empty()) {
+  // A run the game ends early (the player quits from the menus) still leaves its last frame.
+  const bool ending = quit || world.WantsQuit();
+  if ((lastFrame || (scripted && ending)) && !options_.screenshot.empty()) {
     std::string error;
     if (!SaveScreenshot(options_.screenshot, static_cast<int>(viewport.x),
                         static_cast<int>(viewport.y), error)) {
@@ -297,10 +299,14 @@ bool ClientLoop::Step(World& world, int& status) {
       status = 1;
       return false;
     }
-    Log::Infof("{}: wrote {}", who_, options_.screenshot);
+    if (lastFrame)
+      Log::Infof("{}: wrote {}", who_, options_.screenshot);
+    else
+      Log::Infof("{}: wrote {} (the game ended at frame {} of {})", who_, options_.screenshot,
+                 framesRun_, options_.frames);
   }
   window_.Swap();
-  if (quit || lastFrame || world.WantsQuit()) return false;
+  if (ending || lastFrame) return false;
 #ifndef __EMSCRIPTEN__
   // Without vsync, do not spin a core drawing frames nobody sees. (The browser paces its
   // animation frames itself.)
