@@ -1,12 +1,16 @@
 # Runs the client under a virtual display for a few frames, then judges its screenshot: a real
 # picture (many colours, none covering most of it) showing both faction colours.
-#   cmake -DCLIENT=... -DCHECK=... -DOUT=... [-DARGS="..."] [-DEXPECT="r,g,b r,g,b"]
+# FRAMES (10 unless given) is the run's last frame; a run the game ends sooner keeps its last.
+#   cmake -DCLIENT=... -DCHECK=... -DOUT=... [-DARGS="..."] [-DFRAMES=N] [-DEXPECT="r,g,b r,g,b"]
 #         [-DCHECK_ARGS="..."] -P client_smoke.cmake
 find_program(XVFB_RUN xvfb-run REQUIRED)
 file(REMOVE "${OUT}")
+if(NOT FRAMES)
+  set(FRAMES 10)
+endif()
 separate_arguments(client_args UNIX_COMMAND "${ARGS}")
 execute_process(
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} ${client_args} --frames 10 --screenshot ${OUT}
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} ${client_args} --frames ${FRAMES} --screenshot ${OUT}
   RESULT_VARIABLE run_status
   ERROR_VARIABLE run_errors
   TIMEOUT 240)
