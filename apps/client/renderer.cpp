@@ -14,6 +14,7 @@
 
 #include "client/gl.h"
 #include "client/shaders.h"
+#include "client/sprites.h"
 
 namespace rts::client {
 
@@ -230,23 +231,34 @@ Vec4 ShadowColour(Vec3 onDisc) {
 /// round part with a handful of facets, in its own colour (the instance brings white), without
 /// the faces that look straight down (a camera over the field never sees them) and without parts
 /// too small to cover a pixel when the model stands `pixels` tall (its longest side `size`).
+/// For a picture of the model (`picture`) every part and face is kept, the round ones in full:
+/// a picture is drawn once and shown for many frames, up to kSpritePixels tall.
 MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uint8_t joint,
-                         float size, float pixels) {
+                         float size, float pixels, bool picture = false) {
   static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
-                        cone = MakeCone(5);
+                        cone = MakeCone(5), fullSphere = MakeSphere(),
+                        fullCylinder = MakeCylinder(), fullCone = MakeCone();
   MeshData out;
   const float toPixels = size > 0 ? pixels / size : 0;
   for (const Renderer::ModelPart& p : parts) {
-    if (p.joint != joint || ShapeRadius(p.local) * toPixels < kDropBelowPixels) continue;
+    if (p.joint != joint || (!picture && ShapeRadius(p.local) * toPixels < kDropBelowPixels))
+      continue;
     MeshData capsule;
     const MeshData* shape = &box;
     switch (p.shape) {
-      case Shape::Sphere: shape = &sphere; break;
-      case Shape::Cylinder: shape = &cylinder; break;
-      case Shape::Cone: shape = &cone; break;
+      case Shape::Sphere:
+        shape = picture ? &fullSphere : &sphere;
+        break;
+      case Shape::Cylinder:
+        shape = picture ? &fullCylinder : &cylinder;
+        break;
+      case Shape::Cone:
+        shape = picture ? &fullCone : &cone;
+        break;
       case Shape::Capsule: {
         const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
-        capsule = MakeCapsule(width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1, 5, 2);
+        const float aspect = width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1;
+        capsule = picture ? MakeCapsule(std::clamp(aspect, 1.f, 8.f)) : MakeCapsule(aspect, 5, 2);
         shape = &capsule;
         break;
       }
@@ -265,7 +277,7 @@ MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uin
       const std::uint32_t a = base + shape->indices[i], b = base + shape->indices[i + 1],
                           c = base + shape->indices[i + 2];
       const Vec3 n = out.vertices[a].normal + out.vertices[b].normal + out.vertices[c].normal;
-      if (glm::length(n) > 0 && glm::normalize(n).y < -0.7f) continue;
+      if (!picture && glm::length(n) > 0 && glm::normalize(n).y < -0.7f) continue;
       out.indices.insert(out.indices.end(), {a, b, c});
     }
   }
@@ -273,6 +285,14 @@ MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uin
 }
 
 }  // namespace
+
+/// What the shaders do to a lit colour at the end (their toneMap, then toDisplay), for colours the
+/// renderer hands a shader already lit.
+Vec3 ToneMapped(Vec3 c) {
+  c *= 1.25f;
+  c = glm::clamp((c * (2.51f * c + 0.03f)) / (c * (2.43f * c + 0.59f) + 0.14f), Vec3{0}, Vec3{1});
+  return glm::pow(c, Vec3{1 / 2.2f});
+}
 
 struct Renderer::Impl {
   bool ready = false;
@@ -356,6 +376,10 @@ struct Renderer::Impl {
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
     std::vector<GpuMesh> pieces;  ///< a mesh for each joint (see DrawSmallModel)
+    /// The same in full, for its pictures, and their corners, to frame a picture.
+    std::vector<GpuMesh> pictured;
+    std::vector<std::vector<Vec3>> points;
+    float size = 0;  ///< its longest side when first drawn: its pictures' scale
     struct Queued {
       float depth;  ///< distance along the view
       std::uint32_t first;  ///< its joints' matrices in `joints`
@@ -366,6 +390,62 @@ struct Renderer::Impl {
     std::vector<Instance> list;
   };
   std::map<std::uint64_t, SmallModel> smallModels;
+
+  // Pictures of small models (see sprites.h). Each is made by drawing the model's merged pieces
+  // into a multisampled target, resolved, then copied into the atlas, where it stays until the
+  // atlas is full (then all go at once, at most once a second: a view with more looks than the
+  // atlas holds draws the rest as meshes) or the camera turns or the light changes (they are lit).
+  bool useSprites = true;
+  bool spritesReady = false;  ///< the atlas and the targets are up
+  GLuint spriteProgram = 0;
+  struct {
+    GLint viewProj, right, cameraPos, fogParams, fogDisplay, alphaCut, sampler;
+  } su{};
+  static constexpr int kAtlasSize = 2048, kCaptureSize = 512;
+  static constexpr int kSpritePad = 2;  ///< empty texels round each picture's rectangle
+  /// Pictures made in a frame at most: a crowd seen anew takes a few frames to become pictures.
+  static constexpr int kCapturesPerFrame = 64;
+  /// Frames at least between two emptyings of a full atlas.
+  static constexpr int kFramesBetweenFlushes = 60;
+  GLuint atlas = 0, atlasFbo = 0;
+  GLuint captureFbo = 0, captureColour = 0, captureDepth = 0;  ///< multisampled when it can be
+  GLuint resolveFbo = 0, resolveTexture = 0;  ///< the capture resolved, when multisampled
+  ShelfPacker atlasSpace{kAtlasSize, kAtlasSize}, captureSpace{kCaptureSize, kCaptureSize};
+  struct Sprite {
+    Vec4 uv;    ///< u0, v0, u1, v1 in the atlas
+    Vec4 rect;  ///< metres along the right and the picture's up from the model's origin
+    float depthCentre, halfDepth;  ///< metres along the view from the model's origin
+  };
+  std::unordered_map<std::uint64_t, Sprite> sprites;  ///< by look; only looked up
+  struct Capture {
+    std::uint64_t key;  ///< the look it is the picture of
+    SmallModel* model;
+    std::vector<Mat4> pose;
+    Mat4 project;              ///< the model's upright frame to the capture's clip space
+    Vec3 sun;                  ///< toward the sun in that frame
+    int cx, cy, ax, ay, w, h;  ///< its place in the capture target and in the atlas
+  };
+  std::vector<Capture> captures;  ///< this frame's, made before anything is drawn
+  std::vector<std::pair<float, Instance>> spriteQueue;  ///< (distance, the quad's instance)
+  std::vector<Instance> spriteList;
+  GpuMesh spriteQuad;
+  bool atlasFull = false;
+  int framesSinceFlush = 0;
+  float atlasYaw = 0;  ///< the camera's turn the pictures were made for
+  Lighting atlasLight;
+  SpriteLook look;  ///< scratch, reused
+  Vec3 cameraRight{1, 0, 0};
+  float cameraYaw = 0;
+  bool SpritesAllowed() const { return useSprites && spritesReady && !frame.orthographic; }
+  void BeginSprites();
+  /// Queues `m`'s picture for this look, making it if it is new and the budget allows; false
+  /// when it cannot be drawn as a picture this frame.
+  bool QueueSprite(SmallModel& m, std::uint64_t key, const Mat4* joints, std::size_t jointCount,
+                   Vec3 centre, float toPixels, float depth, DrawStats& stats);
+  const Sprite* MakeSprite(SmallModel& m);
+  bool InitSprites(const std::string& prefix, std::string& error);
+  void MakePictures();
+  void DrawSprites(DrawStats& stats);
   // Capsules by height-to-width ratio in quarters (4 = round ends on a 1:1 capsule).
   std::map<int, GpuMesh> capsules;
   std::vector<GroundRun> groundRuns;
@@ -408,10 +488,20 @@ struct Renderer::Impl {
     for (auto& set : meshes)
       for (auto& m : set) m.Release();
     for (auto& [key, m] : capsules) m.Release();
-    for (auto& [key, m] : smallModels)
+    for (auto& [key, m] : smallModels) {
       for (auto& piece : m.pieces) piece.Release();
+      for (auto& piece : m.pictured) piece.Release();
+    }
     for (auto& m : shadowMeshes) m.Release();
     for (auto& m : ringMeshes) m.Release();
+    spriteQuad.Release();
+    for (GLuint fbo : {atlasFbo, captureFbo, resolveFbo})
+      if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (GLuint rbo : {captureColour, captureDepth})
+      if (rbo) glDeleteRenderbuffers(1, &rbo);
+    for (GLuint texture : {atlas, resolveTexture})
+      if (texture) glDeleteTextures(1, &texture);
+    if (spriteProgram) glDeleteProgram(spriteProgram);
     if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     terrain.Release();
     water.Release();
@@ -478,6 +568,282 @@ struct Renderer::Impl {
   void BuildGroundBatch();
 };
 
+bool Renderer::Impl::InitSprites(const std::string& prefix, std::string& error) {
+  spriteProgram = Link(prefix + shaders::kSpriteVertex, prefix + shaders::kSpriteFragment, error);
+  if (!spriteProgram) return false;
+  auto at = [&](const char* name) { return glGetUniformLocation(spriteProgram, name); };
+  su = {at("uViewProj"),   at("uRight"),    at("uCameraPos"), at("uFogParams"),
+        at("uFogDisplay"), at("uAlphaCut"), at("uTexture")};
+  MeshData quad;
+  for (Vec2 c : {Vec2{0, 0}, Vec2{1, 0}, Vec2{1, 1}, Vec2{0, 1}})
+    quad.vertices.push_back({{c.x, c.y, 0}, {0, 0, 1}});
+  quad.indices = {0, 1, 2, 0, 2, 3};
+  spriteQuad.Upload(quad);
+  spriteQuad.EnableInstancing();
+
+  auto texture = [](GLuint& id, int size) {
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  };
+  auto complete = [](GLuint& fbo, auto attach) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    attach();
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  };
+  GLint drawn = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  texture(atlas, kAtlasSize);
+  bool ok = complete(atlasFbo, [&] {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas, 0);
+  });
+  // The pictures are drawn multisampled, as the screen is, so their edges are as soft.
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const GLsizei samples = std::min(maxSamples, 4) >= 2 ? std::min(maxSamples, 4) : 0;
+  ok = ok && complete(captureFbo, [&] {
+         glGenRenderbuffers(1, &captureColour);
+         glBindRenderbuffer(GL_RENDERBUFFER, captureColour);
+         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kCaptureSize,
+                                          kCaptureSize);
+         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   captureColour);
+         glGenRenderbuffers(1, &captureDepth);
+         glBindRenderbuffer(GL_RENDERBUFFER, captureDepth);
+         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24,
+                                          kCaptureSize, kCaptureSize);
+         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                   captureDepth);
+         glBindRenderbuffer(GL_RENDERBUFFER, 0);
+       });
+  if (ok && samples > 0) {
+    texture(resolveTexture, kCaptureSize);
+    ok = complete(resolveFbo, [&] {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture,
+                             0);
+    });
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  // Without the targets every small model is drawn as its mesh, as before pictures.
+  spritesReady = ok;
+  return true;
+}
+
+void Renderer::Impl::BeginSprites() {
+  // Pictures asked for in a frame that was never drawn were never made.
+  for (const Capture& c : captures) sprites.erase(c.key);
+  captures.clear();
+  spriteQueue.clear();
+  captureSpace.Clear();
+  if (!SpritesAllowed()) return;
+  // The camera's right and its turn about the vertical (from where it looks, or, looking
+  // straight down, from its up).
+  cameraRight = glm::normalize(Vec3{view[0][0], view[1][0], view[2][0]});
+  const Vec4 far = glm::inverse(viewProj) * Vec4{0, 0, 1, 1};
+  const Vec3 forward = glm::normalize(Vec3{far} / far.w - frame.eye);
+  const Vec3 up{view[0][1], view[1][1], view[2][1]};
+  cameraYaw = forward.x * forward.x + forward.z * forward.z > 0.01f
+                  ? std::atan2(forward.x, forward.z)
+                  : std::atan2(up.x, up.z);
+  ++framesSinceFlush;
+  auto sameLight = [](const Lighting& a, const Lighting& b) {
+    return a.towardSun == b.towardSun && a.sunColor == b.sunColor && a.skyAmbient == b.skyAmbient &&
+           a.groundAmbient == b.groundAmbient && a.ambientStrength == b.ambientStrength;
+  };
+  const bool stale =
+      !sprites.empty() &&
+      (std::abs(std::remainder(cameraYaw - atlasYaw, 2 * glm::pi<float>())) > 1e-3f ||
+       !sameLight(lighting, atlasLight));
+  if (stale || (atlasFull && framesSinceFlush >= kFramesBetweenFlushes)) {
+    sprites.clear();
+    atlasSpace.Clear();
+    atlasFull = false;
+    framesSinceFlush = 0;
+  }
+  if (sprites.empty()) {
+    atlasYaw = cameraYaw;
+    atlasLight = lighting;
+  }
+}
+
+namespace {
+
+/// Where the eye looks at a picture `elevation` above its horizon under a camera turned `yaw`,
+/// and the picture's up.
+Vec3 Toward(float yaw, float elevation) {
+  return {std::sin(yaw) * std::cos(elevation), -std::sin(elevation),
+          std::cos(yaw) * std::cos(elevation)};
+}
+Vec3 UpOf(float yaw, float elevation) {
+  return {std::sin(yaw) * std::sin(elevation), std::cos(elevation),
+          std::cos(yaw) * std::sin(elevation)};
+}
+
+}  // namespace
+
+bool Renderer::Impl::QueueSprite(SmallModel& m, std::uint64_t key, const Mat4* joints,
+                                 std::size_t jointCount, Vec3 centre, float toPixels, float depth,
+                                 DrawStats& stats) {
+  LookOf(key, joints, jointCount, m.size, cameraYaw, frame.eye, centre, m.size * toPixels, look);
+  const auto found = sprites.find(look.key);
+  const Sprite* sprite = found != sprites.end() ? &found->second : MakeSprite(m);
+  if (!sprite) return false;
+  if (found == sprites.end()) ++stats.spritesMade;
+  const Vec3 toward = Toward(cameraYaw, look.elevation);
+  Instance quad;
+  quad.model[0] = Vec4{Vec3{joints[0][3]} + toward * sprite->depthCentre, 0};
+  quad.model[1] = sprite->rect;
+  quad.model[2] = sprite->uv;
+  quad.model[3] = Vec4{UpOf(cameraYaw, look.elevation), 0};
+  // Toward the eye by half the model's depth: the picture then meets the ground in front of its
+  // feet as the model does, while a neighbour standing close behind still shows over its back.
+  quad.color = Vec4{-toward * (sprite->halfDepth * 0.5f), 0};
+  spriteQueue.push_back({depth, quad});
+  return true;
+}
+
+const Renderer::Impl::Sprite* Renderer::Impl::MakeSprite(SmallModel& m) {
+  if (atlasFull || static_cast<int>(captures.size()) >= kCapturesPerFrame || m.size <= 0)
+    return nullptr;
+  // The picture's axes in the model's upright frame, turned as the look has it.
+  const Mat4 back = Turn(-look.yaw);
+  const Vec3 right{back * Vec4{cameraRight, 0}},
+      up{back * Vec4{UpOf(cameraYaw, look.elevation), 0}},
+      toward{back * Vec4{Toward(cameraYaw, look.elevation), 0}};
+  Vec3 lo{1e30f}, hi{-1e30f};
+  for (std::size_t j = 0; j < m.points.size() && j < look.pose.size(); ++j)
+    for (const Vec3& p : m.points[j]) {
+      const Vec3 q{look.pose[j] * Vec4{p, 1}};
+      const Vec3 at{glm::dot(q, right), glm::dot(q, up), glm::dot(q, toward)};
+      lo = glm::min(lo, at);
+      hi = glm::max(hi, at);
+    }
+  if (!(lo.x <= hi.x)) return nullptr;
+  // A texel of border all round, so filtering never reaches a neighbour.
+  const float perMetre = static_cast<float>(look.pixels) / m.size;
+  const int w = static_cast<int>(std::ceil((hi.x - lo.x) * perMetre)) + 2,
+            h = static_cast<int>(std::ceil((hi.y - lo.y) * perMetre)) + 2;
+  // And empty texels round it: a pixel on the quad's edge is shaded at its centre, which may lie
+  // outside the quad, where its texture coordinates reach past the picture.
+  int cx = 0, cy = 0, ax = 0, ay = 0;
+  if (!captureSpace.Place(w + 2 * kSpritePad, h + 2 * kSpritePad, cx, cy)) return nullptr;
+  if (!atlasSpace.Place(w + 2 * kSpritePad, h + 2 * kSpritePad, ax, ay)) {
+    atlasFull = true;
+    return nullptr;
+  }
+  cx += kSpritePad;
+  cy += kSpritePad;
+  ax += kSpritePad;
+  ay += kSpritePad;
+  const Vec2 mid{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+  const Vec2 half{static_cast<float>(w) / (2 * perMetre), static_cast<float>(h) / (2 * perMetre)};
+  const float depthCentre = (lo.z + hi.z) / 2, halfDepth = (hi.z - lo.z) / 2 + 0.01f * m.size;
+  // The model's upright frame straight to the capture's clip space: x and y across the
+  // picture's rectangle, depth across the model's.
+  Mat4 project{0};
+  for (int c = 0; c < 3; ++c) {
+    project[c][0] = right[c] / half.x;
+    project[c][1] = up[c] / half.y;
+    project[c][2] = toward[c] / halfDepth;
+  }
+  project[3] = Vec4{-mid.x / half.x, -mid.y / half.y, -depthCentre / halfDepth, 1};
+  captures.push_back({look.key, &m, look.pose, project,
+                      Vec3{back * Vec4{glm::normalize(lighting.towardSun), 0}}, cx, cy, ax, ay, w,
+                      h});
+  const float texel = 1.f / kAtlasSize;
+  Sprite& sprite = sprites[look.key];
+  sprite = {Vec4{ax * texel, ay * texel, (ax + w) * texel, (ay + h) * texel},
+            Vec4{mid.x - half.x, mid.y - half.y, mid.x + half.x, mid.y + half.y}, depthCentre,
+            halfDepth};
+  return &sprite;
+}
+
+void Renderer::Impl::MakePictures() {
+  GLint drawn = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glBindFramebuffer(GL_FRAMEBUFFER, captureFbo);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, kCaptureSize, kCaptureSize);
+  glClearColor(0, 0, 0, 0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);  // the picture's frame may turn the winding over
+  glDisable(GL_BLEND);
+  UseProgram(true);
+  UseLit(1, 0, 0);  // the fog is the picture's, where it is drawn
+  std::vector<Instance> one(1);
+  for (const Capture& c : captures) {
+    glViewport(c.cx, c.cy, c.w, c.h);
+    SetMat4(u.viewProj, c.project);
+    SetVec3(u.towardSun, c.sun);
+    for (std::size_t j = 0; j < c.model->pictured.size() && j < c.pose.size(); ++j) {
+      if (c.model->pictured[j].indexCount == 0) continue;
+      one[0] = {c.pose[j], Vec4{1}};
+      c.model->pictured[j].DrawInstanced(one);
+    }
+  }
+  GLuint from = captureFbo;
+  if (resolveFbo) {  // a multisampled target resolves only onto the same rectangle
+    int top = 0;
+    for (const Capture& c : captures) top = std::max(top, c.cy + c.h + kSpritePad);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, captureFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    glBlitFramebuffer(0, 0, kCaptureSize, top, 0, 0, kCaptureSize, top, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    from = resolveFbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, atlasFbo);
+  constexpr int p = kSpritePad;
+  for (const Capture& c : captures)
+    glBlitFramebuffer(c.cx - p, c.cy - p, c.cx + c.w + p, c.cy + c.h + p, c.ax - p, c.ay - p,
+                      c.ax + c.w + p, c.ay + c.h + p, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  SetMat4(u.viewProj, viewProj);
+  SetVec3(u.towardSun, glm::normalize(lighting.towardSun));
+  UseLit(1, 0, 1);
+  captures.clear();
+}
+
+void Renderer::Impl::DrawSprites(DrawStats& stats) {
+  std::stable_sort(spriteQueue.begin(), spriteQueue.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  spriteList.clear();
+  for (const auto& [depth, quad] : spriteQueue) spriteList.push_back(quad);
+  glUseProgram(spriteProgram);
+  inUse = 0;
+  SetMat4(su.viewProj, viewProj);
+  SetVec3(su.right, cameraRight);
+  SetVec3(su.cameraPos, frame.eye);
+  SetVec3(su.fogParams, {lighting.fogStart, lighting.fogEnd, lighting.fogMax});
+  SetVec3(su.fogDisplay, ToneMapped(ToLinear(lighting.skyHorizon)));
+  glUniform1i(su.sampler, 0);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  glUniform1f(su.alphaCut, samples > 1 ? 0.05f : 0.5f);
+  if (samples > 1) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  glDisable(GL_CULL_FACE);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  spriteQuad.DrawInstanced(spriteList);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  ++stats.drawCalls;
+  stats.sprites += static_cast<int>(spriteList.size());
+  stats.triangles += 2 * static_cast<long long>(spriteList.size());
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
@@ -540,6 +906,7 @@ bool Renderer::Init(bool gles, std::string& error) {
     r.ringMeshes[i].Upload(*rings[i]);
     r.ringMeshes[i].EnableInstancing();
   }
+  if (!r.InitSprites(prefix, error)) return false;
   r.ready = true;
   return true;
 }
@@ -599,6 +966,7 @@ void Renderer::BeginFrame(const FrameView& view, const Lighting& lighting) {
     m.queued.clear();
     m.joints.clear();
   }
+  r.BeginSprites();
   stats_ = {};
 }
 
@@ -633,7 +1001,9 @@ bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t
   if (r.frame.orthographic || jointCount == 0) return false;
   const float w = std::max((r.viewProj * Vec4{centre, 1}).w, 1e-3f);
   const float toPixels = r.frame.viewport.w / (2 * r.frame.halfHeight) / w;
-  if (size * toPixels >= kSmallModelPixels) return false;
+  const bool small = size * toPixels < kSmallModelPixels;
+  const bool pictured = r.SpritesAllowed() && size * toPixels < kSpritePixels;
+  if (!small && !pictured) return false;
   if (!r.frustum.Sees(centre, size)) {
     ++stats_.culled;
     return true;
@@ -642,12 +1012,31 @@ bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t
   if (m.pieces.empty()) {
     const std::vector<ModelPart> all = parts();
     m.pieces.resize(jointCount);
+    m.size = size;
     for (std::size_t j = 0; j < jointCount; ++j) {
       m.pieces[j].Upload(
           MergeSmallModel(all, static_cast<std::uint8_t>(j), size, kSmallModelPixels));
       m.pieces[j].EnableInstancing();
     }
   }
+  if (pictured && m.pictured.empty()) {
+    const std::vector<ModelPart> all = parts();
+    m.pictured.resize(jointCount);
+    m.points.resize(jointCount);
+    for (std::size_t j = 0; j < jointCount; ++j) {
+      const MeshData mesh =
+          MergeSmallModel(all, static_cast<std::uint8_t>(j), size, kSpritePixels, true);
+      m.pictured[j].Upload(mesh);
+      m.pictured[j].EnableInstancing();
+      for (const Vertex& v : mesh.vertices) m.points[j].push_back(v.position);
+    }
+  }
+  if (pictured && m.pictured.size() == jointCount &&
+      r.QueueSprite(m, key, joints, jointCount, centre, toPixels, w, stats_)) {
+    ++stats_.models;
+    return true;
+  }
+  if (!small) return false;
   m.jointCount = jointCount;
   m.queued.push_back({w, static_cast<std::uint32_t>(m.joints.size())});
   m.joints.insert(m.joints.end(), joints, joints + jointCount);
@@ -655,6 +1044,17 @@ bool Renderer::DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t
 }
 
 std::size_t Renderer::smallModels() const { return impl_->smallModels.size(); }
+
+void Renderer::UseSprites(bool on) {
+  impl_->useSprites = on;
+  if (!on) {
+    impl_->sprites.clear();
+    impl_->atlasSpace.Clear();
+    impl_->atlasFull = false;
+  }
+}
+
+std::size_t Renderer::sprites() const { return impl_->sprites.size(); }
 
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
   // Draped shapes rise or sink to the ground: a few metres of slack on the sphere.
@@ -919,6 +1319,10 @@ void Renderer::EndFrame() {
     r.UseLit(1, 0, 1);
     r.BindTexture(0);
   }
+  if (!r.captures.empty()) {
+    r.MakePictures();
+    glViewport(x, y, w, h);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -953,6 +1357,7 @@ void Renderer::EndFrame() {
                           static_cast<long long>(m.list.size());
     }
   }
+  if (!r.spriteQueue.empty()) r.DrawSprites(stats_);
   r.UseProgram(false);
   glCullFace(GL_BACK);
   if (r.terrain.indexCount) {
@@ -1046,6 +1451,8 @@ void Renderer::EndFrame() {
   totals_.triangles += stats_.triangles;
   totals_.groundTriangles += stats_.groundTriangles;
   totals_.models += stats_.models;
+  totals_.sprites += stats_.sprites;
+  totals_.spritesMade += stats_.spritesMade;
 }
 
 bool SaveScreenshot(const std::string& path, int width, int height, std::string& error) {

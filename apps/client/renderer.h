@@ -62,6 +62,8 @@ struct DrawStats {
   long long triangles = 0;  ///< of the shapes and small models drawn (at the detail picked)
   long long groundTriangles = 0;  ///< of the shapes and shadows laid on the ground
   int models = 0;  ///< small models drawn whole (see DrawSmallModel), their parts not counted in shapes
+  int sprites = 0;      ///< of those, drawn as pictures of themselves (see sprites.h)
+  int spritesMade = 0;  ///< pictures made this frame
   int bars = 0;
   int culled = 0;  ///< shapes and shadows left out because the view cannot see them
 };
@@ -103,24 +105,36 @@ class Renderer {
     Color color;
     std::uint8_t joint = 0;  ///< what it hangs from: 0 the model itself, else a moving part
   };
-  /// A model of several opaque parts drawn as a few small meshes when it stands less than
-  /// kSmallModelPixels tall on screen: its parts merged once for each joint they hang from (a
-  /// handful of facets for each round one, no faces turned to the ground) and kept under `key`,
-  /// then drawn with the others of the same key in one instanced call a joint. So a crowd seen
-  /// from afar still swings its legs and strikes with its arms, at the cost of a matrix a joint
-  /// instead of a draw a part. `joints` places each joint's parts in the world: [0] is the
-  /// model's posed matrix, the others map the model's space at rest to where the joint has moved
-  /// them. `centre` and `size` (its longest side, metres) are its bounds in the world. `parts`
-  /// gives the parts in the model's space the first time a key is drawn. False when the model is
-  /// too large for it (draw its parts instead); true when it was queued or is out of view.
+  /// A model of several opaque parts drawn as a picture of itself when it stands less than
+  /// kSpritePixels tall on screen and pictures are used (see UseSprites), else as a few small
+  /// meshes when it stands less than kSmallModelPixels tall: its parts merged once for each joint
+  /// they hang from (a handful of facets for each round one, no faces turned to the ground) and
+  /// kept under `key`, then drawn with the others of the same key in one instanced call a joint. So
+  /// a crowd seen from afar still swings its legs and strikes with its arms, at the cost of a
+  /// matrix a joint instead of a draw a part. `joints` places each joint's parts in the world: [0]
+  /// is the model's posed matrix, the others map the model's space at rest to where the joint has
+  /// moved them. `centre` and `size` (its longest side, metres) are its bounds in the world.
+  /// `parts` gives the parts in the model's space the first time a key is drawn. False when the
+  /// model is too large for it (draw its parts instead); true when it was queued or is out of view.
   bool DrawSmallModel(std::uint64_t key, const Mat4* joints, std::size_t jointCount, Vec3 centre,
                       float size, const std::function<std::vector<ModelPart>()>& parts);
   /// How large (pixels, its longest side) a model may look on screen to be drawn whole: at that
   /// height a limb is a few pixels wide, while each of its round parts would cost dozens of
   /// triangles.
   static constexpr float kSmallModelPixels = 40;
+  /// How large a model may look to be drawn as a picture of itself (see UseSprites): up to the
+  /// size a crowd has at the closest usual zoom. The picture is made at its size on screen, so
+  /// it is as sharp as the model.
+  static constexpr float kSpritePixels = 96;
   /// Merged small models held (a kind in one faction's colours is one).
   std::size_t smallModels() const;
+  /// Whether small models may be drawn as pictures of themselves (on by default; off draws
+  /// every one as its merged mesh, the look the pictures are made to match). A picture is made
+  /// the first time a model is seen in a new way, within a budget a frame: one over the budget is
+  /// drawn as before (its merged mesh, or its parts when larger) until its picture is made.
+  void UseSprites(bool on);
+  /// Pictures held.
+  std::size_t sprites() const;
 
   /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
   /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory

@@ -160,6 +160,54 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// A small model's picture (see sprites.h): a quad upright toward the eye, each instance bringing
+// where the picture's plane passes (3), its corners in metres along the camera's right and the
+// picture's up (4), its place in the atlas (5), the picture's up (6) and how far toward the eye
+// its depth is pulled (7: half the model's depth, so it meets the ground and its neighbours as
+// the model's front would). The corner comes in the position's x and y.
+inline constexpr const char* kSpriteVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aPlane;
+layout(location = 4) in vec4 aRect;
+layout(location = 5) in vec4 aUv;
+layout(location = 6) in vec4 aUp;
+layout(location = 7) in vec4 aToward;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uCameraPos;
+uniform vec3 uFogParams;
+out vec2 vUv;
+out float vFog;
+void main() {
+  vec2 c = aPosition.xy;
+  vec3 world = aPlane.xyz + uRight * mix(aRect.x, aRect.z, c.x) + aUp.xyz * mix(aRect.y, aRect.w, c.y);
+  vec4 clip = uViewProj * vec4(world, 1.0);
+  vec4 front = uViewProj * vec4(world + aToward.xyz, 1.0);
+  gl_Position = vec4(clip.xy, front.z / front.w * clip.w, clip.w);
+  vUv = mix(aUv.xy, aUv.zw, c);
+  // The picture is lit already; the fog is the model's at its centre.
+  float d = distance(uCameraPos, aPlane.xyz);
+  vFog = clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0) * uFogParams.z;
+}
+)";
+
+// The atlas holds colours as the resolve left them, multiplied by their coverage: divided out
+// here, the coverage goes to the samples (alpha to coverage under multisampling), or, without
+// it, below half a pixel's coverage nothing is drawn.
+inline constexpr const char* kSpriteFragment = R"(
+in vec2 vUv;
+in float vFog;
+uniform sampler2D uTexture;
+uniform vec3 uFogDisplay;
+uniform float uAlphaCut;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  if (t.a < uAlphaCut) discard;
+  fragColor = vec4(mix(t.rgb / t.a, uFogDisplay, vFog), t.a);
+}
+)";
+
 // A triangle that covers the screen; each pixel looks up its view direction for the gradient.
 inline constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;

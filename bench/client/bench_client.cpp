@@ -12,7 +12,9 @@
 // runs, and its extra cost beside the map's in the same way.
 //
 // --screenshots DIR keeps each case's last frame; --samples N asks for N-sample anti-aliasing
-// (default: as the game does; 0: none); --size WxH runs that size alone. Run it with a display (`./rts bench client` starts a virtual one when there is none).
+// (default: as the game does; 0: none); --size WxH runs that size alone; --no-sprites draws every
+// small model as its meshes instead of pictures of itself, to compare. Run it with a display
+// (`./rts bench client` starts a virtual one when there is none).
 #include <SDL.h>
 #include <fmt/core.h>
 
@@ -77,6 +79,7 @@ void AddUnits(const Content& content, Scene& scene, int count) {
 
 std::string gShots;  ///< --screenshots DIR: each case's last frame as a PNG there
 int gSamples = WindowOptions{}.samples;  ///< --samples N: multisampling as the game asks, or not
+bool gSprites = true;  ///< --no-sprites: every small model drawn as its meshes, to compare
 
 struct Timing {
   double frameMs = 0;  ///< median wall time of the draw
@@ -132,6 +135,7 @@ bool RunSize(const Content& content, int width, int height) {
   ClientLoop loop;
   bool noDisplay = false;
   if (!loop.Open(options, "bench_client", noDisplay)) return false;
+  loop.renderer().UseSprites(gSprites);
   int w = 0, h = 0;
   loop.window().DrawableSize(w, h);
   const Vec2 viewport{static_cast<float>(w), static_cast<float>(h)};
@@ -155,18 +159,23 @@ bool RunSize(const Content& content, int width, int height) {
     if (extra == 0) {
       shipped = ms;
       shippedWork = t.workMs;
-      fmt::print("client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} ms of CPU "
-                 "in all threads ({} draw calls, {} shapes, {} whole models, {} triangles, {} on "
-                 "the ground, {} culled)\n", size, ms, t.cpuMs, t.workMs, stats.drawCalls,
-                 stats.shapes, stats.models, stats.triangles, stats.groundTriangles, stats.culled);
+      fmt::print(
+          "client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} ms of CPU "
+          "in all threads ({} draw calls, {} shapes, {} whole models ({} of them pictures), {} "
+          "triangles, {} on "
+          "the ground, {} culled)\n",
+          size, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models, stats.sprites,
+          stats.triangles, stats.groundTriangles, stats.culled);
     } else {
-      fmt::print("client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
-                 "ms of CPU in all threads ({} draw calls, {} shapes, {} whole models, {} "
-                 "triangles, {} on the ground, {} culled), beside {:.2f} ms as shipped: {:+.0f}%, "
-                 "CPU beside {:.2f} ms: {:+.0f}%",
-                 size, extra, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models,
-                 stats.triangles, stats.groundTriangles, stats.culled, shipped,
-                 100 * (ms / shipped - 1), shippedWork, 100 * (t.workMs / shippedWork - 1));
+      fmt::print(
+          "client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
+          "ms of CPU in all threads ({} draw calls, {} shapes, {} whole models ({} of them "
+          "pictures), {} triangles, {} on the ground, {} culled), beside {:.2f} ms as shipped: "
+          "{:+.0f}%, "
+          "CPU beside {:.2f} ms: {:+.0f}%",
+          size, extra, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models,
+          stats.sprites, stats.triangles, stats.groundTriangles, stats.culled, shipped,
+          100 * (ms / shipped - 1), shippedWork, 100 * (t.workMs / shippedWork - 1));
       if (extra == 2000) fmt::print(" (target: at most +100%)");
       fmt::print("\n");
     }
@@ -185,12 +194,16 @@ int main(int argc, char** argv) {
       gShots = argv[++i];
     } else if (a == "--samples" && i + 1 < argc) {
       gSamples = std::atoi(argv[++i]);
+    } else if (a == "--no-sprites") {
+      gSprites = false;
     } else if (int w = 0, h = 0; a == "--size" && i + 1 < argc &&
                                  std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
       sizes = {{w, h}};
       ++i;
     } else {
-      std::fprintf(stderr, "usage: bench_client [--screenshots DIR] [--samples N] [--size WxH]\n");
+      std::fprintf(
+          stderr,
+          "usage: bench_client [--screenshots DIR] [--samples N] [--size WxH] [--no-sprites]\n");
       return 2;
     }
   }

@@ -1,5 +1,6 @@
 // Models far away drawn whole: merged meshes for each look, in the model's own colours, with
 // their moving parts still moving; the same model up close drawn part by part.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -97,6 +98,8 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   Figure(scene, {0, 0, 2}, red);
   SceneWorld world;
   world.scene = &scene;
+  // The merged meshes first: what a model is drawn as when its picture is not made yet.
+  loop.renderer().UseSprites(false);
 
   // Up close every part is drawn as its own shape (three figures of three parts).
   const Shot near = Draw(loop, world, 8);
@@ -118,10 +121,23 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   const Shot fading = Draw(loop, world, 40);
   EXPECT_EQ(fading.stats.models, 2);
   EXPECT_EQ(fading.stats.shapes, 3);
+  scene.Find("Model")->GetComponent<MeshRenderer>()->materials()[0].color.a = 1;
+
+  // With pictures, a figure up to kSpritePixels tall is one picture of itself, in its colours;
+  // closer still it is its parts again.
+  loop.renderer().UseSprites(true);
+  const Shot pictured = Draw(loop, world, 8);
+  EXPECT_EQ(pictured.stats.models, 3);
+  EXPECT_EQ(pictured.stats.sprites, 3);
+  EXPECT_EQ(pictured.stats.shapes, 0);
+  EXPECT_GT(pictured.red, 400);
+  const Shot close = Draw(loop, world, 4);
+  EXPECT_EQ(close.stats.sprites, 0);
+  EXPECT_EQ(close.stats.shapes, 9);
 }
 
 // A figure drawn whole still moves its parts: its arm swings about the shoulder between two
-// frames, and the figure stays one merged model in both.
+// frames, and the figure stays one merged model, or one picture, in both.
 TEST_F(SmallModelTest, AFigureDrawnWholeMovesItsArm) {
   LoopOptions options = testing::TestWindow(kWidth, kHeight);
   ClientLoop loop;
@@ -137,22 +153,25 @@ TEST_F(SmallModelTest, AFigureDrawnWholeMovesItsArm) {
       {.state = "Swing", .axis = {0, 0, 1}, .degrees = 120, .cycles = 0, .duration = 1}};
   SceneWorld world;
   world.scene = &scene;
-  for (const float distance : {14.f, 30.f}) {
-    SCOPED_TRACE(distance);
-    figure.GetComponent<Animator>()->Play("Swing");
-    const Shot down = Draw(loop, world, distance);
-    for (int i = 0; i < 4; ++i) scene.Tick(0.25f);  // the arm raised out to the side
-    const Shot raised = Draw(loop, world, distance);
-    EXPECT_EQ(down.stats.models, 1);
-    EXPECT_EQ(raised.stats.models, 1);
-    EXPECT_EQ(raised.stats.shapes, 0);
-    ASSERT_EQ(down.rgb.size(), raised.rgb.size());
-    int changed = 0;
-    for (std::size_t i = 0; i + 2 < down.rgb.size(); i += 3)
-      changed += down.rgb[i] != raised.rgb[i] || down.rgb[i + 1] != raised.rgb[i + 1] ||
-                 down.rgb[i + 2] != raised.rgb[i + 2];
-    EXPECT_GT(changed, distance < 20 ? 40 : 10);
-  }
+  for (const bool pictures : {false, true})
+    for (const float distance : {14.f, 30.f}) {
+      SCOPED_TRACE(fmt::format("at {} m, {}", distance, pictures ? "pictures" : "meshes"));
+      loop.renderer().UseSprites(pictures);
+      figure.GetComponent<Animator>()->Play("Swing");
+      const Shot down = Draw(loop, world, distance);
+      for (int i = 0; i < 4; ++i) scene.Tick(0.25f);  // the arm raised out to the side
+      const Shot raised = Draw(loop, world, distance);
+      EXPECT_EQ(down.stats.models, 1);
+      EXPECT_EQ(raised.stats.models, 1);
+      EXPECT_EQ(raised.stats.shapes, 0);
+      EXPECT_EQ(raised.stats.sprites, pictures ? 1 : 0);
+      ASSERT_EQ(down.rgb.size(), raised.rgb.size());
+      int changed = 0;
+      for (std::size_t i = 0; i + 2 < down.rgb.size(); i += 3)
+        changed += down.rgb[i] != raised.rgb[i] || down.rgb[i + 1] != raised.rgb[i + 1] ||
+                   down.rgb[i + 2] != raised.rgb[i + 2];
+      EXPECT_GT(changed, distance < 20 ? 40 : 10);
+    }
 }
 
 }  // namespace
