@@ -391,10 +391,10 @@ struct Renderer::Impl {
   };
   std::map<std::uint64_t, SmallModel> smallModels;
 
-  // Pictures of small models (see sprites.h). Each is made by drawing the model's merged pieces
-  // into a multisampled target, resolved, then copied into the atlas, where it stays until the
-  // atlas is full (then all go at once, at most once a second: a view with more looks than the
-  // atlas holds draws the rest as meshes) or the camera turns or the light changes (they are lit).
+  // Pictures of small models (see sprites.h). Each is made by drawing the model's pieces in full
+  // into a multisampled target, resolved, then copied into the atlas, where it stays until its
+  // shelf is wanted for new pictures (when the atlas is full, the shelf drawn from longest ago is
+  // emptied) or the camera turns or the light changes (all go then: they are lit).
   bool useSprites = true;
   bool spritesReady = false;  ///< the atlas and the targets are up
   GLuint spriteProgram = 0;
@@ -405,8 +405,6 @@ struct Renderer::Impl {
   static constexpr int kSpritePad = 2;  ///< empty texels round each picture's rectangle
   /// Pictures made in a frame at most: a crowd seen anew takes a few frames to become pictures.
   static constexpr int kCapturesPerFrame = 64;
-  /// Frames at least between two emptyings of a full atlas.
-  static constexpr int kFramesBetweenFlushes = 60;
   GLuint atlas = 0, atlasFbo = 0;
   GLuint captureFbo = 0, captureColour = 0, captureDepth = 0;  ///< multisampled when it can be
   GLuint resolveFbo = 0, resolveTexture = 0;  ///< the capture resolved, when multisampled
@@ -415,6 +413,7 @@ struct Renderer::Impl {
     Vec4 uv;    ///< u0, v0, u1, v1 in the atlas
     Vec4 rect;  ///< metres along the right and the picture's up from the model's origin
     float depthCentre, halfDepth;  ///< metres along the view from the model's origin
+    int shelf;                     ///< its shelf in the atlas
   };
   std::unordered_map<std::uint64_t, Sprite> sprites;  ///< by look; only looked up
   struct Capture {
@@ -429,8 +428,18 @@ struct Renderer::Impl {
   std::vector<std::pair<float, Instance>> spriteQueue;  ///< (distance, the quad's instance)
   std::vector<Instance> spriteList;
   GpuMesh spriteQuad;
-  bool atlasFull = false;
-  int framesSinceFlush = 0;
+  std::vector<std::vector<std::uint64_t>> shelfKeys;  ///< the looks on each shelf of the atlas
+  std::vector<std::uint64_t> shelfDrawn;              ///< the frame each shelf was last drawn from
+  std::uint64_t spriteFrame = 0;
+  void ForgetSprites() {
+    sprites.clear();
+    atlasSpace.Clear();
+    shelfKeys.clear();
+    shelfDrawn.clear();
+  }
+  /// A place in the atlas, emptying the shelf drawn from longest ago when it is full; false
+  /// when every shelf that would take it is drawn from this frame.
+  bool PlaceInAtlas(int w, int h, int& x, int& y, int& shelf);
   float atlasYaw = 0;  ///< the camera's turn the pictures were made for
   Lighting atlasLight;
   SpriteLook look;  ///< scratch, reused
@@ -651,7 +660,7 @@ void Renderer::Impl::BeginSprites() {
   cameraYaw = forward.x * forward.x + forward.z * forward.z > 0.01f
                   ? std::atan2(forward.x, forward.z)
                   : std::atan2(up.x, up.z);
-  ++framesSinceFlush;
+  ++spriteFrame;
   auto sameLight = [](const Lighting& a, const Lighting& b) {
     return a.towardSun == b.towardSun && a.sunColor == b.sunColor && a.skyAmbient == b.skyAmbient &&
            a.groundAmbient == b.groundAmbient && a.ambientStrength == b.ambientStrength;
@@ -660,12 +669,7 @@ void Renderer::Impl::BeginSprites() {
       !sprites.empty() &&
       (std::abs(std::remainder(cameraYaw - atlasYaw, 2 * glm::pi<float>())) > 1e-3f ||
        !sameLight(lighting, atlasLight));
-  if (stale || (atlasFull && framesSinceFlush >= kFramesBetweenFlushes)) {
-    sprites.clear();
-    atlasSpace.Clear();
-    atlasFull = false;
-    framesSinceFlush = 0;
-  }
+  if (stale) ForgetSprites();
   if (sprites.empty()) {
     atlasYaw = cameraYaw;
     atlasLight = lighting;
@@ -694,6 +698,7 @@ bool Renderer::Impl::QueueSprite(SmallModel& m, std::uint64_t key, const Mat4* j
   const auto found = sprites.find(look.key);
   const Sprite* sprite = found != sprites.end() ? &found->second : MakeSprite(m);
   if (!sprite) return false;
+  shelfDrawn[static_cast<std::size_t>(sprite->shelf)] = spriteFrame;
   if (found == sprites.end()) ++stats.spritesMade;
   const Vec3 toward = Toward(cameraYaw, look.elevation);
   Instance quad;
@@ -709,8 +714,7 @@ bool Renderer::Impl::QueueSprite(SmallModel& m, std::uint64_t key, const Mat4* j
 }
 
 const Renderer::Impl::Sprite* Renderer::Impl::MakeSprite(SmallModel& m) {
-  if (atlasFull || static_cast<int>(captures.size()) >= kCapturesPerFrame || m.size <= 0)
-    return nullptr;
+  if (static_cast<int>(captures.size()) >= kCapturesPerFrame || m.size <= 0) return nullptr;
   // The picture's axes in the model's upright frame, turned as the look has it.
   const Mat4 back = Turn(-look.yaw);
   const Vec3 right{back * Vec4{cameraRight, 0}},
@@ -731,12 +735,9 @@ const Renderer::Impl::Sprite* Renderer::Impl::MakeSprite(SmallModel& m) {
             h = static_cast<int>(std::ceil((hi.y - lo.y) * perMetre)) + 2;
   // And empty texels round it: a pixel on the quad's edge is shaded at its centre, which may lie
   // outside the quad, where its texture coordinates reach past the picture.
-  int cx = 0, cy = 0, ax = 0, ay = 0;
+  int cx = 0, cy = 0, ax = 0, ay = 0, shelf = 0;
   if (!captureSpace.Place(w + 2 * kSpritePad, h + 2 * kSpritePad, cx, cy)) return nullptr;
-  if (!atlasSpace.Place(w + 2 * kSpritePad, h + 2 * kSpritePad, ax, ay)) {
-    atlasFull = true;
-    return nullptr;
-  }
+  if (!PlaceInAtlas(w + 2 * kSpritePad, h + 2 * kSpritePad, ax, ay, shelf)) return nullptr;
   cx += kSpritePad;
   cy += kSpritePad;
   ax += kSpritePad;
@@ -760,8 +761,29 @@ const Renderer::Impl::Sprite* Renderer::Impl::MakeSprite(SmallModel& m) {
   Sprite& sprite = sprites[look.key];
   sprite = {Vec4{ax * texel, ay * texel, (ax + w) * texel, (ay + h) * texel},
             Vec4{mid.x - half.x, mid.y - half.y, mid.x + half.x, mid.y + half.y}, depthCentre,
-            halfDepth};
+            halfDepth, shelf};
+  shelfKeys[static_cast<std::size_t>(shelf)].push_back(look.key);
   return &sprite;
+}
+
+bool Renderer::Impl::PlaceInAtlas(int w, int h, int& x, int& y, int& shelf) {
+  if (!atlasSpace.Place(w, h, x, y, shelf)) {
+    int oldest = -1;
+    for (int i = 0; i < atlasSpace.shelves(); ++i)
+      if (shelfDrawn[static_cast<std::size_t>(i)] < spriteFrame && atlasSpace.Fits(i, w, h) &&
+          (oldest < 0 ||
+           shelfDrawn[static_cast<std::size_t>(i)] < shelfDrawn[static_cast<std::size_t>(oldest)]))
+        oldest = i;
+    if (oldest < 0) return false;
+    for (std::uint64_t key : shelfKeys[static_cast<std::size_t>(oldest)]) sprites.erase(key);
+    shelfKeys[static_cast<std::size_t>(oldest)].clear();
+    atlasSpace.Empty(oldest);
+    if (!atlasSpace.Place(w, h, x, y, shelf)) return false;
+  }
+  shelfKeys.resize(static_cast<std::size_t>(atlasSpace.shelves()));
+  shelfDrawn.resize(static_cast<std::size_t>(atlasSpace.shelves()), 0);
+  shelfDrawn[static_cast<std::size_t>(shelf)] = spriteFrame;
+  return true;
 }
 
 void Renderer::Impl::MakePictures() {
@@ -771,9 +793,16 @@ void Renderer::Impl::MakePictures() {
   glBindFramebuffer(GL_FRAMEBUFFER, captureFbo);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, kCaptureSize, kCaptureSize);
+  // Only the rows this frame's pictures use (with their empty border) are cleared, resolved and
+  // copied: a few pictures a frame is the usual case.
+  int top = 0;
+  for (const Capture& c : captures) top = std::max(top, c.cy + c.h + kSpritePad);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, kCaptureSize, top);
   glClearColor(0, 0, 0, 0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);  // the picture's frame may turn the winding over
@@ -793,8 +822,6 @@ void Renderer::Impl::MakePictures() {
   }
   GLuint from = captureFbo;
   if (resolveFbo) {  // a multisampled target resolves only onto the same rectangle
-    int top = 0;
-    for (const Capture& c : captures) top = std::max(top, c.cy + c.h + kSpritePad);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, captureFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
     glBlitFramebuffer(0, 0, kCaptureSize, top, 0, 0, kCaptureSize, top, GL_COLOR_BUFFER_BIT,
@@ -1048,9 +1075,7 @@ std::size_t Renderer::smallModels() const { return impl_->smallModels.size(); }
 void Renderer::UseSprites(bool on) {
   impl_->useSprites = on;
   if (!on) {
-    impl_->sprites.clear();
-    impl_->atlasSpace.Clear();
-    impl_->atlasFull = false;
+    impl_->ForgetSprites();
   }
 }
 

@@ -69,22 +69,31 @@ void LookOf(std::uint64_t modelKey, const Mat4* joints, std::size_t jointCount, 
   look.key = key;
 }
 
-bool ShelfPacker::Place(int w, int h, int& x, int& y) {
+bool ShelfPacker::Place(int w, int h, int& x, int& y, int& shelf) {
   if (w <= 0 || h <= 0 || w > width_ || h > height_) return false;
-  // The lowest shelf it fits on without wasting more than a third of the shelf's height.
-  for (Shelf& s : shelves_)
-    if (h <= s.height && h * 3 >= s.height * 2 && s.used + w <= width_) {
+  // The lowest shelf it suits with room left, else a new shelf on top.
+  for (std::size_t i = 0; i < shelves_.size(); ++i) {
+    Shelf& s = shelves_[i];
+    if (Suits(s, h) && s.used + w <= width_) {
       x = s.used;
       y = s.y;
       s.used += w;
+      shelf = static_cast<int>(i);
       return true;
     }
+  }
   const int top = shelves_.empty() ? 0 : shelves_.back().y + shelves_.back().height;
   if (top + h > height_) return false;
   shelves_.push_back({top, h, w});
   x = 0;
   y = top;
+  shelf = static_cast<int>(shelves_.size()) - 1;
   return true;
+}
+
+bool ShelfPacker::Fits(int shelf, int w, int h) const {
+  return shelf >= 0 && shelf < shelves() && w > 0 && w <= width_ &&
+         Suits(shelves_[static_cast<std::size_t>(shelf)], h);
 }
 
 }  // namespace rts::client

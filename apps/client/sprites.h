@@ -49,15 +49,25 @@ float YawOf(const Mat4& m);
 Mat4 Turn(float radians);
 
 /// Rectangles packed into a `width` x `height` texture in shelves (rows as tall as their
-/// tallest), until it is full; then it is emptied all at once. Pictures of a crowd come in a few
-/// heights, so shelves waste little.
+/// tallest). Pictures of a crowd come in a few heights, so shelves waste little; and when the
+/// texture is full a whole shelf can be emptied and used again, the one least recently drawn
+/// from, instead of the whole texture.
 class ShelfPacker {
  public:
   ShelfPacker(int width, int height) : width_(width), height_(height) {}
-  /// A place for a `w` x `h` rectangle: its bottom-left corner in `x`, `y`. False when it does
-  /// not fit in what is left (nothing is placed then).
-  bool Place(int w, int h, int& x, int& y);
+  /// A place for a `w` x `h` rectangle: its bottom-left corner in `x`, `y`, on shelf `shelf`.
+  /// False when it does not fit in what is left (nothing is placed then).
+  bool Place(int w, int h, int& x, int& y, int& shelf);
+  bool Place(int w, int h, int& x, int& y) {
+    int shelf = 0;
+    return Place(w, h, x, y, shelf);
+  }
+  /// Whether a `w` x `h` rectangle would go on shelf `shelf` once it is emptied.
+  bool Fits(int shelf, int w, int h) const;
+  /// Empties one shelf (its height stays), for Place to fill again.
+  void Empty(int shelf) { shelves_[static_cast<std::size_t>(shelf)].used = 0; }
   void Clear() { shelves_.clear(); }
+  int shelves() const { return static_cast<int>(shelves_.size()); }
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -65,6 +75,8 @@ class ShelfPacker {
   struct Shelf {
     int y, height, used;
   };
+  /// A rectangle `h` tall goes on a shelf no more than half as tall again, so little is wasted.
+  static bool Suits(const Shelf& s, int h) { return h <= s.height && h * 3 >= s.height * 2; }
   int width_, height_;
   std::vector<Shelf> shelves_;
 };

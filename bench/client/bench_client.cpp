@@ -4,7 +4,8 @@
 // the world's draw from the first call to the GPU's end (glFinish), in wall time because the
 // software renderer draws on threads of its own; the HUD and the match's own frame are left
 // out. Prints "name: value unit", one a line; each size's extra cost is beside the target that
-// 2000 extra units cost at most as much again as the map as shipped.
+// 2000 extra units cost at most as much again as the map as shipped. A last case sends the 2000
+// walking every way through each other: every turn and stride of the crowd in view at once.
 //
 // The wall time is what a player sees, but on a shared machine it moves with the neighbours'
 // load: the rasteriser's threads wait for cores. So each case also gives the CPU time of all the
@@ -35,6 +36,7 @@
 #include "entities/unit_manager.h"
 #include "game/content_check.h"
 #include "match/game_manager.h"
+#include "orders/movement_manager.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -62,7 +64,9 @@ Vec3 ViewCentre(const Scene& scene) {
   return eye + look * (-eye.y / look.y);
 }
 
-void AddUnits(const Content& content, Scene& scene, int count) {
+/// `count` units in a block in the middle of the view; `walking`: each then sent 30 m away, in
+/// directions all round, so the crowd walks through itself facing every way.
+void AddUnits(const Content& content, Scene& scene, int count, bool walking) {
   const char* kinds[] = {"worker", "soldier", "archer", "cavalry", "healer"};
   GameManager& gm = *GameManager::Instance;
   for (auto& f : gm.Factions) f.maxPopulation = 100000;
@@ -72,8 +76,12 @@ void AddUnits(const Content& content, Scene& scene, int count) {
     const Unit* kind = content.FindTemplate(kinds[i % 5])->GetComponent<Unit>();
     const Vec3 at = centre + Vec3{(i % side - side / 2.f) * kSpacing, 0,
                                   (i / side - side / 2.f) * kSpacing};
-    UnitManager::Instance->CreateUnit(kind, at, i % static_cast<int>(gm.Factions.size()), nullptr,
-                                      false);
+    Unit* unit = UnitManager::Instance->CreateUnit(
+        kind, at, i % static_cast<int>(gm.Factions.size()), nullptr, false);
+    const float turn = static_cast<float>(i) * 2.39996f;  // the golden angle: every way round
+    if (walking && unit)
+      MovementManager::Instance->Move(*unit, at + 30.f * Vec3{std::cos(turn), 0, std::sin(turn)}, 0,
+                                      nullptr, InputMode::movement);
   }
 }
 
@@ -145,15 +153,21 @@ bool RunSize(const Content& content, int width, int height) {
                                            : std::string());
 
   double shipped = 0, shippedWork = 0;
-  for (int extra : {0, 500, 1000, 2000}) {
+  struct Case {
+    int extra;
+    bool walking;
+  };
+  for (const auto [extra, walking] :
+       {Case{0, false}, {500, false}, {1000, false}, {2000, false}, {2000, true}}) {
     MatchWorld world(content);
     MatchOptions match;
     match.map = "green_valley";
     if (!world.Start(match)) return false;
     world.UseDisplay(loop.renderer(), nullptr, RTS_SOURCE_DIR "/content");
-    if (extra > 0) AddUnits(content, *world.scene(), extra);
+    if (extra > 0) AddUnits(content, *world.scene(), extra, walking);
     const Timing t =
-        MedianFrameMs(loop, world, viewport, fmt::format("client_{}_{}.png", size, extra));
+        MedianFrameMs(loop, world, viewport,
+                      fmt::format("client_{}_{}{}.png", size, extra, walking ? "_walking" : ""));
     const DrawStats stats = loop.renderer().totals();
     const double ms = t.frameMs;
     if (extra == 0) {
@@ -168,15 +182,17 @@ bool RunSize(const Content& content, int width, int height) {
           stats.triangles, stats.groundTriangles, stats.culled);
     } else {
       fmt::print(
-          "client {} green_valley +{} units: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
+          "client {} green_valley +{} units{}: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
           "ms of CPU in all threads ({} draw calls, {} shapes, {} whole models ({} of them "
-          "pictures), {} triangles, {} on the ground, {} culled), beside {:.2f} ms as shipped: "
+          "pictures, {} held, {} made), {} triangles, {} on the ground, {} culled), beside {:.2f} ms as "
+          "shipped: "
           "{:+.0f}%, "
           "CPU beside {:.2f} ms: {:+.0f}%",
-          size, extra, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models,
-          stats.sprites, stats.triangles, stats.groundTriangles, stats.culled, shipped,
-          100 * (ms / shipped - 1), shippedWork, 100 * (t.workMs / shippedWork - 1));
-      if (extra == 2000) fmt::print(" (target: at most +100%)");
+          size, extra, walking ? " walking" : "", ms, t.cpuMs, t.workMs, stats.drawCalls,
+          stats.shapes, stats.models, stats.sprites, loop.renderer().sprites(), stats.spritesMade, stats.triangles,
+          stats.groundTriangles, stats.culled, shipped, 100 * (ms / shipped - 1), shippedWork,
+          100 * (t.workMs / shippedWork - 1));
+      if (extra == 2000 && !walking) fmt::print(" (target: at most +100%)");
       fmt::print("\n");
     }
     std::fflush(stdout);

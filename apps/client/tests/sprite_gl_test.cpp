@@ -11,6 +11,7 @@
 #include "client/scene_view.h"
 #include "gl_context.h"
 #include "platform/animator.h"
+#include "platform/render.h"
 #include "shipped_model.h"
 
 namespace rts::client {
@@ -139,6 +140,70 @@ TEST_F(SpriteTest, APictureShowsWhatTheModelShows) {
     }
     scene->DestroyImmediate(*model);
   }
+}
+
+/// A plain figure standing at `at`: a body in `body`, a head and an arm.
+GameObject& Figure(Scene& scene, Vec3 at, Color body) {
+  GameObject& model = scene.CreateObject("Figure");
+  model.transform().SetLocalPosition(at);
+  auto part = [](GameObject& o, RenderShape shape, Vec3 size, Vec3 offset, Color colour) {
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.shape = shape;
+    r.size = size;
+    r.offset = offset;
+    r.materials() = {{colour, {}}};
+  };
+  part(model, RenderShape::Capsule, {0.7f, 1.1f, 0.5f}, {0, 0.9f, 0}, body);
+  part(model, RenderShape::Sphere, {0.5f, 0.5f, 0.5f}, {0, 1.7f, 0}, {0.9f, 0.8f, 0.7f, 1});
+  part(model, RenderShape::Box, {0.16f, 0.7f, 0.18f}, {0.45f, 0.9f, 0.2f}, body);
+  return model;
+}
+
+// A crowd seen a new way every frame fills the atlas: the oldest pictures make room for the new
+// ones, and what is drawn is still each figure's own picture, also when a way it was seen before
+// comes back, not one left on a reused shelf.
+TEST_F(SpriteTest, AFullAtlasMakesRoomForNewPicturesWithoutShowingOldOnes) {
+  LoopOptions options = testing::TestWindow(1280, 720);
+  ClientLoop loop;
+  RTS_OPEN_GL_OR_SKIP(loop, options);
+  ModelWorld world;
+  world.scene = scene.get();
+  world.distance = 20;  // about 55 to 70 pixels tall: large pictures
+  const Picture empty = Take(loop, world);
+  std::vector<GameObject*> crowd;
+  for (int i = 0; i < 64; ++i) {
+    // Each in a colour of its own, so each is a model of its own.
+    const float hue = static_cast<float>(i) / 64;
+    const Color colour{0.2f + 0.7f * hue, 0.9f - 0.7f * hue, 0.3f + 0.5f * std::abs(0.5f - hue), 1};
+    crowd.push_back(&Figure(*scene, {(i % 8 - 3.5f) * 3.f, 0, (i / 8 - 3.5f) * 1.2f}, colour));
+  }
+  // Each figure is seen 32 ways in turn (16 turns, upright and leaning) and then the first ways
+  // again: more than the atlas holds, so those come back after their pictures made room.
+  constexpr int kFrames = 41;  // the last seen as in frame 8, long since made room for
+  std::size_t most = 0;
+  int made = 0;
+  Picture last;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (std::size_t i = 0; i < crowd.size(); ++i)
+      crowd[i]->transform().SetLocalRotation(
+          glm::angleAxis(glm::radians(22.5f * static_cast<float>(frame + i)), Vec3{0, 1, 0}) *
+          glm::angleAxis(glm::radians(9.f * static_cast<float>(frame / 16 % 2)), Vec3{1, 0, 0}));
+    last = Take(loop, world);
+    made += last.stats.spritesMade;
+    most = std::max(most, loop.renderer().sprites());
+  }
+  // The atlas took in every picture made, yet holds fewer: shelves were emptied for them.
+  EXPECT_LT(most, static_cast<std::size_t>(made));
+  // Seen the same way again, every figure is a picture: the last frame's and those made now.
+  last = Take(loop, world);
+  EXPECT_EQ(last.stats.sprites, 64);
+  EXPECT_LT(last.stats.spritesMade, 32);
+  loop.renderer().UseSprites(false);
+  const Picture meshes = Take(loop, world);
+  const Likeness like = Compare(meshes.rgb, last.rgb, empty.rgb);
+  EXPECT_GT(like.covered, 64 * 600);
+  EXPECT_GT(like.overlap, 0.7f);
+  EXPECT_LT(like.colour, 26);
 }
 
 }  // namespace

@@ -67,34 +67,47 @@ TEST(SpriteLook, YawOfReadsTheTurnEvenStandingOnEnd) {
   }
 }
 
-// Places never overlap or leave the texture; when one does not fit nothing is placed, and once
-// cleared the whole texture is free again.
-TEST(ShelfPacker, PlacesWithoutOverlapUntilFullThenStartsAgain) {
+// Places never overlap or leave the texture; when one does not fit nothing is placed; an emptied
+// shelf takes rectangles again where it stands, and once cleared the whole texture is free.
+TEST(ShelfPacker, PlacesWithoutOverlapUntilFullThenReusesAShelf) {
   ShelfPacker packer(64, 64);
   struct Rect {
-    int x, y, w, h;
+    int x, y, w, h, shelf;
   };
   std::vector<Rect> placed;
   const int sizes[][2] = {{20, 30}, {10, 28}, {30, 22}, {12, 12}, {40, 20}, {8, 9}, {25, 25}};
+  auto overlapsNone = [&](int x, int y, int w, int h) {
+    for (const Rect& r : placed)
+      if (!(x + w <= r.x || r.x + r.w <= x || y + h <= r.y || r.y + r.h <= y)) return false;
+    return true;
+  };
   for (int round = 0; round < 8; ++round)
     for (const auto& s : sizes) {
-      int x = -1, y = -1;
-      if (!packer.Place(s[0], s[1], x, y)) continue;
-      EXPECT_GE(x, 0);
-      EXPECT_GE(y, 0);
-      EXPECT_LE(x + s[0], 64);
-      EXPECT_LE(y + s[1], 64);
-      for (const Rect& r : placed)
-        EXPECT_TRUE(x + s[0] <= r.x || r.x + r.w <= x || y + s[1] <= r.y || r.y + r.h <= y)
-            << x << "," << y << " overlaps " << r.x << "," << r.y;
-      placed.push_back({x, y, s[0], s[1]});
+      int x = -1, y = -1, shelf = -1;
+      if (!packer.Place(s[0], s[1], x, y, shelf)) continue;
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + s[0] <= 64 && y + s[1] <= 64) << x << "," << y;
+      EXPECT_TRUE(overlapsNone(x, y, s[0], s[1])) << x << "," << y;
+      placed.push_back({x, y, s[0], s[1], shelf});
     }
   int area = 0;
   for (const Rect& r : placed) area += r.w * r.h;
   EXPECT_GT(area, 64 * 64 / 2);  // shelves of a few heights waste little
-  int x = 0, y = 0;
+  int x = 0, y = 0, shelf = 0;
   EXPECT_FALSE(packer.Place(40, 40, x, y));
   EXPECT_FALSE(packer.Place(65, 1, x, y));
+
+  // Emptying the first rectangle's shelf frees exactly that shelf.
+  const Rect first = placed.front();
+  EXPECT_FALSE(packer.Place(first.w, first.h, x, y));
+  EXPECT_TRUE(packer.Fits(first.shelf, first.w, first.h));
+  EXPECT_FALSE(packer.Fits(first.shelf, first.w, first.h * 2));
+  packer.Empty(first.shelf);
+  std::erase_if(placed, [&](const Rect& r) { return r.shelf == first.shelf; });
+  ASSERT_TRUE(packer.Place(first.w, first.h, x, y, shelf));
+  EXPECT_EQ(shelf, first.shelf);
+  EXPECT_EQ(y, first.y);
+  EXPECT_TRUE(overlapsNone(x, y, first.w, first.h));
+
   packer.Clear();
   EXPECT_TRUE(packer.Place(64, 64, x, y));
   EXPECT_EQ(x, 0);
