@@ -9,6 +9,7 @@
 
 #include "client/client_loop.h"
 #include "client/scene_view.h"
+#include "figure.h"
 #include "gl_context.h"
 #include "platform/animator.h"
 #include "platform/render.h"
@@ -18,29 +19,6 @@ namespace rts::client {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
-
-/// A two-metre figure at `at`: a body in `body`, a head and an arm, as a unit's model is built.
-GameObject& Figure(Scene& scene, Vec3 at, Color body) {
-  GameObject& model = scene.CreateObject("Model");
-  model.transform().SetLocalPosition(at);
-  auto part = [](GameObject& o, RenderShape shape, Vec3 size, Vec3 offset, Color colour) {
-    auto& r = o.AddComponent<MeshRenderer>();
-    r.shape = shape;
-    r.size = size;
-    r.offset = offset;
-    r.materials() = {{colour, {}}};
-  };
-  part(model, RenderShape::Capsule, {0.7f, 1.1f, 0.5f}, {0, 0.9f, 0}, body);
-  GameObject& head = scene.CreateObject("Head");
-  head.SetParent(&model);
-  head.transform().SetLocalPosition({0, 1.7f, 0});
-  part(head, RenderShape::Sphere, {0.5f, 0.5f, 0.5f}, {}, {0.9f, 0.8f, 0.7f, 1});
-  GameObject& arm = scene.CreateObject("Arm");
-  arm.SetParent(&model);
-  arm.transform().SetLocalPosition({0.45f, 1.2f, 0});
-  part(arm, RenderShape::Box, {0.16f, 0.7f, 0.18f}, {0, -0.3f, 0}, body);
-  return model;
-}
 
 class SceneWorld : public testing::ShotWorld {
  public:
@@ -93,9 +71,9 @@ TEST_F(SmallModelTest, FarFiguresAreDrawnWholeInTheirColoursAndNearOnesPartByPar
   RTS_OPEN_GL_OR_SKIP(loop, options);
   Scene scene;
   const Color red{0.9f, 0.1f, 0.08f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
-  Figure(scene, {-1.5f, 0, 0}, red);
-  Figure(scene, {1.5f, 0, 0}, blue);
-  Figure(scene, {0, 0, 2}, red);
+  testing::Figure(scene, {-1.5f, 0, 0}, red);
+  testing::Figure(scene, {1.5f, 0, 0}, blue);
+  testing::Figure(scene, {0, 0, 2}, red);
   SceneWorld world;
   world.scene = &scene;
   // The merged meshes first: what a model is drawn as when its picture is not made yet.
@@ -146,7 +124,7 @@ TEST_F(SmallModelTest, AFigureDrawnWholeMovesItsArm) {
   scene.MakeActive();
   AnimatorController graph;
   graph.states = {{"Swing", {}, 1, {}}};
-  GameObject& figure = Figure(scene, {0, 0, 0}, {0.9f, 0.1f, 0.08f, 1});
+  GameObject& figure = testing::Figure(scene, {0, 0, 0}, {0.9f, 0.1f, 0.08f, 1});
   figure.AddComponent<Animator>().SetController(&graph);
   GameObject& arm = *figure.Find("Arm");
   arm.AddComponent<AnimatedPart>().motions = {

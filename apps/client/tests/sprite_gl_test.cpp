@@ -9,6 +9,7 @@
 
 #include "client/client_loop.h"
 #include "client/scene_view.h"
+#include "figure.h"
 #include "gl_context.h"
 #include "platform/animator.h"
 #include "platform/render.h"
@@ -142,23 +143,6 @@ TEST_F(SpriteTest, APictureShowsWhatTheModelShows) {
   }
 }
 
-/// A plain figure standing at `at`: a body in `body`, a head and an arm.
-GameObject& Figure(Scene& scene, Vec3 at, Color body) {
-  GameObject& model = scene.CreateObject("Figure");
-  model.transform().SetLocalPosition(at);
-  auto part = [](GameObject& o, RenderShape shape, Vec3 size, Vec3 offset, Color colour) {
-    auto& r = o.AddComponent<MeshRenderer>();
-    r.shape = shape;
-    r.size = size;
-    r.offset = offset;
-    r.materials() = {{colour, {}}};
-  };
-  part(model, RenderShape::Capsule, {0.7f, 1.1f, 0.5f}, {0, 0.9f, 0}, body);
-  part(model, RenderShape::Sphere, {0.5f, 0.5f, 0.5f}, {0, 1.7f, 0}, {0.9f, 0.8f, 0.7f, 1});
-  part(model, RenderShape::Box, {0.16f, 0.7f, 0.18f}, {0.45f, 0.9f, 0.2f}, body);
-  return model;
-}
-
 // A crowd seen a new way every frame fills the atlas: the oldest pictures make room for the new
 // ones, and what is drawn is still each figure's own picture, also when a way it was seen before
 // comes back, not one left on a reused shelf.
@@ -175,7 +159,8 @@ TEST_F(SpriteTest, AFullAtlasMakesRoomForNewPicturesWithoutShowingOldOnes) {
     // Each in a colour of its own, so each is a model of its own.
     const float hue = static_cast<float>(i) / 64;
     const Color colour{0.2f + 0.7f * hue, 0.9f - 0.7f * hue, 0.3f + 0.5f * std::abs(0.5f - hue), 1};
-    crowd.push_back(&Figure(*scene, {(i % 8 - 3.5f) * 3.f, 0, (i / 8 - 3.5f) * 1.2f}, colour));
+    crowd.push_back(
+        &testing::Figure(*scene, {(i % 8 - 3.5f) * 3.f, 0, (i / 8 - 3.5f) * 1.2f}, colour));
   }
   // Each figure is seen 32 ways in turn (16 turns, upright and leaning) and then the first ways
   // again: more than the atlas holds, so those come back after their pictures made room.
