@@ -231,13 +231,14 @@ Vec4 ShadowColour(Vec3 onDisc) {
 /// round part with a handful of facets, in its own colour (the instance brings white), without
 /// the faces that look straight down (a camera over the field never sees them) and without parts
 /// too small to cover a pixel when the model stands `pixels` tall (its longest side `size`).
-/// For a picture of the model (`picture`) every part and face is kept, the round ones in full:
-/// a picture is drawn once and shown for many frames, up to kSpritePixels tall.
+/// For a picture of the model (`picture`) every part and face is kept, the round ones as finely
+/// as the part-by-part drawing has them at such sizes (its coarse detail): a picture is shown up
+/// to kSpritePixels tall, and a walking crowd makes dozens a frame.
 MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uint8_t joint,
                          float size, float pixels, bool picture = false) {
   static const MeshData box = MakeBox(), sphere = MakeSphere(3, 5), cylinder = MakeCylinder(5),
-                        cone = MakeCone(5), fullSphere = MakeSphere(),
-                        fullCylinder = MakeCylinder(), fullCone = MakeCone();
+                        cone = MakeCone(5), fineSphere = MakeSphere(5, 8),
+                        fineCylinder = MakeCylinder(8), fineCone = MakeCone(8);
   MeshData out;
   const float toPixels = size > 0 ? pixels / size : 0;
   for (const Renderer::ModelPart& p : parts) {
@@ -247,18 +248,19 @@ MeshData MergeSmallModel(const std::vector<Renderer::ModelPart>& parts, std::uin
     const MeshData* shape = &box;
     switch (p.shape) {
       case Shape::Sphere:
-        shape = picture ? &fullSphere : &sphere;
+        shape = picture ? &fineSphere : &sphere;
         break;
       case Shape::Cylinder:
-        shape = picture ? &fullCylinder : &cylinder;
+        shape = picture ? &fineCylinder : &cylinder;
         break;
       case Shape::Cone:
-        shape = picture ? &fullCone : &cone;
+        shape = picture ? &fineCone : &cone;
         break;
       case Shape::Capsule: {
         const float width = std::max(glm::length(Vec3{p.local[0]}), glm::length(Vec3{p.local[2]}));
         const float aspect = width > 0 ? glm::length(Vec3{p.local[1]}) / width : 1;
-        capsule = picture ? MakeCapsule(std::clamp(aspect, 1.f, 8.f)) : MakeCapsule(aspect, 5, 2);
+        capsule =
+            picture ? MakeCapsule(std::clamp(aspect, 1.f, 8.f), 8, 2) : MakeCapsule(aspect, 5, 2);
         shape = &capsule;
         break;
       }
