@@ -378,7 +378,7 @@ struct Renderer::Impl {
   /// Merged small models by key, each with this frame's instances; drawn in key order.
   struct SmallModel {
     std::vector<GpuMesh> pieces;  ///< a mesh for each joint (see DrawSmallModel)
-    /// The same in full, for its pictures, and their corners, to frame a picture.
+    /// The same with every part and face, for its pictures, and their corners, to frame one.
     std::vector<GpuMesh> pictured;
     std::vector<std::vector<Vec3>> points;
     float size = 0;  ///< its longest side when first drawn: its pictures' scale
@@ -393,8 +393,8 @@ struct Renderer::Impl {
   };
   std::map<std::uint64_t, SmallModel> smallModels;
 
-  // Pictures of small models (see sprites.h). Each is made by drawing the model's pieces in full
-  // into a multisampled target, resolved, then copied into the atlas, where it stays until its
+  // Pictures of small models (see sprites.h). Each is made by drawing the model's pieces (every
+  // part and face kept) into a multisampled target, resolved, then copied into the atlas, where it stays until its
   // shelf is wanted for new pictures (when the atlas is full, the shelf drawn from longest ago is
   // emptied) or the camera turns or the light changes (all go then: they are lit).
   bool useSprites = true;
