@@ -1,5 +1,8 @@
 #pragma once
-// A small model built in code for the drawing tests: a figure as a unit's model is built.
+// For the drawing tests: a small model built in code, as a unit's model is built, and a world
+// that draws a scene's models from a camera looking down at them.
+#include "client/scene_view.h"
+#include "gl_context.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -29,5 +32,19 @@ inline GameObject& Figure(Scene& scene, Vec3 at, Color body) {
   part(arm, RenderShape::Box, {0.16f, 0.7f, 0.18f}, {0, -0.3f, 0}, body);
   return model;
 }
+
+/// Draws `scene` from `distance` metres, looking down `pitch` degrees at a point a metre above
+/// the origin, and keeps the frame's figures.
+class SceneWorld : public ShotWorld {
+ public:
+  Scene* scene = nullptr;
+  float distance = 30;
+  float pitch = 50;
+  SceneDrawer drawer;
+  DrawStats stats;  ///< of the frame drawn
+  void Rendered(Renderer& renderer) override { stats = renderer.stats(); }
+  ViewCamera View(Vec2) override { return OrbitView{{0, 1, 0}, distance, pitch, 0}.ToCamera(); }
+  void Draw(Renderer& r, Vec2) override { drawer.Draw(*scene, r, nullptr); }
+};
 
 }  // namespace rts::client::testing

@@ -20,16 +20,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class SceneWorld : public testing::ShotWorld {
- public:
-  Scene* scene = nullptr;
-  float distance = 30;
-  SceneDrawer drawer;
-  DrawStats stats;   ///< of the frame drawn
-  void Rendered(Renderer& renderer) override { stats = renderer.stats(); }
-  ViewCamera View(Vec2) override { return OrbitView{{0, 1, 0}, distance, 50, 0}.ToCamera(); }
-  void Draw(Renderer& r, Vec2) override { drawer.Draw(*scene, r, nullptr); }
-};
+using testing::SceneWorld;
 
 class SmallModelTest : public ::testing::Test {
  protected:

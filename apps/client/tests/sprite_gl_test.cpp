@@ -20,17 +20,10 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 320;
 
-class ModelWorld : public testing::ShotWorld {
- public:
-  Scene* scene = nullptr;
-  float distance = 20;
-  SceneDrawer drawer;
-  DrawStats stats;
-  void Rendered(Renderer& renderer) override { stats = renderer.stats(); }
-  // The pitch is a whole step of the pictures' heights: the model is seen from the height its
-  // picture is made for, as most of a crowd is within half a step.
-  ViewCamera View(Vec2) override { return OrbitView{{0, 1, 0}, distance, 48, 0}.ToCamera(); }
-  void Draw(Renderer& r, Vec2) override { drawer.Draw(*scene, r, nullptr); }
+/// The pitch is a whole step of the pictures' heights: the model is seen from the height its
+/// picture is made for, as most of a crowd is within half a step.
+struct ModelWorld : testing::SceneWorld {
+  ModelWorld() { pitch = 48; }
 };
 
 struct Picture {
