@@ -342,11 +342,16 @@ struct Renderer::Impl {
   MeshData tinyShadow = MakeDisc(8, 1), unitShadow = MakeDisc(10, 1), unitRing = MakeRing(0.85f, 12);
   /// Below this radius on screen a unit's ring and shadow are drawn from those.
   static constexpr float kUnitGroundPixels = 24;
-  /// The small shadows and opaque rings of a crowd, drawn instanced from these (by detail: tiny,
+  /// The small shadows and opaque rings of a crowd, drawn instanced (listed by detail: tiny,
   /// unit, small) on the plane of the ground under their centres: bending each over the ground
-  /// vertex by vertex costs a dozen ground samples apiece and a fresh upload every frame.
-  std::array<GpuMesh, 3> shadowMeshes, ringMeshes;
+  /// vertex by vertex costs a dozen ground samples apiece and a fresh upload every frame. Each is
+  /// one quad, its shape worked out a fragment by the mark program (see shaders.h).
+  GpuMesh shadowMark, ringMark;
   std::array<std::vector<Instance>, 3> shadowLists, ringLists;
+  GLuint markProgram = 0;
+  struct {
+    GLint viewProj, cameraPos, fogColor, fogParams, fog, ring, inner, alphaCut;
+  } mu{};
   /// Below this radius on screen a ground shape is drawn from the tiny set.
   static constexpr float kTinyGroundPixels = 8;
   /// Pixels on screen of a metre at `at` (across the view, under the view's projection).
@@ -503,8 +508,9 @@ struct Renderer::Impl {
       for (auto& piece : m.pieces) piece.Release();
       for (auto& piece : m.pictured) piece.Release();
     }
-    for (auto& m : shadowMeshes) m.Release();
-    for (auto& m : ringMeshes) m.Release();
+    shadowMark.Release();
+    ringMark.Release();
+    if (markProgram) glDeleteProgram(markProgram);
     spriteQuad.Release();
     for (GLuint fbo : {atlasFbo, captureFbo, resolveFbo})
       if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -925,16 +931,21 @@ bool Renderer::Init(bool gles, std::string& error) {
   for (auto& set : r.meshes)
     for (auto& m : set)
       if (m.vao) m.EnableInstancing();
-  const std::array<const MeshData*, 3> shadows{&r.tinyShadow, &r.unitShadow, &r.smallDisc},
-      rings{&r.tinyRing, &r.unitRing, &r.smallRing};
-  for (std::size_t i = 0; i < 3; ++i) {
-    MeshData shadow = *shadows[i];
-    for (Vertex& v : shadow.vertices) v.color = ShadowColour(v.position);
-    r.shadowMeshes[i].Upload(shadow);
-    r.shadowMeshes[i].EnableInstancing();
-    r.ringMeshes[i].Upload(*rings[i]);
-    r.ringMeshes[i].EnableInstancing();
-  }
+  r.markProgram = Link(instanced + shaders::kLight + shaders::kMarkVertex,
+                       prefix + shaders::kMarkFragment, error);
+  if (!r.markProgram) return false;
+  r.mu = {at(r.markProgram, "uViewProj"), at(r.markProgram, "uCameraPos"),
+          at(r.markProgram, "uFogColor"), at(r.markProgram, "uFogParams"),
+          at(r.markProgram, "uFog"),      at(r.markProgram, "uRing"),
+          at(r.markProgram, "uInner"),    at(r.markProgram, "uAlphaCut")};
+  MeshData mark = MakeQuad(1);
+  r.ringMark.Upload(mark);
+  r.ringMark.EnableInstancing();
+  const Vec4 shade = ShadowColour(Vec3{0});
+  for (Vertex& v : mark.vertices)
+    v.color = {shade.x, shade.y, shade.z, 1};  // its fade: a fragment's
+  r.shadowMark.Upload(mark);
+  r.shadowMark.EnableInstancing();
   if (!r.InitSprites(prefix, error)) return false;
   r.ready = true;
   return true;
@@ -1409,18 +1420,35 @@ void Renderer::EndFrame() {
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
   stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
-  auto instanced = [&](const std::array<GpuMesh, 3>& meshes,
-                       const std::array<std::vector<Instance>, 3>& lists) {
-    r.UseProgram(true);
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (lists[i].empty()) continue;
-      meshes[i].DrawInstanced(lists[i]);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  auto marks = [&](const GpuMesh& mesh, const std::array<std::vector<Instance>, 3>& lists,
+                   bool ring) {
+    glUseProgram(r.markProgram);
+    r.inUse = 0;
+    SetMat4(r.mu.viewProj, r.viewProj);
+    SetVec3(r.mu.cameraPos, r.frame.eye);
+    SetVec3(r.mu.fogColor, ToLinear(r.lighting.skyHorizon));
+    SetVec3(r.mu.fogParams, {r.lighting.fogStart, r.lighting.fogEnd, r.lighting.fogMax});
+    glUniform1f(r.mu.fog, 1);
+    glUniform1f(r.mu.ring, ring ? 1.f : 0.f);
+    glUniform1f(r.mu.inner, 0.85f);
+    // An opaque ring's soft edge goes to the samples under multisampling (it is drawn without
+    // blending, after the see-through shapes); a shadow blends, and its faint rim is left out.
+    const bool coverage = ring && samples > 1;
+    glUniform1f(r.mu.alphaCut, !ring ? 0.004f : coverage ? 0.02f : 0.5f);
+    if (coverage) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    for (const auto& list : lists) {
+      if (list.empty()) continue;
+      mesh.DrawInstanced(list);
       ++stats_.drawCalls;
-      stats_.groundTriangles += static_cast<long long>(meshes[i].indexCount / 3) *
-                                static_cast<long long>(lists[i].size());
+      stats_.groundTriangles +=
+          static_cast<long long>(mesh.indexCount / 3) * static_cast<long long>(list.size());
     }
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    r.UseProgram(true);  // what follows draws with the shaded program, as before the marks
   };
-  instanced(r.shadowMeshes, r.shadowLists);
+  marks(r.shadowMark, r.shadowLists, false);
   for (const GroundRun& run : r.groundRuns) {
     r.UseProgram(run.texture == 0);
     r.BindTexture(run.texture);
@@ -1431,7 +1459,7 @@ void Renderer::EndFrame() {
   r.DrawBatched(r.ground, stats_);  // solid shapes asked to lie on the ground
   r.UseLit(0, 0, 1);
   glDisable(GL_BLEND);
-  instanced(r.ringMeshes, r.ringLists);
+  marks(r.ringMark, r.ringLists, true);
   glEnable(GL_BLEND);
   glDisable(GL_POLYGON_OFFSET_FILL);
 

@@ -160,6 +160,48 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// A unit's ring or soft shadow on the ground: one quad, the shape worked out a fragment (a disc
+// or ring drawn with facets costs a dozen triangles or more, and a crowd has one of each under
+// every unit). The quad is the unit quad (x and z in [-0.5, 0.5]); unlit and fogged as the shaded
+// program draws flat shapes. Follows kInstanceInputs and kLight.
+inline constexpr const char* kMarkVertex = R"(
+out vec4 vColor;
+out vec2 vAt;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec4 srgb = aColor * aInstanceColor;
+  vColor = vec4(toDisplay(fogged(pow(max(srgb.rgb, vec3(0.0)), vec3(2.2)), world.xyz)), srgb.a);
+  vAt = aPosition.xz * 2.0;  // the rim at 1
+  gl_Position = uViewProj * world;
+}
+)";
+
+// A ring (uRing 1) from uInner of the radius to the rim, its edges a pixel soft; or a shadow,
+// darkest at the centre and fading to nothing at the rim. Below uAlphaCut nothing is drawn.
+inline constexpr const char* kMarkFragment = R"(
+in vec4 vColor;
+in vec2 vAt;
+uniform float uRing;
+uniform float uInner;
+uniform float uAlphaCut;
+out vec4 fragColor;
+void main() {
+  float r = length(vAt);
+  float a;
+  if (uRing > 0.5) {
+    float edge = max(fwidth(r), 1e-4);
+    a = clamp((r - uInner) / edge + 0.5, 0.0, 1.0) * clamp((1.0 - r) / edge + 0.5, 0.0, 1.0);
+  } else {
+    float q = 1.0 - min(r * r, 1.0);
+    a = 0.38 * q * q;
+  }
+  a *= vColor.a;
+  if (a < uAlphaCut) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
 // A small model's picture (see sprites.h): a quad upright toward the eye, each instance bringing
 // where the picture's plane passes (3), its corners in metres along the camera's right and the
 // picture's up (4), its place in the atlas (5), the picture's up (6) and how far toward the eye

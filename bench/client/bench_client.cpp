@@ -3,8 +3,9 @@
 // healers of all four factions) standing in a block in the middle of the view. A frame here is
 // the world's draw from the first call to the GPU's end (glFinish), in wall time because the
 // software renderer draws on threads of its own; the HUD and the match's own frame are left
-// out. Prints "name: value unit", one a line; each size's extra cost is beside the target that
-// 2000 extra units cost at most as much again as the map as shipped. A last case sends the 2000
+// out. The map as shipped is measured first and last, and each case judged beside the mean of the
+// two. Prints "name: value unit", one a line; each size's extra cost is beside the target that
+// 2000 extra units cost at most as much again as the map as shipped. A further case sends the 2000
 // walking every way through each other: every turn and stride of the crowd in view at once.
 //
 // The wall time is what a player sees, but on a shared machine it moves with the neighbours'
@@ -74,8 +75,8 @@ void AddUnits(const Content& content, Scene& scene, int count, bool walking) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
   for (int i = 0; i < count; ++i) {
     const Unit* kind = content.FindTemplate(kinds[i % 5])->GetComponent<Unit>();
-    const Vec3 at = centre + Vec3{(i % side - side / 2.f) * kSpacing, 0,
-                                  (i / side - side / 2.f) * kSpacing};
+    const Vec3 at =
+        centre + Vec3{(i % side - side / 2.f) * kSpacing, 0, (i / side - side / 2.f) * kSpacing};
     Unit* unit = UnitManager::Instance->CreateUnit(
         kind, at, i % static_cast<int>(gm.Factions.size()), nullptr, false);
     const float turn = static_cast<float>(i) * 2.39996f;  // the golden angle: every way round
@@ -147,56 +148,61 @@ bool RunSize(const Content& content, int width, int height) {
   int w = 0, h = 0;
   loop.window().DrawableSize(w, h);
   const Vec2 viewport{static_cast<float>(w), static_cast<float>(h)};
-  const std::string size = fmt::format("{}x{}{}", w, h,
-                                       loop.window().samples() > 0
-                                           ? fmt::format(" {}x MSAA", loop.window().samples())
-                                           : std::string());
+  const std::string size =
+      fmt::format("{}x{}{}", w, h,
+                  loop.window().samples() > 0 ? fmt::format(" {}x MSAA", loop.window().samples())
+                                              : std::string());
 
-  double shipped = 0, shippedWork = 0;
+  // The map as shipped is measured first and again last, and each case is judged beside the mean
+  // of the two: on a shared machine the neighbours' load drifts over the minutes a size takes.
   struct Case {
     int extra;
     bool walking;
+    Timing t{};
+    DrawStats stats{};
+    std::size_t held = 0;
   };
-  for (const auto [extra, walking] :
-       {Case{0, false}, {500, false}, {1000, false}, {2000, false}, {2000, true}}) {
+  std::vector<Case> cases{{0, false},    {500, false}, {1000, false},
+                          {2000, false}, {2000, true}, {0, false}};
+  for (Case& c : cases) {
     MatchWorld world(content);
     MatchOptions match;
     match.map = "green_valley";
     if (!world.Start(match)) return false;
     world.UseDisplay(loop.renderer(), nullptr, RTS_SOURCE_DIR "/content");
-    if (extra > 0) AddUnits(content, *world.scene(), extra, walking);
-    const Timing t =
-        MedianFrameMs(loop, world, viewport,
-                      fmt::format("client_{}_{}{}.png", size, extra, walking ? "_walking" : ""));
-    const DrawStats stats = loop.renderer().totals();
-    const double ms = t.frameMs;
-    if (extra == 0) {
-      shipped = ms;
-      shippedWork = t.workMs;
-      fmt::print(
-          "client {} green_valley: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} ms of CPU "
-          "in all threads ({} draw calls, {} shapes, {} whole models ({} of them pictures), {} "
-          "triangles, {} on "
-          "the ground, {} culled)\n",
-          size, ms, t.cpuMs, t.workMs, stats.drawCalls, stats.shapes, stats.models, stats.sprites,
-          stats.triangles, stats.groundTriangles, stats.culled);
-    } else {
-      fmt::print(
-          "client {} green_valley +{} units{}: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} "
-          "ms of CPU in all threads ({} draw calls, {} shapes, {} whole models ({} of them "
-          "pictures, {} held, {} made), {} triangles, {} on the ground, {} culled), beside {:.2f} ms as "
-          "shipped: "
-          "{:+.0f}%, "
-          "CPU beside {:.2f} ms: {:+.0f}%",
-          size, extra, walking ? " walking" : "", ms, t.cpuMs, t.workMs, stats.drawCalls,
-          stats.shapes, stats.models, stats.sprites, loop.renderer().sprites(), stats.spritesMade, stats.triangles,
-          stats.groundTriangles, stats.culled, shipped, 100 * (ms / shipped - 1), shippedWork,
-          100 * (t.workMs / shippedWork - 1));
-      if (extra == 2000 && !walking) fmt::print(" (target: at most +100%)");
-      fmt::print("\n");
-    }
-    std::fflush(stdout);
+    if (c.extra > 0) AddUnits(content, *world.scene(), c.extra, c.walking);
+    c.t = MedianFrameMs(
+        loop, world, viewport,
+        fmt::format("client_{}_{}{}.png", size, c.extra, c.walking ? "_walking" : ""));
+    c.stats = loop.renderer().totals();
+    c.held = loop.renderer().sprites();
   }
+  const Case &first = cases.front(), &last = cases.back();
+  const double shipped = (first.t.frameMs + last.t.frameMs) / 2,
+               shippedWork = (first.t.workMs + last.t.workMs) / 2;
+  fmt::print(
+      "client {} green_valley: {:.2f} ms ({:.2f} first, {:.2f} last), {:.2f} ms of it submitting, "
+      "{:.2f} ms of CPU in all threads ({:.2f} first, {:.2f} last; {} draw calls, {} shapes, {} "
+      "whole models ({} of them pictures), {} triangles, {} on the ground, {} culled)\n",
+      size, shipped, first.t.frameMs, last.t.frameMs, first.t.cpuMs, shippedWork, first.t.workMs,
+      last.t.workMs, first.stats.drawCalls, first.stats.shapes, first.stats.models,
+      first.stats.sprites, first.stats.triangles, first.stats.groundTriangles, first.stats.culled);
+  for (std::size_t i = 1; i + 1 < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const DrawStats& stats = c.stats;
+    fmt::print(
+        "client {} green_valley +{} units{}: {:.2f} ms, {:.2f} ms of it submitting, {:.2f} ms of "
+        "CPU in all threads ({} draw calls, {} shapes, {} whole models ({} of them pictures, {} "
+        "held, {} made), {} triangles, {} on the ground, {} culled), beside {:.2f} ms as "
+        "shipped: {:+.0f}%, CPU beside {:.2f} ms: {:+.0f}%",
+        size, c.extra, c.walking ? " walking" : "", c.t.frameMs, c.t.cpuMs, c.t.workMs,
+        stats.drawCalls, stats.shapes, stats.models, stats.sprites, c.held, stats.spritesMade,
+        stats.triangles, stats.groundTriangles, stats.culled, shipped,
+        100 * (c.t.frameMs / shipped - 1), shippedWork, 100 * (c.t.workMs / shippedWork - 1));
+    if (c.extra == 2000 && !c.walking) fmt::print(" (target: at most +100%)");
+    fmt::print("\n");
+  }
+  std::fflush(stdout);
   return true;
 }
 
