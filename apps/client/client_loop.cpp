@@ -41,6 +41,11 @@ bool ClientLoop::Open(const LoopOptions& options, const std::string& who, bool& 
     Log::Errorf("{}: the renderer does not start: {}", who, error);
     return false;
   }
+  if (!renderer_.spritesAvailable())
+    Log::Infof(
+        "{}: small models are drawn as meshes: this driver cannot make the render targets "
+        "their pictures are drawn into",
+        who);
   // Some systems (virtual displays, some X servers) report no density or a wrong one:
   // RTS_DPI gives the screen's pixels per inch by hand.
   float uiScale = options.uiScale;

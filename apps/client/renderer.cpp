@@ -1094,6 +1094,8 @@ void Renderer::UseSprites(bool on) {
 
 std::size_t Renderer::sprites() const { return impl_->sprites.size(); }
 
+bool Renderer::spritesAvailable() const { return impl_->spritesReady; }
+
 void Renderer::DrawGroundShape(Shape shape, const Mat4& model, Color color, TextureId texture) {
   // Draped shapes rise or sink to the ground: a few metres of slack on the sphere.
   const float radius = 0.5f * std::sqrt(glm::dot(Vec3{model[0]}, Vec3{model[0]}) +

@@ -135,6 +135,9 @@ class Renderer {
   void UseSprites(bool on);
   /// Pictures held.
   std::size_t sprites() const;
+  /// Whether this driver can make them (their render targets are complete); without, small models
+  /// are drawn as meshes.
+  bool spritesAvailable() const;
 
   /// A flat, unlit, see-through shape lying on the ground (drawn after opaque geometry, without
   /// writing depth). Discs, rings and quads near the terrain are bent over it, so a territory
