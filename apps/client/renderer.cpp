@@ -432,8 +432,11 @@ struct Renderer::Impl {
     int cx, cy, ax, ay, w, h;  ///< its place in the capture target and in the atlas
   };
   std::vector<Capture> captures;  ///< this frame's, made before anything is drawn
-  std::vector<std::pair<float, Instance>> spriteQueue;  ///< (distance, the quad's instance)
+  std::vector<Instance> spriteQuads;  ///< this frame's, in the order queued
+  /// (distance, index) of each, sorted at the draw as the opaque shapes' order is.
+  std::vector<std::pair<float, std::uint32_t>> spriteOrder;
   std::vector<Instance> spriteList;
+  GLint samples = 0;  ///< of the framebuffer drawn into, read once a frame
   GpuMesh spriteQuad;
   std::vector<std::vector<std::uint64_t>> shelfKeys;  ///< the looks on each shelf of the atlas
   std::vector<std::uint64_t> shelfDrawn;              ///< the frame each shelf was last drawn from
@@ -656,7 +659,8 @@ void Renderer::Impl::BeginSprites() {
   // Pictures asked for in a frame that was never drawn were never made.
   for (const Capture& c : captures) sprites.erase(c.key);
   captures.clear();
-  spriteQueue.clear();
+  spriteQuads.clear();
+  spriteOrder.clear();
   captureSpace.Clear();
   if (!SpritesAllowed()) return;
   // The camera's right and its turn about the vertical (from where it looks, or, looking
@@ -717,7 +721,8 @@ bool Renderer::Impl::QueueSprite(SmallModel& m, std::uint64_t key, const Mat4* j
   // Toward the eye by half the model's depth: the picture then meets the ground in front of its
   // feet as the model does, while a neighbour standing close behind still shows over its back.
   quad.color = Vec4{-toward * (sprite->halfDepth * 0.5f), 0};
-  spriteQueue.push_back({depth, quad});
+  spriteOrder.push_back({depth, static_cast<std::uint32_t>(spriteQuads.size())});
+  spriteQuads.push_back(quad);
   return true;
 }
 
@@ -851,10 +856,10 @@ void Renderer::Impl::MakePictures() {
 }
 
 void Renderer::Impl::DrawSprites(DrawStats& stats) {
-  std::stable_sort(spriteQueue.begin(), spriteQueue.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Nearest first, ties in the order queued (the index breaks them).
+  std::sort(spriteOrder.begin(), spriteOrder.end());
   spriteList.clear();
-  for (const auto& [depth, quad] : spriteQueue) spriteList.push_back(quad);
+  for (const auto& [depth, index] : spriteOrder) spriteList.push_back(spriteQuads[index]);
   glUseProgram(spriteProgram);
   inUse = 0;
   SetMat4(su.viewProj, viewProj);
@@ -863,8 +868,6 @@ void Renderer::Impl::DrawSprites(DrawStats& stats) {
   SetVec3(su.fogParams, {lighting.fogStart, lighting.fogEnd, lighting.fogMax});
   SetVec3(su.fogDisplay, ToneMapped(ToLinear(lighting.skyHorizon)));
   glUniform1i(su.sampler, 0);
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);
   glUniform1f(su.alphaCut, samples > 1 ? 0.05f : 0.5f);
   if (samples > 1) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
   glDisable(GL_CULL_FACE);
@@ -1315,6 +1318,7 @@ void Renderer::EndFrame() {
   const auto x = static_cast<GLint>(vp.x), y = static_cast<GLint>(vp.y);
   const auto w = static_cast<GLsizei>(vp.z), h = static_cast<GLsizei>(vp.w);
   glViewport(x, y, w, h);
+  glGetIntegerv(GL_SAMPLES, &r.samples);  // the pictures' and rings' soft edges go by it
   // The clear stays inside this view's rectangle (a minimap over the main view).
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, w, h);
@@ -1397,7 +1401,7 @@ void Renderer::EndFrame() {
                           static_cast<long long>(m.list.size());
     }
   }
-  if (!r.spriteQueue.empty()) r.DrawSprites(stats_);
+  if (!r.spriteQuads.empty()) r.DrawSprites(stats_);
   r.UseProgram(false);
   glCullFace(GL_BACK);
   if (r.terrain.indexCount) {
@@ -1422,8 +1426,7 @@ void Renderer::EndFrame() {
   r.UseLit(0, 0, 1);
   r.BuildGroundBatch();
   stats_.groundTriangles += static_cast<long long>(r.groundMesh.indices.size() / 3);
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);
+  const GLint samples = r.samples;
   auto marks = [&](const GpuMesh& mesh, const std::array<std::vector<Instance>, 3>& lists,
                    bool ring) {
     glUseProgram(r.markProgram);

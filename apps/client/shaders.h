@@ -26,6 +26,13 @@ vec3 worldNormal(mat4 model, vec3 normal) {
   vec3 axes = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   return m * (normal / max(axes, vec3(1e-8)));
 }
+mat4 instanceModel() { return mat4(aModel0, aModel1, aModel2, aModel3); }
+// The vertex's colour times the instance's, made linear once a vertex, not once a fragment:
+// (a b)^2.2 = a^2.2 b^2.2, so a texel can be linearised on its own and multiplied in.
+vec4 linearColour() {
+  vec4 srgb = aColor * aInstanceColor;
+  return vec4(pow(max(srgb.rgb, vec3(0.0)), vec3(2.2)), srgb.a);
+}
 )";
 
 // Colours arrive in sRGB and are lit in linear space (the vertex stage and the renderer convert
@@ -72,14 +79,11 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  mat4 model = instanceModel();
   vec4 world = model * vec4(aPosition, 1.0);
   vWorldPos = world.xyz;
   vNormal = worldNormal(model, aNormal);
-  // Linear here, once a vertex, not once a fragment: (a b)^2.2 = a^2.2 b^2.2, so a texel is
-  // linearised on its own and multiplied in.
-  vec4 srgb = aColor * aInstanceColor;
-  vColor = vec4(pow(max(srgb.rgb, vec3(0.0)), vec3(2.2)), srgb.a);
+  vColor = linearColour();
   vUv = aUv;
   gl_Position = uViewProj * world;
 }
@@ -140,16 +144,16 @@ void main() {
 inline constexpr const char* kShadedVertex = R"(
 out vec4 vColor;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  mat4 model = instanceModel();
   vec4 world = model * vec4(aPosition, 1.0);
   vec3 n = normalize(worldNormal(model, aNormal));
-  vec4 srgb = aColor * aInstanceColor;
-  vec3 colour = pow(max(srgb.rgb, vec3(0.0)), vec3(2.2));
+  vec4 base = linearColour();
+  vec3 colour = base.rgb;
   bool lit = uLit > 0.5;
   if (lit) colour = sunAndSky(colour, n);
   colour = fogged(colour, world.xyz);
   if (lit) colour = toneMap(colour);
-  vColor = vec4(toDisplay(colour), srgb.a);
+  vColor = vec4(toDisplay(colour), base.a);
   gl_Position = uViewProj * world;
 }
 )";
@@ -168,10 +172,9 @@ inline constexpr const char* kMarkVertex = R"(
 out vec4 vColor;
 out vec2 vAt;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  vec4 srgb = aColor * aInstanceColor;
-  vColor = vec4(toDisplay(fogged(pow(max(srgb.rgb, vec3(0.0)), vec3(2.2)), world.xyz)), srgb.a);
+  vec4 world = instanceModel() * vec4(aPosition, 1.0);
+  vec4 base = linearColour();
+  vColor = vec4(toDisplay(fogged(base.rgb, world.xyz)), base.a);
   vAt = aPosition.xz * 2.0;  // the rim at 1
   gl_Position = uViewProj * world;
 }

@@ -53,7 +53,8 @@ void LookOf(std::uint64_t modelKey, const Mat4* joints, std::size_t jointCount, 
     }
   // The joints in the model's upright frame: its actual turn and position taken out, so a unit
   // walking north and one walking east in the same stride share a pose.
-  const Mat4 upright = glm::inverse(glm::translate(Mat4{1}, Vec3{posed[3]}) * Turn(yaw));
+  // The inverse of a turn then a move, without a general inverse for every unit every frame.
+  const Mat4 upright = glm::translate(Turn(-yaw), -Vec3{posed[3]});
   std::uint64_t key =
       Mix(Mix(Mix(Mix(14695981039346656037ull, static_cast<std::int64_t>(modelKey)), side), lift),
           look.pixels);
